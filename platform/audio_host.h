@@ -1,0 +1,25 @@
+// The host's sound: the SDL sound card, a WAV file (SONIVEX_AUDIO_OUT), or
+// nothing. The card is the one real clock: frames_consumed() is how far it
+// has played, and the virtual machine may run only a short lead ahead of it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Opens the output named by machine_config (card, file, or discard) and the
+// capture source. Never fails: with no usable card it falls back to the wall
+// clock with the sound discarded and says so once on stderr.
+void audio_host_open();
+void audio_host_close();   // flushes and finishes a WAV file
+
+// Frames from the mixer, in order, 48 kHz mono.
+void audio_host_push(const int16_t *frames, size_t n);
+
+// The highest frame count the machine may have rendered by now: the card's
+// (or wall clock's) position plus the lead. UINT64_MAX with the fast clock.
+uint64_t audio_host_frame_limit();
+// Milliseconds of real time until frame_limit() reaches frame (at least 1).
+int audio_host_ms_until(uint64_t frame);
+
+// Capture: the recorded level (0..255, 128 = silence) of input frame n
+// (48 kHz, counted like output frames). 128 when no source is open.
+uint8_t audio_host_capture(uint64_t frame);

@@ -1,0 +1,25 @@
+// What the host gives the virtual PC besides sound: input and a display.
+// The CPU thread polls the host at instruction boundaries (at most once per
+// millisecond of virtual time) and waits on it while halted.
+#pragma once
+#include <cstdint>
+
+// A host input source: the terminal in text mode, the SDL window in graphics
+// mode. poll() handles what is there without waiting; wait() may sleep up to
+// timeout_ms for input (and handles it), returning early when input came.
+struct HostInput {
+    void (*poll)();
+    void (*wait)(int timeout_ms);
+};
+// The active source (nullptr: none; waiting is then a plain sleep).
+void host_set_input(const HostInput *in);
+const HostInput *host_input();
+
+// Periodic work on the CPU thread at real-time pace (presenting frames).
+using host_tick_fn = void (*)();
+void host_add_tick(host_tick_fn fn);
+
+// Break requests from the host (SIGINT, SIGTERM, closing the window, the
+// Ctrl+C key in the window) are taken at the next DOS or BIOS boundary.
+void host_request_break();
+bool host_break_requested();     // and clears the request

@@ -1,0 +1,20 @@
+// The I/O port bus. Device models claim port ranges; a port nobody claims
+// reads 0xFF and ignores writes, as on an ISA bus with nothing behind it.
+// Every access costs one clock of virtual time (about an ISA bus cycle) and
+// is an instruction boundary.
+#pragma once
+#include <cstdint>
+
+uint8_t inportb(uint16_t port);
+void outportb(uint16_t port, uint8_t value);
+// Word access: low byte at port, high byte at port + 1 (how the graphics
+// controller takes an index and its value in one write).
+uint16_t inport(uint16_t port);
+void outport(uint16_t port, uint16_t value);
+
+using port_read_fn = uint8_t (*)(uint16_t port);
+using port_write_fn = void (*)(uint16_t port, uint8_t value);
+// Claims [first, first + count). Either function may be nullptr.
+void port_claim(uint16_t first, uint16_t count, port_read_fn rd, port_write_fn wr);
+// Releases every port so that a new machine starts with a bare bus.
+void port_release_all();

@@ -1,0 +1,31 @@
+// Virtual time, in clocks of the interval timer's 1193180 Hz input.
+//
+// Time moves only when the CPU halts, loops (cpu_loop_round) or touches a
+// port. How fast it may move against the wall clock is the clock source's
+// business (sound card, wall clock, or as fast as possible; see machine.h).
+// Device models schedule their next event on a timer slot of their own.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t PIT_HZ = 1193180;
+using vclock = uint64_t;
+
+vclock vtime_now();
+
+// Timer slots: one per device model. fire() runs at its time, on the CPU
+// thread, before any interrupt it raises is taken.
+using vtimer_fn = void (*)();
+int vtimer_new(vtimer_fn fire);
+void vtimer_set(int slot, vclock when);   // replaces any earlier setting
+void vtimer_cancel(int slot);
+bool vtimer_active(int slot);
+
+// Moves time forward to t, firing due timers in order, rendering sound and
+// waiting for the clock source as needed. Interrupts that become pending are
+// taken at the end when interrupts are enabled.
+void vtime_advance_to(vclock t);
+// Time of the next scheduled event (or a far-off time when none).
+vclock vtime_next_event();
+
+// Called once per machine power-on.
+void vtime_reset();

@@ -1,0 +1,180 @@
+// Interrupt delivery through the controllers, the CPU's flag and the vector
+// table, as programs see it at the ports.
+#include <gtest/gtest.h>
+
+#include "platform/cpu.h"
+#include "platform/machine.h"
+#include "platform/memory.h"
+#include "platform/pic.h"
+#include "platform/ports.h"
+#include "platform/vtime.h"
+
+namespace {
+
+int order[16];
+int taken;
+bool enable_inside;   // the IRQ 3 handler enables interrupts itself
+
+void record(int what)
+{
+    if (taken < 16)
+        order[taken] = what;
+    taken++;
+}
+
+void on_irq0(Regs &) { record(0); outportb(0x20, 0x20); }
+void on_irq3(Regs &)
+{
+    record(3);
+    if (enable_inside) {
+        enable();          // lets a higher-priority line in
+        record(33);
+    }
+    outportb(0x20, 0x20);
+}
+void on_irq4(Regs &) { record(4); outportb(0x20, 0x20); }
+void on_irq4_no_eoi(Regs &) { record(4); }
+void on_irq10(Regs &) { record(10); outportb(0xA0, 0x20); outportb(0x20, 0x20); }
+
+struct Interrupts : ::testing::Test {
+    void SetUp() override
+    {
+        machine_power_on_for_test(MachineConfig{});
+        taken = 0;
+        enable_inside = false;
+        setvect(0x08, on_irq0);
+        setvect(0x0B, on_irq3);
+        setvect(0x0C, on_irq4);
+        setvect(0x72, on_irq10);
+        disable();
+        outportb(0x21, 0xFF);    // everything masked; tests unmask what they use
+        outportb(0xA1, 0xFF);
+        pic_lower(0);            // the BIOS timer may have ticked meanwhile
+        enable();
+    }
+};
+
+TEST_F(Interrupts, MaskedLineWaitsUntilUnmasked)
+{
+    pic_raise(3);
+    inportb(0x80);
+    EXPECT_EQ(taken, 0);
+    outportb(0x21, 0xF7);        // unmask IRQ 3: taken at this instruction
+    ASSERT_EQ(taken, 1);
+    EXPECT_EQ(order[0], 3);
+}
+
+TEST_F(Interrupts, DisabledInterruptsWaitForEnable)
+{
+    outportb(0x21, 0xF7);
+    disable();
+    pic_raise(3);
+    inportb(0x80);
+    EXPECT_EQ(taken, 0);
+    enable();
+    EXPECT_EQ(taken, 1);
+}
+
+TEST_F(Interrupts, NoEndOfInterruptBlocksLowerPriorityUntilEoi)
+{
+    setvect(0x0C, on_irq4_no_eoi);
+    outportb(0x21, 0xE7);        // IRQ 3 and 4
+    pic_raise(4);
+    inportb(0x80);
+    ASSERT_EQ(taken, 1);
+    pic_raise(4);
+    inportb(0x80);
+    EXPECT_EQ(taken, 1) << "same line again while in service";
+    pic_raise(3);                // higher priority still comes through
+    inportb(0x80);
+    EXPECT_EQ(taken, 2);
+    outportb(0x20, 0x20);        // the EOI the IRQ 4 handler forgot
+    EXPECT_EQ(taken, 3);
+    EXPECT_EQ(order[2], 4);
+}
+
+TEST_F(Interrupts, HandlerThatEnablesLetsHigherPriorityNest)
+{
+    enable_inside = true;
+    outportb(0x21, 0xE6);        // IRQ 0, 3, 4
+    disable();
+    pic_raise(3);
+    pic_raise(4);
+    pic_raise(0);
+    // IRQ 0 is highest and goes first; then IRQ 3, which enables interrupts;
+    // IRQ 4 has lower priority than the IRQ 3 in service and waits its EOI.
+    enable();
+    ASSERT_EQ(taken, 4);
+    EXPECT_EQ(order[0], 0);
+    EXPECT_EQ(order[1], 3);
+    EXPECT_EQ(order[2], 33);
+    EXPECT_EQ(order[3], 4);
+
+    taken = 0;
+    disable();
+    pic_raise(3);
+    enable();                    // IRQ 3 runs and enables inside
+    pic_raise(0);                // not pending when it enabled: plain order
+    inportb(0x80);
+    EXPECT_EQ(order[0], 3);
+    EXPECT_EQ(order[1], 33);
+    EXPECT_EQ(order[2], 0);
+}
+
+TEST_F(Interrupts, SlaveLinesArriveThroughTheCascade)
+{
+    outportb(0xA1, 0xFB);        // IRQ 10
+    pic_raise(10);
+    inportb(0x80);
+    EXPECT_EQ(taken, 0) << "master line 2 still masked";
+    outportb(0x21, 0xFB);
+    ASSERT_EQ(taken, 1);
+    EXPECT_EQ(order[0], 10);
+}
+
+TEST(VectorTable, EntriesLiveInLowMemoryAndEmptyOnesPointAtIret)
+{
+    machine_power_on_for_test(MachineConfig{});
+    far_ptr empty = getvect(0x60);
+    EXPECT_EQ(peekb(far_seg(empty), far_off(empty)), 0xCF);
+    EXPECT_EQ(isr_at(empty), nullptr);
+
+    far_ptr mine = isr_address(on_irq0);
+    EXPECT_EQ(isr_address(on_irq0), mine) << "one address per handler";
+    EXPECT_NE(peekb(far_seg(mine), far_off(mine)), 0xCF);
+    setvect(0x60, mine);
+    EXPECT_EQ(peek(0, 0x60 * 4), far_off(mine));
+    EXPECT_EQ(peek(0, 0x60 * 4 + 2), far_seg(mine));
+    poke(0, 0x60 * 4, far_off(empty));       // restored by writing the table itself
+    poke(0, 0x60 * 4 + 2, far_seg(empty));
+    EXPECT_EQ(getvect(0x60), empty);
+}
+
+TEST(Ports, UnconnectedPortReadsFF)
+{
+    machine_power_on_for_test(MachineConfig{});
+    EXPECT_EQ(inportb(0x2F7), 0xFF);
+    EXPECT_EQ(inport(0x2F6), 0xFFFF);
+}
+
+int fired_slot;
+void raise_irq5() { pic_raise(5); }
+void on_irq5(Regs &) { taken++; outportb(0x20, 0x20); }
+
+TEST(Halt, SleepsUntilTheNextInterruptAndNotLonger)
+{
+    machine_power_on_for_test(MachineConfig{});
+    taken = 0;
+    disable();
+    outportb(0x21, 0xDF);        // only IRQ 5: the BIOS timer stays out of it
+    setvect(0x0D, on_irq5);
+    enable();
+    fired_slot = vtimer_new(raise_irq5);
+    vclock start = vtime_now();
+    vtimer_set(fired_slot, start + 50000);
+    cpu_halt();
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(vtime_now(), start + 50000);
+}
+
+} // namespace
