@@ -4,6 +4,7 @@
 #include "platform/cpu.h"
 #include "platform/core_internal.h"
 #include "platform/dos.h"
+#include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/pic.h"
 #include "platform/vtime.h"
@@ -107,10 +108,17 @@ void cpu_halt()
         vtime_advance_to(vtime_next_event());
         return;
     }
+    vclock halted_at = vtime_now();
     for (;;) {
         cpu_take_interrupts();
         if (interrupts_taken != before)
             return;
+        // A test machine has no host to wake it: a halt nothing ends is a
+        // fault in the test, better reported than spun on for ever.
+        if (!machine_has_host_io() && vtime_now() - halted_at > 600ull * PIT_HZ) {
+            std::fprintf(stderr, "cpu_halt: nothing woke the CPU in 600 s of virtual time\n");
+            std::abort();
+        }
         vtime_advance_halted(vtime_next_event());
     }
 }

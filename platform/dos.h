@@ -3,7 +3,9 @@
 // Paths: "\" and "/" both separate; "X:" names a drive. Drive C: is the
 // Linux file system ("C:\" is "/"), A: and B: are the diskette drives of the
 // machine settings; names keep the case they are typed in. The current drive
-// and each drive's current directory are the program's own.
+// and each drive's current directory are the program's own. A diskette drive
+// is the directory named by SONIVEX_DRIVE_A (SONIVEX_DRIVE_B for a second
+// drive; with one drive both letters are A's); without one it is not ready.
 #pragma once
 #include <cstdint>
 

@@ -106,6 +106,10 @@ void wait_for_host(vclock wanted)
 
 void advance(vclock t, bool halted)
 {
+    // A timer set for "now" is due already: a halted CPU waiting for it
+    // must not find time unable to move.
+    if (now >= next_timer)
+        fire_due_timers();
     while (now < t) {
         vclock step = t;
         if (next_timer < step)
@@ -152,6 +156,8 @@ int vtimer_new(vtimer_fn fire)
 
 void vtimer_set(int slot, vclock when)
 {
+    if (when < now)
+        when = now;
     slots[slot].when = when;
     slots[slot].active = true;
     if (when < next_timer)

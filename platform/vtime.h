@@ -16,13 +16,13 @@ vclock vtime_now();
 // thread, before any interrupt it raises is taken.
 using vtimer_fn = void (*)();
 int vtimer_new(vtimer_fn fire);
-void vtimer_set(int slot, vclock when);   // replaces any earlier setting
+void vtimer_set(int slot, vclock when);   // replaces any earlier setting; a past time means now
 void vtimer_cancel(int slot);
 bool vtimer_active(int slot);
 
 // Moves time forward to t, firing due timers in order, rendering sound and
-// waiting for the clock source as needed. Interrupts that become pending are
-// taken at the end when interrupts are enabled.
+// waiting for the clock source as needed. Interrupts that become pending
+// wait for the next instruction boundary (a port access, enable(), HLT).
 void vtime_advance_to(vclock t);
 // Time of the next scheduled event (or a far-off time when none).
 vclock vtime_next_event();

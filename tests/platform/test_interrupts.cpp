@@ -174,7 +174,7 @@ TEST(Halt, SleepsUntilTheNextInterruptAndNotLonger)
     vtimer_set(fired_slot, start + 50000);
     cpu_halt();
     EXPECT_EQ(taken, 1);
-    EXPECT_EQ(vtime_now(), start + 50000);
+    EXPECT_EQ(vtime_now(), start + 50000 + 1) << "woken at the event, plus the handler's EOI cycle";
 }
 
 } // namespace

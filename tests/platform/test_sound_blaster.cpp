@@ -1,0 +1,405 @@
+// The Sound Blaster as programs probe and drive it: port sequences against
+// the DSP and the FM chip's timers, with virtual time stepped by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/audio_host.h"
+#include "platform/cpu.h"
+#include "platform/machine.h"
+#include "platform/mixer.h"
+#include "platform/ports.h"
+#include "platform/sound_blaster.h"
+#include "platform/vtime.h"
+#include "platform/wav.h"
+
+namespace {
+
+constexpr uint16_t BASE = 0x220;
+
+vclock micros(unsigned us) { return vclock(us) * PIT_HZ / 1000000; }
+void wait_us(unsigned us) { vtime_advance_to(vtime_now() + micros(us)); }
+
+bool dsp_write(uint8_t v, uint16_t base = BASE)
+{
+    for (int i = 0; i < 512; i++) {
+        if (!(inportb(base + 0xC) & 0x80)) {
+            outportb(base + 0xC, v);
+            return true;
+        }
+    }
+    return false;
+}
+
+int dsp_read(uint16_t base = BASE)
+{
+    for (int i = 0; i < 512; i++)
+        if (inportb(base + 0xE) & 0x80)
+            return inportb(base + 0xA);
+    return -1;
+}
+
+int dsp_reset(uint16_t base = BASE)
+{
+    outportb(base + 6, 1);
+    wait_us(3);
+    outportb(base + 6, 0);
+    return dsp_read(base);
+}
+
+void fm_write(uint8_t reg, uint8_t v, uint16_t port = BASE + 8)
+{
+    outportb(port, reg);
+    outportb(port + 1, v);
+}
+
+struct SoundBlaster : ::testing::Test {
+    MachineConfig cfg;
+    void power_on() { machine_power_on_for_test(cfg); }
+    void SetUp() override { power_on(); }
+};
+
+TEST_F(SoundBlaster, ResetAnswersAAAbout20usAfterRelease)
+{
+    outportb(BASE + 6, 1);
+    outportb(BASE + 6, 0);
+    EXPECT_EQ(inportb(BASE + 0xE) & 0x80, 0) << "answer before the DSP came out of reset";
+    wait_us(21);
+    EXPECT_EQ(inportb(BASE + 0xE) & 0x80, 0x80);
+    EXPECT_EQ(inportb(BASE + 0xA), 0xAA);
+    EXPECT_EQ(inportb(BASE + 0xE) & 0x80, 0) << "the answer is taken by reading it";
+}
+
+TEST_F(SoundBlaster, ResetForgetsUnreadAnswers)
+{
+    ASSERT_TRUE(dsp_write(0xE0));
+    ASSERT_TRUE(dsp_write(0x12));
+    EXPECT_EQ(dsp_reset(), 0xAA);
+    EXPECT_EQ(dsp_read(), -1);
+}
+
+TEST_F(SoundBlaster, IdentificationAnswersTheComplement)
+{
+    ASSERT_EQ(dsp_reset(), 0xAA);
+    for (int v : {0xC6, 0x00, 0xFF, 0x5A}) {
+        ASSERT_TRUE(dsp_write(0xE0));
+        ASSERT_TRUE(dsp_write(uint8_t(v)));
+        EXPECT_EQ(dsp_read(), ~v & 0xFF) << v;
+    }
+}
+
+TEST_F(SoundBlaster, VersionIs201)
+{
+    ASSERT_TRUE(dsp_write(0xE1));
+    EXPECT_EQ(dsp_read(), 2);
+    EXPECT_EQ(dsp_read(), 1);
+}
+
+TEST_F(SoundBlaster, BusyBrieflyAfterEachByte)
+{
+    EXPECT_EQ(inportb(BASE + 0xC) & 0x80, 0);
+    outportb(BASE + 0xC, 0xD3);
+    EXPECT_EQ(inportb(BASE + 0xC) & 0x80, 0x80);
+    wait_us(5);
+    EXPECT_EQ(inportb(BASE + 0xC) & 0x80, 0);
+}
+
+TEST_F(SoundBlaster, CommandsItDoesNotActOnKeepTheirArguments)
+{
+    // DMA output with length 0x10E0: its argument bytes are no commands.
+    for (uint8_t b : {0x14, 0xE0, 0x10, 0x40, 0xE0})
+        ASSERT_TRUE(dsp_write(b));
+    EXPECT_EQ(dsp_read(), -1);
+    ASSERT_TRUE(dsp_write(0xE0));
+    ASSERT_TRUE(dsp_write(0x0F));
+    EXPECT_EQ(dsp_read(), 0xF0);
+}
+
+TEST_F(SoundBlaster, RegisterEchoTestFails)
+{
+    outportb(BASE + 6, 0xC6);
+    outportb(BASE + 0xA, 0x00);
+    EXPECT_NE(inportb(BASE + 0xA), 0xC6);
+}
+
+TEST_F(SoundBlaster, DirectInputWithoutSourceIsSilence)
+{
+    ASSERT_TRUE(dsp_write(0x20));
+    EXPECT_EQ(dsp_read(), 128);
+}
+
+TEST_F(SoundBlaster, DirectInputSamplesTheSourceWhenAsked)
+{
+    // 48 kHz source rising by one every 6 frames (125 us).
+    std::vector<int16_t> ramp(48000);
+    for (size_t k = 0; k < ramp.size(); k++)
+        ramp[k] = int16_t((int(k / 6 % 256) - 128) * 256);
+    cfg.audio_in = ::testing::TempDir() + "sb_ramp.wav";
+    ASSERT_TRUE(wav_write_file(cfg.audio_in.c_str(), ramp.data(), ramp.size(), 48000));
+    power_on();
+    ASSERT_TRUE(dsp_write(0x20));
+    EXPECT_EQ(dsp_read(), 0);
+    wait_us(1250);
+    ASSERT_TRUE(dsp_write(0x20));
+    int v = dsp_read();
+    EXPECT_GE(v, 9);
+    EXPECT_LE(v, 11);
+}
+
+TEST_F(SoundBlaster, DirectOutputIsHeardOnlyWithTheSpeakerOn)
+{
+    ASSERT_EQ(dsp_reset(), 0xAA);
+    ASSERT_TRUE(dsp_write(0x10));
+    ASSERT_TRUE(dsp_write(0x40));
+    EXPECT_EQ(blaster_output_level(), 128) << "the speaker is off after a reset";
+    ASSERT_TRUE(dsp_write(0xD1));
+    EXPECT_EQ(blaster_output_level(), 0x40) << "the DAC kept its level";
+    ASSERT_TRUE(dsp_write(0x10));
+    ASSERT_TRUE(dsp_write(0xF0));
+    EXPECT_EQ(blaster_output_level(), 0xF0);
+    ASSERT_TRUE(dsp_write(0xD3));
+    EXPECT_EQ(blaster_output_level(), 128);
+    ASSERT_TRUE(dsp_write(0xD1));
+    ASSERT_EQ(blaster_output_level(), 0xF0);
+    EXPECT_EQ(dsp_reset(), 0xAA);
+    EXPECT_EQ(blaster_output_level(), 128) << "a reset turns the speaker off";
+}
+
+// The machine's sound, written to a WAV file from the moment start() is
+// called; frame f of the mixer stands at clock f * 1193180 / 48000.
+struct PcmCapture {
+    std::string path;
+    uint64_t first = 0;
+    void start(const char *name)
+    {
+        path = ::testing::TempDir() + name;
+        machine_config.audio_discard = false;
+        machine_config.audio_out = path;
+        audio_host_open();
+        first = mix_frames_rendered();
+    }
+    std::vector<int16_t> stop()
+    {
+        mix_render_to(vtime_now());
+        audio_host_close();
+        WavAudio a;
+        std::string error;
+        EXPECT_TRUE(wav_read(path.c_str(), a, error)) << error;
+        return a.samples;
+    }
+    // The index of the first captured frame at or after clock t.
+    size_t frame_at(vclock t) const
+    {
+        return size_t((t * MIX_RATE + PIT_HZ - 1) / PIT_HZ - first);
+    }
+};
+
+// Sends 0x10 and its sample; the time the sample byte reached the DSP.
+vclock direct_output(uint8_t sample)
+{
+    dsp_write(0x10);
+    for (int i = 0; i < 512 && (inportb(BASE + 0xC) & 0x80); i++) {
+    }
+    vclock t = vtime_now();
+    outportb(BASE + 0xC, sample);
+    return t;
+}
+
+TEST_F(SoundBlaster, DirectOutputLevelsStartAtTheirSampleByte)
+{
+    PcmCapture pcm;
+    pcm.start("sb_direct.wav");
+    ASSERT_EQ(dsp_reset(), 0xAA);
+    ASSERT_TRUE(dsp_write(0xD1));
+    wait_us(1000);
+    vclock t1 = direct_output(0xC0);
+    wait_us(1000);
+    vclock t2 = direct_output(0x40);
+    wait_us(1000);
+    dsp_write(0xD3);
+    vclock t3 = vtime_now();
+    wait_us(1000);
+    std::vector<int16_t> s = pcm.stop();
+    size_t f1 = pcm.frame_at(t1), f2 = pcm.frame_at(t2), f3 = pcm.frame_at(t3);
+    ASSERT_LT(f3, s.size());
+    EXPECT_EQ(s[f1 - 1], 0);
+    EXPECT_EQ(s[f1], (0xC0 - 128) * 256);
+    EXPECT_EQ(s[f2 - 1], (0xC0 - 128) * 256);
+    EXPECT_EQ(s[f2], (0x40 - 128) * 256);
+    EXPECT_EQ(s[f3 - 2], (0x40 - 128) * 256);
+    EXPECT_EQ(s[f3 + 1], 0) << "speaker off";
+}
+
+// --- Interrupts ------------------------------------------------------------
+
+int irq_seen;
+int irq_count;
+void on_irq(int n)
+{
+    irq_seen = n;
+    irq_count++;
+    inportb(BASE + 0xE);
+    outportb(0x20, 0x20);
+}
+void on_irq2(Regs &) { on_irq(2); }
+void on_irq3(Regs &) { on_irq(3); }
+void on_irq5(Regs &) { on_irq(5); }
+void on_irq7(Regs &) { on_irq(7); }
+void on_irq_no_ack(Regs &) { irq_count++; outportb(0x20, 0x20); }
+
+// What a detection does: handlers on IRQ 2, 3, 5 and 7, those lines unmasked.
+void install_irq_handlers()
+{
+    irq_seen = irq_count = 0;
+    setvect(0x0A, on_irq2);
+    setvect(0x0B, on_irq3);
+    setvect(0x0D, on_irq5);
+    setvect(0x0F, on_irq7);
+    outportb(0x21, inportb(0x21) & 0x53);
+}
+
+void poll_for_irq()
+{
+    for (int i = 0; i < 1000 && irq_count == 0; i++)
+        cpu_loop_round();
+}
+
+TEST_F(SoundBlaster, F2RaisesTheJumperedLineAbout10usLater)
+{
+    for (int irq : {2, 3, 5, 7}) {
+        cfg.sb_irq = uint8_t(irq);
+        power_on();
+        install_irq_handlers();
+        ASSERT_TRUE(dsp_write(0xF2));
+        wait_us(5);
+        enable();
+        EXPECT_EQ(irq_count, 0) << irq;
+        wait_us(10);
+        enable();
+        EXPECT_EQ(irq_count, 1) << irq;
+        EXPECT_EQ(irq_seen, irq);
+    }
+}
+
+TEST_F(SoundBlaster, NoInterruptWhenTheCardHasNoLine)
+{
+    cfg.sb_irq = 0;
+    power_on();
+    install_irq_handlers();
+    ASSERT_TRUE(dsp_write(0xF2));
+    poll_for_irq();
+    EXPECT_EQ(irq_count, 0);
+}
+
+TEST_F(SoundBlaster, NextInterruptOnlyAfterReadingStatusAcknowledged)
+{
+    install_irq_handlers();
+    setvect(0x0F, on_irq_no_ack);
+    ASSERT_TRUE(dsp_write(0xF2));
+    poll_for_irq();
+    ASSERT_EQ(irq_count, 1);
+    ASSERT_TRUE(dsp_write(0xF2));
+    for (int i = 0; i < 100; i++)
+        cpu_loop_round();
+    EXPECT_EQ(irq_count, 1) << "the line is still high: no new edge";
+    inportb(BASE + 0xE);
+    ASSERT_TRUE(dsp_write(0xF2));
+    for (int i = 0; i < 100; i++)
+        cpu_loop_round();
+    EXPECT_EQ(irq_count, 2);
+}
+
+// --- No card ---------------------------------------------------------------
+
+TEST_F(SoundBlaster, AbsentCardReadsFFEverywhere)
+{
+    cfg.sb_present = false;
+    cfg.sb_fm = false;
+    power_on();
+    outportb(BASE + 6, 1);
+    outportb(BASE + 6, 0);
+    wait_us(50);
+    for (int p = 0; p < 16; p++)
+        EXPECT_EQ(inportb(uint16_t(BASE + p)), 0xFF) << p;
+    EXPECT_EQ(inportb(0x388), 0xFF);
+    EXPECT_FALSE(blaster_dsp_at(BASE));
+}
+
+// --- FM chip ---------------------------------------------------------------
+
+// The timer test a detection runs; returns the two statuses it looks at.
+void fm_timer_test(uint16_t port, int *before, int *after, unsigned wait)
+{
+    fm_write(1, 0x00, port);
+    fm_write(4, 0x60, port);
+    fm_write(4, 0x80, port);
+    *before = inportb(port) & 0xE0;
+    fm_write(2, 0xFF, port);
+    fm_write(4, 0x21, port);
+    wait_us(wait);
+    *after = inportb(port) & 0xE0;
+    fm_write(4, 0x60, port);
+    fm_write(4, 0x80, port);
+}
+
+TEST_F(SoundBlaster, FmTimerOverflowsAfter80usPerCount)
+{
+    for (uint16_t port : {uint16_t(BASE + 8), uint16_t(0x388)}) {
+        int before, after;
+        fm_timer_test(port, &before, &after, 70);
+        EXPECT_EQ(before, 0x00) << port;
+        EXPECT_EQ(after, 0x00) << port << ": overflow before 80 us";
+        fm_timer_test(port, &before, &after, 85);
+        EXPECT_EQ(before, 0x00) << port;
+        EXPECT_EQ(after, 0xC0) << port;
+        EXPECT_EQ(inportb(port) & 0xE0, 0x00) << port << ": flags reset";
+    }
+}
+
+TEST_F(SoundBlaster, FmTimerCountsFromTheLoadedValue)
+{
+    fm_write(4, 0x80);
+    fm_write(2, 0xF6);            // 10 counts: 800 us
+    fm_write(4, 0x01);
+    wait_us(790);
+    EXPECT_EQ(inportb(BASE + 8) & 0xE0, 0x00);
+    wait_us(20);
+    EXPECT_EQ(inportb(BASE + 8) & 0xE0, 0xC0);
+}
+
+TEST_F(SoundBlaster, MaskedFmTimerSetsNoFlag)
+{
+    fm_write(4, 0x80);
+    fm_write(2, 0xFF);
+    fm_write(4, 0x41);
+    wait_us(200);
+    EXPECT_EQ(inportb(BASE + 8) & 0xE0, 0x00);
+}
+
+TEST_F(SoundBlaster, FmChipWithoutDsp)
+{
+    cfg.sb_present = false;
+    cfg.sb_port = 0x240;
+    power_on();
+    int before, after;
+    fm_timer_test(0x248, &before, &after, 100);
+    EXPECT_EQ(before, 0x00);
+    EXPECT_EQ(after, 0xC0);
+    EXPECT_NE(dsp_reset(0x240), 0xAA);
+    EXPECT_EQ(inportb(0x24C), 0xFF) << "busy for ever: nothing takes the byte";
+    EXPECT_EQ(inportb(0x24E), 0xFF);
+}
+
+TEST_F(SoundBlaster, NoFmChipFailsTheTimerTest)
+{
+    cfg.sb_fm = false;
+    power_on();
+    int before, after;
+    fm_timer_test(BASE + 8, &before, &after, 100);
+    EXPECT_NE(before, 0x00);
+    EXPECT_EQ(inportb(0x388), 0xFF);
+    EXPECT_EQ(dsp_reset(), 0xAA) << "the DSP is there without the FM chip";
+}
+
+} // namespace
