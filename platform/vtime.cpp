@@ -108,7 +108,7 @@ void advance(vclock t, bool halted)
 {
     // A timer set for "now" is due already: a halted CPU waiting for it
     // must not find time unable to move.
-    if (now >= next_timer)
+    if (halted && now >= next_timer)
         fire_due_timers();
     while (now < t) {
         vclock step = t;

@@ -1,0 +1,21 @@
+// emsplay's command line: the settings it gives and the usage text that
+// every command-line error ends with.
+#pragma once
+#include <cstdint>
+
+struct EmsplaySettings {
+    uint16_t sample_rate;
+    uint16_t base_rate;
+    uint16_t port_digit;     // Sound Blaster at 0x200 + 16 * digit
+    bool amigafy;            // flip bit 7 of the loaded data
+    const char *file_name;
+};
+extern EmsplaySettings settings;
+
+// The output device: -1 until /D gives one, then the device actually open.
+extern int16_t current_device;
+
+// Reads the arguments in order; the first error ends the program through
+// usage_and_exit.
+void parse_command_line(int argc, char **argv);
+[[noreturn]] void usage_and_exit(const char *message);
