@@ -19,6 +19,9 @@ void audio_host_push(const int16_t *frames, size_t n);
 uint64_t audio_host_frame_limit();
 // Milliseconds of real time until frame_limit() reaches frame (at least 1).
 int audio_host_ms_until(uint64_t frame);
+// Frames the card (or the wall clock) has played since open, held frames
+// included; frame_limit() less the lead. UINT64_MAX with the fast clock.
+uint64_t audio_host_frames_played();
 
 // Capture: the recorded level (0..255, 128 = silence) of input frame n
 // (48 kHz, counted like output frames). 128 when no source is open.
