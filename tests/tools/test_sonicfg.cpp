@@ -1,0 +1,300 @@
+// sonicfg: answer parsing, the backward record search, and the dialogue end
+// to end on a stand-in executable holding the record.
+#include "run_program.h"
+#include "tools/sonicfg/config_dialogue.h"
+#include "tools/sonicfg/config_record.h"
+
+#include <csignal>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SonicfgEntries, NumbersAreDigitsWithinBounds)
+{
+    struct Case { const char* line; Entry entry; long value; };
+    const Case cases[] = {
+        {"", ENTRY_KEEP, 0},         {"8000", ENTRY_VALUE, 8000},      {"0008000", ENTRY_VALUE, 8000},
+        {"5000", ENTRY_VALUE, 5000}, {"24000", ENTRY_VALUE, 24000},    {"-5", ENTRY_INVALID, 0},
+        {"5.0", ENTRY_INVALID, 0},   {" 5", ENTRY_INVALID, 0},         {"5 ", ENTRY_INVALID, 0},
+        {"4999", ENTRY_OUT_OF_BOUNDS, 0}, {"24001", ENTRY_OUT_OF_BOUNDS, 0},
+        {"999999999999999999", ENTRY_OUT_OF_BOUNDS, 0},
+    };
+    for (const Case& c : cases) {
+        long value = 0;
+        EXPECT_EQ(parse_number_entry(c.line, 5000, 24000, &value), c.entry) << c.line;
+        EXPECT_EQ(value, c.value) << c.line;
+    }
+}
+
+TEST(SonicfgEntries, OnOffInAnyCase)
+{
+    struct Case { const char* line; Entry entry; int value; };
+    const Case cases[] = {
+        {"", ENTRY_KEEP, 7}, {"ON", ENTRY_VALUE, 1},  {"On", ENTRY_VALUE, 1},     {"on", ENTRY_VALUE, 1},
+        {"oFF", ENTRY_VALUE, 0}, {"yes", ENTRY_INVALID, 7}, {"1", ENTRY_INVALID, 7}, {"on ", ENTRY_INVALID, 7},
+    };
+    for (const Case& c : cases) {
+        int value = 7;
+        EXPECT_EQ(parse_on_off_entry(c.line, &value), c.entry) << c.line;
+        EXPECT_EQ(value, c.value) << c.line;
+    }
+}
+
+ConfigBlock default_record()
+{
+    ConfigBlock c{};
+    memcpy(c.marker, CONFIG_MARKER, 16);
+    c.base_rate = 16000;
+    c.background_mode = 0;
+    c.scope_at_start = 1;
+    c.play_bar_on = 1;
+    c.memory_limit = 1048576;
+    c.reserved_32 = 2048;
+    c.graph_colour = 2;
+    c.sb_port_digit = 2;
+    c.reserved_38 = 7;
+    c.output_device = 0;
+    c.max_record_rate = 12500;
+    return c;
+}
+
+std::string record_bytes(const ConfigBlock& c)
+{
+    return std::string(reinterpret_cast<const char*>(&c), sizeof c);
+}
+
+long search(const std::string& file)
+{
+    FILE* f = tmpfile();
+    fwrite(file.data(), 1, file.size(), f);
+    fflush(f);
+    long offset = find_config_record(fileno(f));
+    fclose(f);
+    return offset;
+}
+
+std::string with_markers(size_t size, std::initializer_list<size_t> offsets)
+{
+    std::string file(size, 'D');  // every byte a first-byte match, so each position is compared in full
+    for (size_t at : offsets)
+        file.replace(at, CONFIG_MARKER_LENGTH, CONFIG_MARKER);
+    return file;
+}
+
+TEST(SonicfgSearch, FindsTheMarkerAtEveryPositionOfTheWindows)
+{
+    // 5000 bytes: windows start at 3976, 2968, 1960, 952 and 0.
+    for (size_t at : {0, 1, 951, 952, 953, 1960, 2967, 2968, 2969, 3975, 3976, 3977, 4984})
+        EXPECT_EQ(search(with_markers(5000, {at})), static_cast<long>(at)) << at;
+    EXPECT_EQ(search(with_markers(300, {284})), 284);  // a file smaller than one window
+    EXPECT_EQ(search(CONFIG_MARKER), 0);
+}
+
+TEST(SonicfgSearch, TakesTheLastWindowHoldingAMarkerAndItsFirstMarker)
+{
+    EXPECT_EQ(search(with_markers(5000, {100, 4000})), 4000);
+    EXPECT_EQ(search(with_markers(5000, {4000, 4100})), 4000);
+    // 3970 lies only in the second window; 3980 in the first, which is searched first.
+    EXPECT_EQ(search(with_markers(5000, {3970, 3980})), 3980);
+}
+
+TEST(SonicfgSearch, FailsWithoutAWholeMarker)
+{
+    EXPECT_EQ(search(""), -1);
+    EXPECT_EQ(search("Data.Config.Are"), -1);
+    EXPECT_EQ(search(std::string(5000, 'x') + "Data.Config.Are"), -1);
+    EXPECT_EQ(search(std::string(3000, 'D')), -1);
+}
+
+const char HEADING[] =
+    "SONIVEX Configuration Utility\n\n<Configuration description> [Valid values] (Current value)\n\n";
+
+const char DEFAULT_DIALOGUE[] =
+    "Base rate [5000 to 24000Hz] (16000): Entered base rate: 16000Hz\n"
+    "\nBackground mode [ON OFF] (Off): Entered background mode: Off\n"
+    "\nPlay bar [ON OFF] (On): Entered play bar: On\n"
+    "\nScope [ON OFF] (On): Entered scope: On\n"
+    "\nMemory to allocate [64 - 1024K] (1024): Entered memory to allocate: 1024K\n"
+    "\nGraph color [0 to 15] (2): Entered graph color: 2\n"
+    "\nSound Blaster port 2x0H where x = [1 to 6] (2): Entered Sound Blaster port: 2 (i.e. 220H)\n"
+    "\nOutput Device [0 to 5] (0) where\n"
+    "\t0 = PC speaker A\n\t1 = PC speaker B\n\t2 = Sound Blaster Direct\n"
+    "\t3 = DAC at LPT1 (printer port 1)\n\t4 = DAC at LPT2 (printer port 2)\n"
+    "\t5 = Sound Blaster DMA\n: Entered device: 0\n"
+    "\nMaximum Recording Sample Rate [4000 to 65000Hz] (12500): "
+    "Entered maximum recording sample rate: 12500Hz\n"
+    "\n! Write the configuration ! [Y N]: ";
+
+class Sonicfg : public ToolDir {
+protected:
+    static constexpr size_t RECORD_AT = 3000;
+
+    void write_editor(const ConfigBlock& record)
+    {
+        write_file("sonivex", "\x7F" "ELF" + std::string(RECORD_AT - 4, 'x') + record_bytes(record) +
+                                  std::string(5000, 'y'));
+    }
+    ConfigBlock stored_record() const
+    {
+        ConfigBlock c;
+        memcpy(&c, read_file("sonivex").data() + RECORD_AT, sizeof c);
+        return c;
+    }
+    // Each of `parts` must follow the previous one in `output`.
+    static void expect_in_order(const std::string& output, const std::vector<std::string>& parts)
+    {
+        size_t at = 0;
+        for (const std::string& part : parts) {
+            size_t found = output.find(part, at);
+            ASSERT_NE(found, std::string::npos) << "missing in order: " << part << "\nin:\n" << output;
+            at = found + part.size();
+        }
+    }
+};
+
+TEST_F(Sonicfg, NeedsTheEditorInTheCurrentDirectory)
+{
+    ProgramRun r = run_tool(dir, "sonicfg", {});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.output, "SONIVEX Configuration Utility\nERROR: SONIVEX executable not found in current directory.\n");
+}
+
+TEST_F(Sonicfg, RefusesAFileWithoutAWholeRecord)
+{
+    for (const std::string& file : {std::string(4000, 'x'), std::string(4000, 'x') + CONFIG_MARKER + "short"}) {
+        write_file("sonivex", file);
+        ProgramRun r = run_tool(dir, "sonicfg", {}, "\n\n\n\n\n\n\n\n\ny\n");
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.output, "SONIVEX Configuration Utility\nERROR: SONIVEX executable changed!\n");
+        EXPECT_EQ(read_file("sonivex"), file);
+    }
+}
+
+TEST_F(Sonicfg, ShowsTheStoredValuesAndChangesNothingOnN)
+{
+    write_editor(default_record());
+    std::string before = read_file("sonivex");
+    ProgramRun r = run_tool(dir, "sonicfg", {"ignored"}, "\n\n\n\n\n\n\n\n\nn\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.output, std::string(HEADING) + DEFAULT_DIALOGUE + "n\nConfiguration unchanged !\n");
+    EXPECT_EQ(read_file("sonivex"), before);
+}
+
+TEST_F(Sonicfg, EnterEverywhereWritesTheSameRecordWithWholeKilobytes)
+{
+    ConfigBlock record = default_record();
+    record.memory_limit = 1048576 + 100;
+    record.reserved_16[2] = 0x55;  // untouched fields go back as they were
+    record.background_mode = 5;    // any non-zero value is On, and stays itself
+    write_editor(record);
+    std::string before = read_file("sonivex");
+    ProgramRun r = run_tool(dir, "sonicfg", {}, "\n\n\n\n\n\n\n\n\nY\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(r.output.ends_with("Y\nConfiguration updated.\n")) << r.output;
+    record.memory_limit = 1048576;
+    std::string expected = before;
+    expected.replace(RECORD_AT, sizeof record, record_bytes(record));
+    EXPECT_EQ(read_file("sonivex"), expected);
+}
+
+TEST_F(Sonicfg, WritesBaseRateAndDeviceInPlace)
+{
+    write_editor(default_record());
+    std::string before = read_file("sonivex");
+    ProgramRun r = run_tool(dir, "sonicfg", {}, "8000\n\n\n\n\n\n\n3\n\ny\n");
+    EXPECT_EQ(r.exit_code, 0);
+    expect_in_order(r.output, {"Entered base rate: 8000Hz\n", "Entered device: 3\n", "Configuration updated.\n"});
+    std::string after = read_file("sonivex");
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        bool changed_field = i == RECORD_AT + 20 || i == RECORD_AT + 21 || i == RECORD_AT + 40;
+        EXPECT_TRUE(changed_field || after[i] == before[i]) << "byte " << i;
+    }
+    EXPECT_EQ(stored_record().base_rate, 8000);
+    EXPECT_EQ(stored_record().output_device, 3);
+}
+
+TEST_F(Sonicfg, RefusesBadAnswersAndAsksAgainWithoutThePrompt)
+{
+    write_editor(default_record());
+    const std::string again = " Please re-enter value: ";
+    const std::string input =
+        "-5\n5.0\n 5\n4999\n8000\r\n"  // base rate; a DOS line end is accepted
+        "yes\n1\nON\n"                  // background
+        "off\n"                         // play bar
+        "123456789012345678901234\nOn\n"  // scope, after a line too long
+        "63\n64\n"                      // memory
+        "16\n15\n"                      // graph colour
+        "3\n"                           // port
+        "6\n5\n"                        // device
+        "65000\n"                       // maximum recording rate
+        "x\ny\n";
+    ProgramRun r = run_tool(dir, "sonicfg", {}, input);
+    EXPECT_EQ(r.exit_code, 0);
+    expect_in_order(r.output, {
+        "(16000): \nInvalid entry." + again + "\nInvalid entry." + again + "\nInvalid entry." + again +
+            "\nOut of bounds." + again + "Entered base rate: 8000Hz\n",
+        "(Off): \nInvalid entry." + again + "\nInvalid entry." + again + "Entered background mode: On\n",
+        "Entered play bar: Off\n",
+        "(On): \nString too long." + again + "Entered scope: On\n",
+        "(1024): \nOut of bounds." + again + "Entered memory to allocate: 64K\n",
+        "\nOut of bounds." + again + "Entered graph color: 15\n",
+        "Entered Sound Blaster port: 3 (i.e. 230H)\n",
+        "\nOut of bounds." + again + "Entered device: 5\n",
+        "Entered maximum recording sample rate: 65000Hz\n",
+        "[Y N]: x\nInvalid entry." + again + "y\nConfiguration updated.\n",
+    });
+    EXPECT_EQ(r.output.find("String too long.", r.output.find("String too long.") + 1), std::string::npos);
+    ConfigBlock c = stored_record();
+    EXPECT_EQ(c.base_rate, 8000);
+    EXPECT_EQ(c.background_mode, 1);
+    EXPECT_EQ(c.play_bar_on, 0);
+    EXPECT_EQ(c.scope_at_start, 1);
+    EXPECT_EQ(c.memory_limit, 65536);
+    EXPECT_EQ(c.graph_colour, 15);
+    EXPECT_EQ(c.sb_port_digit, 3);
+    EXPECT_EQ(c.output_device, 5);
+    EXPECT_EQ(c.max_record_rate, 65000);
+}
+
+TEST_F(Sonicfg, EndOfInputKeepsTheRestAndWritesNothing)
+{
+    for (const char* input : {"8000\n", "8000\n\n12345678901234567890123", "yes\n", ""}) {
+        write_editor(default_record());
+        std::string before = read_file("sonivex");
+        ProgramRun r = run_tool(dir, "sonicfg", {}, input);
+        EXPECT_EQ(r.exit_code, 0) << input;
+        EXPECT_TRUE(r.output.ends_with("Entered maximum recording sample rate: 12500Hz\n"
+                                       "\n! Write the configuration ! [Y N]: \nConfiguration unchanged !\n"))
+            << r.output;
+        EXPECT_LT(r.output.size(), 2000u) << "a message repeats";
+        EXPECT_EQ(read_file("sonivex"), before);
+    }
+}
+
+TEST_F(Sonicfg, SaysSoWhenTheEditorCannotBeWritten)
+{
+    // A running executable cannot be opened for writing.
+    std::filesystem::copy_file("/bin/sleep", path("sonivex"));
+    std::ofstream(path("sonivex"), std::ios::binary | std::ios::app) << record_bytes(default_record());
+    std::filesystem::permissions(path("sonivex"), std::filesystem::perms::owner_all);
+    std::error_code ignored_error;
+    pid_t editor = fork();
+    if (editor == 0) {
+        execl(path("sonivex").c_str(), "sonivex", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Wait until the stand-in runs as `sonivex`.
+    std::string exe = "/proc/" + std::to_string(editor) + "/exe";
+    for (int wait = 0; wait < 500 && std::filesystem::read_symlink(exe, ignored_error) != path("sonivex"); ++wait)
+        usleep(10000);
+    ProgramRun r = run_tool(dir, "sonicfg", {}, "\n\n\n\n\n\n\n\n\ny\n");
+    kill(editor, SIGKILL);
+    waitpid(editor, nullptr, 0);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.output, "SONIVEX Configuration Utility\n"
+                        "ERROR: SONIVEX executable cannot be opened for writing (Text file busy).\n");
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The chunk loop of the unpacker. Codes are decoded in runs that end at the
+// chunk's end, at the sample count, at the next progress line (every 2048
+// samples) and when the output block is full, so the inner loop stays plain.
+#include "tools/unkombu/kombu_unpack.h"
+#include "tools/unkombu/fd_io.h"
+
+#include <algorithm>
+#include <cstring>
+
+static constexpr uint32_t PROGRESS_EVERY = 2048;
+
+// The limit a step can pass depends only on its direction, so it is known
+// before the sum: the chain from sample to sample is an addition, a compare
+// and a conditional move.
+static inline int add_delta(int running, int delta)
+{
+    int sample = running + delta;
+    int limit = delta < 0 ? 0 : 255;
+    return static_cast<unsigned>(sample) > 255 ? limit : sample;
+}
+
+// Decodes codes first .. first + n - 1 of a chunk. Eight codes of MODE bits
+// fill exactly MODE bytes, so the middle of a run goes eight codes per load
+// with fixed shifts; the ends go code by code. The chunk is followed by at
+// least 8 zero bytes, so no load reaches past the packed buffer.
+template <int MODE>
+static int decode_codes(const uint8_t* chunk, uint32_t first, uint32_t n, const int16_t* deltas, int running,
+                        uint8_t* out)
+{
+    constexpr unsigned MASK = (1u << MODE) - 1;
+    uint32_t k = first;
+    const uint32_t end = first + n;
+    for (; k < end && k % 8 != 0; ++k) {
+        uint32_t bit = k * MODE;
+        unsigned word = chunk[bit >> 3] | chunk[(bit >> 3) + 1] << 8;
+        running = add_delta(running, deltas[(word >> (bit & 7)) & MASK]);
+        *out++ = static_cast<uint8_t>(running);
+    }
+    for (; k + 8 <= end; k += 8, out += 8) {
+        uint64_t bits;
+        memcpy(&bits, chunk + k / 8 * MODE, sizeof bits);
+        for (int j = 0; j < 8; ++j) {
+            running = add_delta(running, deltas[(bits >> (j * MODE)) & MASK]);
+            out[j] = static_cast<uint8_t>(running);
+        }
+    }
+    for (; k < end; ++k) {
+        uint32_t bit = k * MODE;
+        unsigned word = chunk[bit >> 3] | chunk[(bit >> 3) + 1] << 8;
+        running = add_delta(running, deltas[(word >> (bit & 7)) & MASK]);
+        *out++ = static_cast<uint8_t>(running);
+    }
+    return running;
+}
+
+static int decode_run(const uint8_t* chunk, uint32_t first, uint32_t n, int mode, const int16_t* deltas,
+                      int running, uint8_t* out)
+{
+    switch (mode) {
+    case 1: return decode_codes<1>(chunk, first, n, deltas, running, out);
+    case 2: return decode_codes<2>(chunk, first, n, deltas, running, out);
+    case 3: return decode_codes<3>(chunk, first, n, deltas, running, out);
+    case 4: return decode_codes<4>(chunk, first, n, deltas, running, out);
+    case 5: return decode_codes<5>(chunk, first, n, deltas, running, out);
+    case 6: return decode_codes<6>(chunk, first, n, deltas, running, out);
+    default: return decode_codes<7>(chunk, first, n, deltas, running, out);
+    }
+}
+
+UnpackStatus kombu_unpack(int in, int out, const KombuHeader* header, uint8_t* packed,
+                          uint8_t* samples, FILE* progress, uint32_t* produced)
+{
+    const int mode = header->mode;
+    const uint32_t count = header->count;
+    const size_t chunk_bytes = static_cast<size_t>(KOMBU_CHUNK_UNIT) * mode;
+    int16_t deltas[128] = {};
+    if (kombu_mode_known(mode))
+        for (unsigned code = 0; code < (1u << mode); ++code)
+            deltas[code] = decode_delta(code, mode);
+
+    *produced = 0;
+    if (read_full(in, samples, 1) != 1)
+        return UNPACK_NO_FIRST_SAMPLE;
+    int running = samples[0];
+    uint32_t fill = 1;
+    UnpackStatus status = UNPACK_DONE;
+    for (;;) {
+        long got = read_full(in, packed, chunk_bytes);
+        if (got < 0)
+            status = UNPACK_READ_FAILED;
+        if (got <= 0)
+            break;
+        memset(packed + got, 0, chunk_bytes + KOMBU_PACKED_PAD - got);
+        // A code is decoded when its first bit lies within the bytes read.
+        const uint32_t codes = mode ? static_cast<uint32_t>((got * 8 + mode - 1) / mode) : 0;
+        uint32_t next = 0;
+        while (next < codes && *produced < count) {
+            if (!kombu_mode_known(mode))
+                return UNPACK_MODE_UNKNOWN;
+            uint32_t run = std::min(codes - next, count - *produced);
+            run = std::min(run, PROGRESS_EVERY - *produced % PROGRESS_EVERY);
+            run = std::min(run, UNPACK_BLOCK - fill);
+            running = decode_run(packed, next, run, mode, deltas, running, samples + fill);
+            next += run;
+            fill += run;
+            *produced += run;
+            if (*produced % PROGRESS_EVERY == 0 && progress)
+                fprintf(progress, "Working: %3d%%  Bytes: %7ld\r",
+                        static_cast<int>(uint64_t{*produced} * 100 / count), long{*produced});
+            if (fill == UNPACK_BLOCK) {
+                if (!write_all(out, samples, fill))
+                    return UNPACK_WRITE_FAILED;
+                fill = 0;
+            }
+        }
+    }
+    if (fill > 0 && !write_all(out, samples, fill))
+        return UNPACK_WRITE_FAILED;
+    return status;
+}

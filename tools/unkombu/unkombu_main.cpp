@@ -1,0 +1,150 @@
+// unkombu: unpacks a KOMBU packed sound file into raw 8-bit samples.
+//   unkombu packed-file [output-file]
+#include "tools/unkombu/fd_io.h"
+#include "tools/unkombu/key_input.h"
+#include "tools/unkombu/kombu_unpack.h"
+#include "tools/unkombu/path_names.h"
+#include "tools/unkombu/safe_output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Without an extension the packed name gets ".sip"; files copied from DOS
+// disks carry it in capitals, so ".SIP" is tried when ".sip" is missing.
+static int open_packed(const char* arg, std::string* name)
+{
+    *name = arg;
+    if (!split_path(arg).ext.empty())
+        return open(arg, O_RDONLY);
+    *name = std::string(arg) + ".sip";
+    int fd = open(name->c_str(), O_RDONLY);
+    if (fd < 0 && errno == ENOENT) {
+        std::string upper = std::string(arg) + ".SIP";
+        int upper_fd = open(upper.c_str(), O_RDONLY);
+        if (upper_fd >= 0) {
+            *name = upper;
+            return upper_fd;
+        }
+    }
+    return fd;
+}
+
+// The stored name is meant for the current directory: only its last path
+// component is used, so a packed file cannot place its output elsewhere.
+static std::string stored_name(const KombuHeader& header)
+{
+    std::string name = header.name;
+    size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+static std::string output_name(int argc, char** argv, const KombuHeader& header)
+{
+    if (argc == 2)
+        return stored_name(header);
+    if (names_directory(argv[2]))
+        return as_directory(argv[2]) + stored_name(header);
+    return argv[2];
+}
+
+// Everything after the packed file is open; returns the exit code.
+static int unpack_open_file(int in, const std::string& packed_name, int argc, char** argv, uint8_t* packed,
+                            uint8_t* samples)
+{
+    uint8_t raw[KOMBU_HEADER_SIZE];
+    if (read_full(in, raw, sizeof raw) != KOMBU_HEADER_SIZE) {
+        printf("Read error on packed file\n");
+        return 6;
+    }
+    KombuHeader header;
+    if (!kombu_read_header(raw, &header)) {
+        printf("File %s is not in KOMBU file format.\n", packed_name.c_str());
+        return 11;
+    }
+    // A chunk larger than the packed buffer must never be read into it.
+    if (!kombu_chunk_fits(header.mode)) {
+        printf("Compression mode unknown.\n");
+        return 12;
+    }
+
+    std::string out_name = output_name(argc, argv, header);
+    printf("\nUnpacking %s\n", out_name.c_str());
+    struct stat st;
+    if (stat(out_name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !ask_overwrite(out_name.c_str()))
+        return 7;
+    SafeOutput out;
+    if (!safe_output_create(&out, out_name)) {
+        printf("Cannot open output file %s.\n", out_name.c_str());
+        return 4;
+    }
+
+    uint32_t produced = 0;
+    UnpackStatus status = kombu_unpack(in, out.fd, &header, packed, samples, stdout, &produced);
+    switch (status) {
+    case UNPACK_NO_FIRST_SAMPLE:
+        safe_output_discard(&out);
+        printf("Read error on packed file\n");
+        return 6;
+    case UNPACK_WRITE_FAILED:
+        safe_output_discard(&out);
+        printf("\nWrite error on output file or disk full\n");
+        return 8;
+    case UNPACK_MODE_UNKNOWN:
+        // The output has been created by then and stays, empty.
+        safe_output_commit(&out);
+        printf("Compression mode unknown.\n");
+        return 12;
+    case UNPACK_READ_FAILED:
+    case UNPACK_DONE:
+        break;
+    }
+    // After a read error the samples decoded so far stay written, but the
+    // run is not reported as finished.
+    switch (safe_output_commit(&out)) {
+    case COMMIT_WRITE_FAILED:
+        printf("\nWrite error on output file or disk full\n");
+        return 8;
+    case COMMIT_RENAME_FAILED:
+        printf("Cannot open output file %s.\n", out_name.c_str());
+        return 4;
+    case COMMIT_DONE:
+        break;
+    }
+    if (status == UNPACK_READ_FAILED) {
+        printf("\nRead error on packed file\n");
+        return 6;
+    }
+    printf("Finished.      Bytes: %7ld\n", long{produced});
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    printf("\nUNKOMBU  KOMBU packed sound unpacker  Version 1.00  (c) Sonivex developers\n");
+    if (argc != 2 && argc != 3) {
+        printf("Usage: %s <packed filename> [<output filename>]\n", program_name(argv[0]).c_str());
+        return 1;
+    }
+    uint8_t* packed = static_cast<uint8_t*>(malloc(KOMBU_PACKED_BUFFER + KOMBU_PACKED_PAD));
+    uint8_t* samples = static_cast<uint8_t*>(malloc(UNPACK_BLOCK));
+    int code;
+    std::string packed_name;
+    int in = -1;
+    if (!packed || !samples) {
+        printf("Memory error.\n");
+        code = 2;
+    } else if ((in = open_packed(argv[1], &packed_name)) < 0) {
+        printf("Cannot open packed file %s.\n", packed_name.c_str());
+        code = 3;
+    } else {
+        code = unpack_open_file(in, packed_name, argc, argv, packed, samples);
+        close(in);
+    }
+    free(packed);
+    free(samples);
+    return code;
+}
