@@ -343,3 +343,5 @@ uint8_t blaster_output_level()
 {
     return speaker_on ? dac_value : 128;
 }
+
+void blaster_raise_irq() { irq_fire(); }

@@ -15,6 +15,10 @@ void blaster_speaker(bool on);
 // One sample into the DAC at its time (heard only while the speaker is on).
 void blaster_dac_write(vclock when, uint8_t sample);
 
+// The card's interrupt, as at the end of a DMA transfer; the handler
+// acknowledges it by reading base+0xE.
+void blaster_raise_irq();
+
 // What the card sounds now: the DAC's level, 128 while the speaker is off.
 // For tests that follow the output without rendering it.
 uint8_t blaster_output_level();

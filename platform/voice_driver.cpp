@@ -4,7 +4,9 @@
 // event between memory and the card at the rate the time constant gives
 // (1000000 / (256 - TC) Hz), so the program only ever sees the status word.
 #include "platform/voice_driver.h"
+#include "platform/cpu.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 #include "platform/mixer.h"
 #include "platform/sound_blaster.h"
 #include "platform/vtime.h"
@@ -22,6 +24,7 @@ enum Transfer { XFER_NONE, XFER_OUTPUT, XFER_INPUT };
 uint16_t port = 0x220;
 uint16_t irq = 7;
 bool ready;                                 // initialised
+far_ptr saved_vector;                       // the card's vector before init
 volatile uint16_t *status;
 int slot = -1;
 
@@ -95,6 +98,35 @@ void finish_input()
     input_buffer[VOICE_HEADER + n] = 0;
 }
 
+// The driver's own handler on the card's line: the real one chains the
+// next DMA block here; this one only acknowledges the end of a transfer,
+// which is what wakes a program waiting on the status word.
+void card_interrupt(Regs &)
+{
+    inportb(uint16_t(port + 0xE));
+    outportb(0x20, 0x20);
+}
+
+void install_handler()
+{
+    int vector = 8 + irq;
+    disable();
+    saved_vector = getvect(vector);
+    setvect(vector, card_interrupt);
+    outportb(0x21, uint8_t(inportb(0x21) & ~(1u << irq)));
+    enable();
+}
+
+void remove_handler()
+{
+    if (!saved_vector)
+        return;
+    disable();
+    setvect(8 + irq, saved_vector);
+    enable();
+    saved_vector = 0;
+}
+
 void stop_transfer()
 {
     if (xfer == XFER_NONE)
@@ -106,6 +138,13 @@ void stop_transfer()
     set_status(0);
 }
 
+// A transfer that ran to its end: the card interrupts, as DMA would.
+void end_transfer()
+{
+    stop_transfer();
+    blaster_raise_irq();
+}
+
 // Schedules the next output sample, walking on to the next block when the
 // current one is used up; at the terminator, the end of the last sample.
 void schedule_output()
@@ -115,7 +154,7 @@ void schedule_output()
         if (!next_sound_block(end)) {
             output_ending = true;
             if (end <= vtime_now())
-                stop_transfer();
+                end_transfer();
             else
                 vtimer_set(slot, end);
             return;
@@ -128,7 +167,7 @@ void transfer_event()
 {
     if (xfer == XFER_OUTPUT) {
         if (output_ending) {
-            stop_transfer();
+            end_transfer();
             return;
         }
         blaster_dac_write(sample_time(seg_index), seg_data[seg_index]);
@@ -138,7 +177,7 @@ void transfer_event()
         input_buffer[VOICE_HEADER + seg_index] = capture_sample_at(sample_time(seg_index));
         seg_index++;
         if (seg_index == seg_count)
-            stop_transfer();
+            end_transfer();
         else
             vtimer_set(slot, sample_time(seg_index));
     }
@@ -188,12 +227,14 @@ uint16_t start_input(uint8_t *buffer, uint32_t size, uint16_t rate)
 uint16_t initialise()
 {
     stop_transfer();
+    remove_handler();
     ready = false;
     if (!blaster_dsp_at(port))
         return 1;
     if (irq != machine_config.sb_irq)
         return 3;
     blaster_reset_dsp();
+    install_handler();
     ready = true;
     return 0;
 }
@@ -234,6 +275,7 @@ uint16_t dispatch(uint16_t function, const Regs &r, void *es_di)
     default:                                // 9
         stop_transfer();
         blaster_speaker(false);
+        remove_handler();
         ready = false;
         return 0;
     }
@@ -244,6 +286,7 @@ void power_on()
     port = 0x220;
     irq = 7;
     ready = false;
+    saved_vector = 0;
     status = nullptr;
     xfer = XFER_NONE;
     seg_span = DEFAULT_SPAN;
