@@ -3,6 +3,7 @@
 #   ./build.sh [run] [sonivex arguments...]   build and start the editor
 #   ./build.sh test                           build and run every test
 #   ./build.sh asan|tsan                      the tests under the sanitizers
+#   ./build.sh bench                          build and run the benchmarks
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -47,8 +48,14 @@ case "$mode" in
         build build-tsan -DSONIVEX_TSAN=ON
         cd build-tsan && ctest --output-on-failure -j "$jobs"
         ;;
+    bench)
+        build build
+        cmake --build build -j "$jobs" --target $(cd bench && ls *.cpp | sed 's/^\(bench_\)\{0,1\}/bench_/; s/\.cpp$//')
+        for b in build/bench/bench_*; do echo "== $b"; "$b"; done
+        for s in bench/*.sh; do echo "== $s"; bash "$s" build/bin; done
+        ;;
     *)
-        echo "usage: $0 [run [args...] | test | asan | tsan]" >&2
+        echo "usage: $0 [run [args...] | test | asan | tsan | bench]" >&2
         exit 2
         ;;
 esac
