@@ -4,6 +4,7 @@
 #include "platform/cpu.h"
 #include "platform/core_internal.h"
 #include "platform/dos.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/pic.h"
@@ -113,6 +114,12 @@ void cpu_halt()
         cpu_take_interrupts();
         if (interrupts_taken != before)
             return;
+        // Ctrl-Break comes through the keyboard's interrupt on a real PC, so
+        // it wakes a halted CPU too.
+        if (depth == 0 && host_break_pending()) {
+            dos_check_break();
+            return;
+        }
         // A test machine has no host to wake it: a halt nothing ends is a
         // fault in the test, better reported than spun on for ever.
         if (!machine_has_host_io() && vtime_now() - halted_at > 600ull * PIT_HZ) {

@@ -36,4 +36,6 @@ void host_service()
 
 void host_request_break() { break_requested.store(true, std::memory_order_relaxed); }
 
+bool host_break_pending() { return break_requested.load(std::memory_order_relaxed); }
+
 bool host_break_requested() { return break_requested.exchange(false, std::memory_order_relaxed); }

@@ -23,3 +23,4 @@ void host_add_tick(host_tick_fn fn);
 // Ctrl+C key in the window) are taken at the next DOS or BIOS boundary.
 void host_request_break();
 bool host_break_requested();     // and clears the request
+bool host_break_pending();       // without clearing it

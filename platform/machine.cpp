@@ -185,9 +185,9 @@ void machine_power_off()
     Hooks &k = hooks();
     for (int i = k.off_count - 1; i >= 0; i--)
         k.off[i]();
-    // The last sounds before the end, and a short tail with the state the
-    // devices were left in, so a WAV file ends on what was last played.
-    mix_render_to(vtime_now() + PIT_HZ / 100);
+    // The last sounds before the end, up to and including the frame that
+    // holds the present moment, so a WAV file ends on what was last played.
+    mix_render_to(vtime_now() + 2 * PIT_HZ / MIX_RATE + 1);
     audio_host_close();
     host_set_input(nullptr);
 }

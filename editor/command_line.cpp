@@ -1,0 +1,98 @@
+#include "editor/command_line.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+
+#include "editor/config_block.h"
+#include "editor/editing_state.h"
+#include "platform/dos.h"
+#include "sound/output_module.h"
+
+const char *program_path = "sonivex";
+const char *file_name = nullptr;
+
+namespace {
+
+// An option's value: blanks skipped, an optional sign, decimal digits up to
+// the first other character, in 32-bit signed arithmetic; no digits is 0.
+int32_t option_value(const char *s)
+{
+    while (std::isspace(uint8_t(*s)))
+        ++s;
+    bool negative = *s == '-';
+    if (*s == '-' || *s == '+')
+        ++s;
+    uint32_t value = 0;
+    while (std::isdigit(uint8_t(*s)))
+        value = value * 10 + uint32_t(*s++ - '0');
+    return int32_t(negative ? 0u - value : value);
+}
+
+}  // namespace
+
+void show_usage(const char *message)
+{
+    std::printf("\nSonivex Version 1.0\n\n");
+    std::printf("Usage: %s [<filename>] [<options>]\n", program_path);
+    std::printf("Options:\n");
+    std::printf("\t/%c<samplerate> Sets sample rate, <samplerate> = %u to %u\n", 'R', 1000u, 65535u);
+    std::printf("\t/%c<baserate>   Sets base rate, <baserate> = %u to %u\n", 'B', 5000u, 24000u);
+    std::printf("\t/P             Play only, no graphics interface (requires <filename>)\n");
+    std::printf("\t/%c             Shows this help message\n", '?');
+    std::printf("\t/%c<device>     Sets device, <device> = 0 to 5\n", 'D');
+    std::printf("\t\t0 = PC Speaker mode A\n");
+    std::printf("\t\t1 = PC Speaker mode B\n");
+    std::printf("\t\t2 = Sound Blaster, direct\n");
+    std::printf("\t\t3 = LPT1, printer port 1\n");
+    std::printf("\t\t4 = LPT2, printer port 2\n");
+    std::printf("\t\t5 = Sound Blaster, DMA\n");
+    std::printf("\n%s\n\n", message);
+    dos_exit(0);
+}
+
+void parse_command_line(int argc, char **argv)
+{
+    if (argc > 0)
+        program_path = argv[0];
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        bool option = (arg[0] == '/' || arg[0] == '-') && arg[1] != '\0';
+        if (!option) {
+            if (file_name) {
+                std::snprintf(message_text, sizeof message_text,
+                              "Filename: %s\nUnknown parameter \"%s\"", file_name, arg);
+                show_usage(message_text);
+            }
+            file_name = arg;
+            continue;
+        }
+        int32_t value = option_value(arg + 2);
+        switch (std::toupper(uint8_t(arg[1]))) {
+        case 'R':
+            if (value < 1000 || value > 65535)
+                show_usage("Sample rate error.");
+            sample_rate = uint16_t(value);
+            break;
+        case 'B':
+            if (value < 5000 || value > 24000)
+                show_usage("Base rate error.");
+            config.base_rate = uint16_t(value);
+            set_base_rate(config.base_rate);
+            break;
+        case 'D':
+            if (value < 0 || value > 5)
+                show_usage("Device error.");
+            config.output_device = uint16_t(value);
+            break;
+        case 'P':
+            play_only = 1;
+            break;
+        case '?':
+            show_usage("Refer to documentation for more help.");
+        default:
+            std::snprintf(message_text, sizeof message_text, "Unknown option \"%c\"", arg[1]);
+            show_usage(message_text);
+        }
+    }
+}

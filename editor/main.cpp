@@ -1,0 +1,150 @@
+// The sound editor's entry: options, the sample buffer and the first sound,
+// then either the play-only run in text mode or the editor screen, and the
+// end sequence that puts the machine back as the run found it.
+#include <cstdio>
+#include <cstring>
+
+#include "editor/command_line.h"
+#include "editor/config_block.h"
+#include "editor/device_select.h"
+#include "editor/dma_block_play.h"
+#include "editor/editing_state.h"
+#include "editor/main_loop.h"
+#include "editor/sound_file_load.h"
+#include "editor/start_errors.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/machine.h"
+#include "sound/ct_voice.h"
+#include "sound/output_module.h"
+
+namespace {
+
+constexpr int32_t SILENT_START = 65000;   // samples of the sound without a file
+constexpr uint16_t DEFAULT_RATE = 11000;  // when neither /R nor the file gives one
+
+// Ctrl-Break, Ctrl-C and closing the window: stop the sound and let the
+// run end through its end sequence. A second break does the same, so the
+// device, clock and screen are always restored. A break reaches the DMA
+// transfer too, which watches only keys and the mouse.
+int on_ctrl_break()
+{
+    quit_requested = 1;
+    if (playback_state() != PLAY_IDLE)
+        stop_playback();
+    if (dma_active && ctv_status != 0)
+        ctv_stop();
+    return 1;
+}
+
+// A disk error comes back to the caller as a failed call, which shows its
+// own message; nothing may be asked on the graphics screen from here.
+int on_critical_error(int errval, int ax, int bp, int si)
+{
+    return (ax & 0x8000) ? DOS_CRIT_ABORT : DOS_CRIT_FAIL;
+}
+
+void settle_sample_rate()
+{
+    if (sample_rate == 0)
+        sample_rate = file_rate ? file_rate : DEFAULT_RATE;
+}
+
+[[noreturn]] void play_only_run()
+{
+    if (!file_name)
+        show_usage("Missing Filename.");
+    allocate_sample_buffer();   // a failure leaves no space: the load says so
+    if (report_start_error(load_sound_file(file_name, buffer_capacity, sample_buffer)) != 0)
+        dos_exit(0);
+    int device = config.output_device;
+    if (!select_device(device))
+        std::printf("Device %d not found. Using PC Speaker\n", device);
+    settle_sample_rate();
+    sample_length = loaded_length;
+    block_start = 0;
+    block_end = sample_length;
+    if (dma_active)
+        play_dma_block();
+    else
+        play_foreground(sample_length, sample_rate, sample_buffer);
+    close_device(current_device);
+    // The key that stopped the sound is the program's, not the shell's.
+    if (dos_kbhit() && dos_getch() == 0)
+        dos_getch();
+    free_sample_buffer();
+    resync_dos_clock();
+    dos_exit(0);
+}
+
+void draw_frame()
+{
+    static const char title[] = "\x04 Sonivex Version 1.0 \x04";
+    graph_set_fill_colour(8);
+    graph_bar(0, 0, SCREEN_W - 1, SCREEN_H - 1);
+    graph_set_colour(9);
+    graph_rectangle(0, 0, SCREEN_W - 1, SCREEN_H - 1);
+    graph_line(0, 14, SCREEN_W - 1, 14);
+    graph_set_colour(0);
+    graph_text(222, 5, title);
+    graph_set_colour(15);
+    graph_text(220, 4, title);
+}
+
+[[noreturn]] void editor_run()
+{
+    int status = graph_open();
+    if (status != 0) {
+        std::printf("Graphics: %s\n", graph_error_text(status));
+        dos_exit(1);
+    }
+    draw_frame();
+    dos_harderr(on_critical_error);
+
+    int drive = dos_getdisk();
+    char directory[84];
+    std::snprintf(directory, sizeof directory, "%c:\\", 'A' + drive);
+    dos_getcurdir(0, directory + 3, int(sizeof directory) - 3);
+
+    int code = allocate_sample_buffer();
+    if (code == 0) {
+        if (!file_name) {
+            int32_t silent = buffer_capacity < SILENT_START ? buffer_capacity : SILENT_START;
+            block_start = view_start = 0;
+            sample_length = view_length = block_end = silent;
+            std::memset(sample_buffer, 128, size_t(silent));
+            if (sample_rate == 0)
+                sample_rate = DEFAULT_RATE;
+        } else {
+            code = load_sound_file(file_name, buffer_capacity, sample_buffer);
+            view_start = block_start = 0;
+            block_end = view_length = sample_length = loaded_length;
+            settle_sample_rate();
+        }
+        if (code == 0)
+            main_loop();
+    }
+
+    free_sample_buffer();
+    resync_dos_clock();
+    if (current_device >= 0)
+        close_device(current_device);
+    graph_close();
+    dos_chdir(directory);
+    dos_setdisk(drive);
+    report_start_error(code);
+    dos_exit(code);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    machine_config_from_env();
+    machine_power_on();
+    dos_ctrlbrk(on_ctrl_break);
+    parse_command_line(argc, argv);
+    if (play_only)
+        play_only_run();
+    editor_run();
+}

@@ -1,0 +1,267 @@
+#include "editor/sound_file_load.h"
+
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+#include "editor/editing_state.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/memory.h"
+
+namespace {
+
+constexpr int32_t READ_PIECE = 60000;   // straight into the destination
+constexpr int32_t MIX_PIECE = 4096;     // through the reading area when mixing
+constexpr int SILENCE_AFTER = 16;       // bytes of 128 after a loaded sound
+
+// Set when a reader got to its end and placed loaded_length for this load;
+// only then may the silence after the sound be written, since a stale
+// loaded_length could point anywhere.
+bool load_finished;
+
+uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t be16(const uint8_t *p) { return uint16_t(p[0] << 8 | p[1]); }
+uint32_t be32(const uint8_t *p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+void finish_load(int32_t loaded, uint32_t rate)
+{
+    loaded_length = loaded > 0 ? loaded : 1;
+    if (rate >= 1000)
+        file_rate = uint16_t(rate);
+    load_finished = true;
+}
+
+void skip(int handle, long bytes) { dos_lseek(handle, bytes, 1); }
+
+}  // namespace
+
+int load_sound_file(const char *path, int32_t space, uint8_t *dest)
+{
+    file_rate = 0;
+    if (check_floppy_drive(path))
+        return ERR_FLOPPY;
+    if (is_device_name(path))
+        return ERR_OPEN;
+    int handle = dos_open(path, DOS_READ);
+    if (handle < 0)
+        return ERR_OPEN;
+
+    // The format test reads into bytes of its own, so that a file refused
+    // by its header leaves the destination as it was.
+    uint8_t head[VOICE_SIGNATURE_SIZE];
+    long size = dos_filelength(handle);
+    int result;
+    load_finished = false;
+    if (size < 0)
+        result = ERR_READ;
+    else if (size > space)
+        result = ERR_MEMORY;
+    else if (dos_read(handle, head, sizeof head) != long(sizeof head))
+        result = ERR_READ;
+    else if (std::memcmp(head, VOICE_SIGNATURE, VOICE_SIGNATURE_SIZE) == 0)
+        result = read_voice_file(handle, space, dest);
+    else if (std::memcmp(head, "FORM", 4) == 0)
+        result = read_iff_file(handle, space, dest);
+    else {
+        dos_lseek(handle, 0, 0);
+        read_samples(handle, int32_t(size), dest, false);
+        loaded_length = int32_t(size);
+        load_finished = true;
+        result = 0;
+    }
+    // loaded_length <= space here, and the buffer keeps a reserve after
+    // every space it hands out, so the silence stays inside it.
+    if (load_finished && !mix_mode)
+        std::memset(dest + loaded_length, 128, SILENCE_AFTER);
+    dos_close(handle);
+    return result;
+}
+
+int read_voice_file(int handle, int32_t space, uint8_t *dest)
+{
+    uint8_t header[26];
+    dos_lseek(handle, 0, 0);
+    if (dos_read(handle, header, sizeof header) != long(sizeof header))
+        return ERR_READ;
+    uint16_t version = le16(header + 22);
+    if (le16(header + 24) != uint16_t(~version + 0x1234))
+        return ERR_FORMAT;
+    // The offset field is a signed word; a negative one would seek before
+    // the start of the file.
+    uint16_t first_block = le16(header + 20);
+    if (first_block >= 0x8000)
+        return ERR_FORMAT;
+    dos_lseek(handle, first_block, 0);
+
+    int32_t loaded = 0;
+    uint32_t rate = 0;
+    bool terminated = false;
+    for (;;) {
+        uint8_t type;
+        if (dos_read(handle, &type, 1) != 1)
+            break;
+        if (type == 0) {
+            terminated = true;
+            break;
+        }
+        uint8_t len[3];
+        if (dos_read(handle, len, 3) != 3)
+            return ERR_READ;
+        if (type > 7)
+            return ERR_FORMAT;
+        int32_t length = len[0] | len[1] << 8 | len[2] << 16;
+        int32_t count = -1;   // samples this block carries, -1: none
+        switch (type) {
+        case 1: {
+            if (length < 2)
+                return ERR_FORMAT;
+            uint8_t tc_pack[2];   // time constant, packing (ignored: taken as 8-bit)
+            if (dos_read(handle, tc_pack, 2) != 2)
+                return ERR_READ;
+            if (rate == 0) {
+                rate = 1000000 / (256 - tc_pack[0]);
+                // Above 240 the rate no longer fits a 16-bit word.
+                if (rate > 65535)
+                    return ERR_FORMAT;
+            }
+            count = length - 2;
+            break;
+        }
+        case 2: count = length; break;
+        case 3: skip(handle, 3); break;        // silence: not generated
+        case 4: skip(handle, 2); break;        // marker
+        case 5: skip(handle, length); break;   // text
+        case 6: skip(handle, 2); break;        // repeat start: repeats not performed
+        case 7: break;                         // repeat end
+        }
+        if (count >= 0) {
+            if (int64_t(loaded) + count > space)
+                return ERR_FORMAT;
+            read_samples(handle, count, dest + loaded, false);
+            loaded += count;
+        }
+    }
+    finish_load(loaded, rate);
+    // A file that ends without its terminator keeps what was read.
+    return terminated ? 0 : ERR_FORMAT;
+}
+
+int read_iff_file(int handle, int32_t space, uint8_t *dest)
+{
+    uint8_t form[8];
+    dos_lseek(handle, 4, 0);
+    if (dos_read(handle, form, sizeof form) != long(sizeof form))
+        return ERR_READ;
+    uint32_t form_size = be32(form);
+    if (int64_t(form_size) > space)
+        return ERR_FORMAT;
+    if (std::memcmp(form + 4, "8SVX", 4) != 0)
+        return ERR_FORMAT;
+
+    int32_t loaded = 0;
+    uint32_t rate = 0;
+    uint8_t chunk[8];
+    while (dos_read(handle, chunk, 4) == 4) {
+        if (dos_read(handle, chunk + 4, 4) != 4)
+            return ERR_READ;
+        uint32_t size = be32(chunk + 4);
+        if (std::memcmp(chunk, "VHDR", 4) == 0) {
+            uint8_t vhdr[20];
+            if (size < sizeof vhdr)
+                return ERR_FORMAT;
+            if (dos_read(handle, vhdr, sizeof vhdr) != long(sizeof vhdr))
+                return ERR_READ;
+            if (vhdr[15] != 0)   // compressed
+                return ERR_FORMAT;
+            if (rate == 0)
+                rate = be16(vhdr + 12);
+            skip(handle, long(size) - long(sizeof vhdr));
+        } else if (std::memcmp(chunk, "BODY", 4) == 0) {
+            if (int64_t(loaded) + size > space)
+                return ERR_FORMAT;
+            read_samples(handle, int32_t(size), dest + loaded, true);
+            loaded += int32_t(size);
+        } else {
+            long position = dos_lseek(handle, 0, 1);
+            if (int64_t(size) > int64_t(form_size) - position)
+                return ERR_FORMAT;
+            skip(handle, long(size));
+        }
+        // IFF pads a chunk of odd size to an even length.
+        if (size & 1)
+            skip(handle, 1);
+    }
+    finish_load(loaded, rate);
+    return 0;
+}
+
+void read_samples(int handle, int32_t count, uint8_t *dest, bool is_signed)
+{
+    if (!mix_mode) {
+        while (count > 0) {
+            int32_t piece = count < READ_PIECE ? count : READ_PIECE;
+            long got = dos_read(handle, dest, piece);
+            if (got <= 0)
+                break;
+            if (is_signed)
+                for (long i = 0; i < got; ++i)
+                    dest[i] ^= 0x80;
+            dest += got;
+            count -= int32_t(got);
+            if (got < piece)   // a short read ends the load quietly
+                break;
+        }
+        return;
+    }
+    uint8_t *area = sample_buffer + buffer_capacity - MIX_PIECE;
+    while (count > 0) {
+        int32_t piece = count < MIX_PIECE ? count : MIX_PIECE;
+        long got = dos_read(handle, area, piece);
+        if (got <= 0)
+            break;
+        for (long i = 0; i < got; ++i) {
+            int s = is_signed ? area[i] ^ 0x80 : area[i];
+            int v = (s - 128) * mix_percent / 100 + *dest;
+            *dest++ = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+        count -= int32_t(got);
+        if (got < piece)
+            break;
+    }
+}
+
+int is_device_name(const char *path)
+{
+    const char *name = path;
+    for (const char *p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':')
+            name = p + 1;
+    if (std::strcspn(name, ".") != 3)
+        return 0;
+    static const char *const devices[] = {"CON", "NUL", "PRN", "AUX", "COM"};
+    for (const char *device : devices)
+        if (strncasecmp(name, device, 3) == 0)
+            return 1;
+    return 0;
+}
+
+int check_floppy_drive(const char *path)
+{
+    uint16_t equipment = bios_equipment();
+    // No diskette drive at all, or two of them: every letter stands for itself.
+    if (!(equipment & 1) || (equipment & 0xC0))
+        return 0;
+    // One drive, which DOS lets stand for A: or B:; this byte says which now.
+    int floppy_letter = peekb(0, SINGLE_DRIVE_OFF);
+    if (std::isalpha(uint8_t(path[0])) && path[1] == ':') {
+        int drive = std::toupper(uint8_t(path[0])) - 'A';
+        if (drive > 1)
+            return 0;
+        return drive != floppy_letter;
+    }
+    int current = dos_getdisk();
+    if (current > 1)
+        return 0;
+    return current != floppy_letter;
+}

@@ -1,0 +1,36 @@
+// Reading sound files into the sample buffer: Creative Voice File, IFF 8SVX
+// or raw 8-bit unsigned, told apart by their first bytes.
+#pragma once
+#include <cstdint>
+
+// File error codes, shared by loading, saving and the file selector.
+enum {
+    ERR_OPEN = 1,      // cannot be opened, or the name is a DOS device
+    ERR_MEMORY = 2,    // larger than the space given (or no buffer)
+    ERR_READ = 3,      // fewer bytes than a header needs
+    ERR_WRITE = 4,     // write error or disk full
+    ERR_FORMAT = 5,    // inconsistent or unsupported structure
+    ERR_FLOPPY = 6,    // the absent floppy of a one-floppy machine
+};
+
+// The first 20 bytes of a Creative Voice File.
+inline constexpr char VOICE_SIGNATURE[] = "Creative Voice File\x1A";
+constexpr int VOICE_SIGNATURE_SIZE = 20;
+
+// Loads path into dest, which has room for space samples. Sets
+// loaded_length and file_rate. In mix_mode the samples are added to dest at
+// mix_percent volume. A failed load never writes outside dest .. dest+space,
+// and a file refused by its header leaves dest untouched.
+int load_sound_file(const char *path, int32_t space, uint8_t *dest);
+
+// The readers behind it, for an open file handle.
+int read_voice_file(int handle, int32_t space, uint8_t *dest);
+int read_iff_file(int handle, int32_t space, uint8_t *dest);
+// count bytes from the file's position to dest; signed: top bit inverted.
+void read_samples(int handle, int32_t count, uint8_t *dest, bool is_signed);
+
+// 1 when the file-name part, without extension, is CON, NUL, PRN, AUX or COM.
+int is_device_name(const char *path);
+// 0 when the path may be used, 1 when it names the diskette drive letter a
+// one-drive machine does not currently stand for.
+int check_floppy_drive(const char *path);

@@ -1,0 +1,505 @@
+// Loading sound files: the format test, the two structured formats with
+// their limits, raw files, the space test, mixing, device names and the
+// one-floppy rule; fixtures are built byte by byte or made by sox.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "editor/editing_state.h"
+#include "editor/sound_file_load.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "platform/memory.h"
+#include "tests/editor/sonivex_run.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t GUARD = 0x55;
+
+Bytes voc_header(uint16_t first_block = 26, uint16_t version = 0x010A, uint16_t check = 0x1129)
+{
+    Bytes b(VOICE_SIGNATURE, VOICE_SIGNATURE + 20);
+    for (uint16_t w : {first_block, version, check}) {
+        b.push_back(uint8_t(w));
+        b.push_back(uint8_t(w >> 8));
+    }
+    b.resize(first_block, 0);
+    return b;
+}
+
+void voc_block(Bytes &file, uint8_t type, const Bytes &body)
+{
+    size_t n = body.size();
+    file.insert(file.end(), {type, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16)});
+    file.insert(file.end(), body.begin(), body.end());
+}
+
+Bytes sound_data(uint8_t time_constant, const Bytes &samples)
+{
+    Bytes body{time_constant, 0};
+    body.insert(body.end(), samples.begin(), samples.end());
+    return body;
+}
+
+void be32(Bytes &b, uint32_t v)
+{
+    b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+}
+
+void iff_chunk(Bytes &file, const char *id, const Bytes &data, bool pad = true)
+{
+    file.insert(file.end(), id, id + 4);
+    be32(file, uint32_t(data.size()));
+    file.insert(file.end(), data.begin(), data.end());
+    if (pad && (data.size() & 1))
+        file.push_back(0);
+}
+
+Bytes vhdr(uint16_t rate, uint8_t compression = 0, size_t size = 20)
+{
+    Bytes v(size, 0);
+    v[12] = uint8_t(rate >> 8);
+    v[13] = uint8_t(rate);
+    if (size > 15)
+        v[15] = compression;
+    return v;
+}
+
+// A FORM around the chunks, its size as given or the true one.
+Bytes form(const Bytes &chunks, const char *type = "8SVX", int64_t size = -1)
+{
+    Bytes f{'F', 'O', 'R', 'M'};
+    be32(f, uint32_t(size >= 0 ? size : int64_t(chunks.size() + 4)));
+    f.insert(f.end(), type, type + 4);
+    f.insert(f.end(), chunks.begin(), chunks.end());
+    return f;
+}
+
+Bytes ramp(size_t n, uint8_t first = 1)
+{
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = uint8_t(first + i);
+    return b;
+}
+
+class Load : public ::testing::Test {
+protected:
+    static constexpr int32_t SPACE = 4096;
+    std::string dir;
+    Bytes area;   // SPACE usable bytes, the reserve, and a guard after it
+
+    void SetUp() override
+    {
+        machine_power_on_for_test(MachineConfig{});
+        dir = make_temp_dir();
+        area.assign(SPACE + SAMPLE_RESERVE + 64, GUARD);
+        mix_mode = 0;
+        loaded_length = 0;
+        file_rate = 0;
+    }
+    void TearDown() override
+    {
+        mix_mode = 0;
+        std::filesystem::remove_all(dir);
+    }
+    std::string put(const char *name, const Bytes &bytes)
+    {
+        write_file(dir + "/" + name, bytes);
+        return dir + "/" + name;
+    }
+    int load(const Bytes &bytes, int32_t space = SPACE)
+    {
+        return load_sound_file(put("f", bytes).c_str(), space, area.data());
+    }
+    bool untouched_from(size_t from) const
+    {
+        for (size_t i = from; i < area.size(); ++i)
+            if (area[i] != GUARD)
+                return false;
+        return true;
+    }
+};
+
+TEST_F(Load, RawFilesAndTheSpaceTest)
+{
+    // Fewer than 20 bytes cannot be told apart: a read error even as raw.
+    EXPECT_EQ(load(ramp(19)), ERR_READ);
+    EXPECT_TRUE(untouched_from(0));
+
+    EXPECT_EQ(load(ramp(20)), 0);
+    EXPECT_EQ(loaded_length, 20);
+    EXPECT_EQ(file_rate, 0);
+    EXPECT_EQ(Bytes(area.begin(), area.begin() + 20), ramp(20));
+    EXPECT_EQ(Bytes(area.begin() + 20, area.begin() + 36), Bytes(16, 128));
+    EXPECT_TRUE(untouched_from(36));
+
+    // Exactly the space loads, with the silence in the reserve after it.
+    area.assign(area.size(), GUARD);
+    EXPECT_EQ(load(ramp(SPACE)), 0);
+    EXPECT_EQ(loaded_length, SPACE);
+    EXPECT_EQ(Bytes(area.begin() + SPACE, area.begin() + SPACE + 16), Bytes(16, 128));
+    EXPECT_TRUE(untouched_from(SPACE + 16));
+
+    // One byte more is refused before anything is read.
+    area.assign(area.size(), GUARD);
+    EXPECT_EQ(load(ramp(SPACE + 1)), ERR_MEMORY);
+    EXPECT_TRUE(untouched_from(0));
+    // No buffer at all: every file that is not empty is too large.
+    EXPECT_EQ(load(ramp(20), 0), ERR_MEMORY);
+}
+
+TEST_F(Load, VoiceFileRateBlocksAndTerminator)
+{
+    Bytes f = voc_header();
+    voc_block(f, 1, sound_data(166, ramp(100)));    // 1000000 / 90 = 11111
+    voc_block(f, 3, {0x10, 0x00, 166});             // silence: not generated
+    voc_block(f, 5, {'h', 'i', 0});                  // text
+    voc_block(f, 4, {1, 0});                         // marker
+    voc_block(f, 6, {2, 0});                         // repeat start
+    voc_block(f, 2, ramp(50, 101));                  // continuation
+    voc_block(f, 7, {});                             // repeat end
+    voc_block(f, 1, sound_data(206, ramp(30, 151))); // a later rate: ignored
+    f.push_back(0);
+    EXPECT_EQ(load(f), 0);
+    EXPECT_EQ(file_rate, 11111);
+    EXPECT_EQ(loaded_length, 180);
+    EXPECT_EQ(Bytes(area.begin(), area.begin() + 180), ramp(180));
+    EXPECT_EQ(Bytes(area.begin() + 180, area.begin() + 196), Bytes(16, 128));
+    EXPECT_TRUE(untouched_from(196));
+}
+
+TEST_F(Load, VoiceFileFirstBlockOffsetIsHonoured)
+{
+    Bytes f = voc_header(40);
+    voc_block(f, 1, sound_data(156, ramp(25)));
+    f.push_back(0);
+    EXPECT_EQ(load(f), 0);
+    EXPECT_EQ(file_rate, 10000);
+    EXPECT_EQ(loaded_length, 25);
+}
+
+TEST_F(Load, VoiceFileWithoutTerminatorKeepsItsSamplesButFails)
+{
+    Bytes f = voc_header();
+    voc_block(f, 1, sound_data(156, ramp(40)));
+    EXPECT_EQ(load(f), ERR_FORMAT);
+    EXPECT_EQ(loaded_length, 40);
+    EXPECT_EQ(file_rate, 10000);
+    EXPECT_EQ(Bytes(area.begin(), area.begin() + 40), ramp(40));
+    EXPECT_TRUE(untouched_from(56));
+}
+
+TEST_F(Load, VoiceFileErrorsLeaveTheDestinationAlone)
+{
+    struct Bad {
+        const char *what;
+        Bytes file;
+        int code;
+    };
+    std::vector<Bad> cases;
+    {
+        Bytes f = voc_header(26, 0x010A, 0x1128);
+        voc_block(f, 1, sound_data(156, ramp(10)));
+        f.push_back(0);
+        cases.push_back({"wrong check word", f, ERR_FORMAT});
+    }
+    {
+        Bytes f = voc_header(26, 0x0114, 0x111F);   // version 1.20, its own check word
+        voc_block(f, 8, {0, 0, 0, 0});
+        f.push_back(0);
+        cases.push_back({"block type 8", f, ERR_FORMAT});
+    }
+    {
+        Bytes f = voc_header();
+        voc_block(f, 1, {156});
+        f.push_back(0);
+        cases.push_back({"sound block shorter than 2", f, ERR_FORMAT});
+    }
+    {
+        Bytes f = voc_header();
+        f[20] = 0x00;
+        f[21] = 0x80;   // 32768: a negative offset
+        voc_block(f, 1, sound_data(156, ramp(10)));
+        cases.push_back({"offset 32768", f, ERR_FORMAT});
+    }
+    {
+        Bytes f = voc_header();
+        voc_block(f, 1, sound_data(241, ramp(10)));   // 66666 Hz, beyond a word
+        f.push_back(0);
+        cases.push_back({"time constant 241", f, ERR_FORMAT});
+    }
+    {
+        Bytes f = voc_header();
+        uint32_t n = SPACE + 1;   // claimed, not present
+        f.insert(f.end(), {2, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16)});
+        f.insert(f.end(), 10, 0x42);
+        cases.push_back({"block larger than the space", f, ERR_FORMAT});
+    }
+    {
+        Bytes f = voc_header();
+        f.insert(f.end(), {1, 10});   // type and a cut-off length
+        cases.push_back({"cut-off block length", f, ERR_READ});
+    }
+    {
+        Bytes f(VOICE_SIGNATURE, VOICE_SIGNATURE + 20);
+        f.insert(f.end(), {26, 0, 0x0A});
+        cases.push_back({"cut-off header", f, ERR_READ});
+    }
+    for (const Bad &c : cases) {
+        SCOPED_TRACE(c.what);
+        area.assign(area.size(), GUARD);
+        loaded_length = 7;
+        EXPECT_EQ(load(c.file), c.code);
+        EXPECT_EQ(loaded_length, 7);
+        EXPECT_TRUE(untouched_from(0));
+    }
+}
+
+TEST_F(Load, FailureAfterSomeBlocksWritesOnlyInsideTheSpace)
+{
+    // The first block lands, the second does not fit. A stale loaded_length
+    // from an earlier, longer load must not place silence anywhere.
+    Bytes f = voc_header();
+    voc_block(f, 1, sound_data(156, ramp(100)));
+    f.insert(f.end(), {2, 200, 0, 0});   // claims 200 samples
+    f.insert(f.end(), 10, 0x42);
+    loaded_length = 100000;
+    EXPECT_EQ(load(f, 250), ERR_FORMAT);
+    EXPECT_EQ(loaded_length, 100000);
+    EXPECT_EQ(Bytes(area.begin(), area.begin() + 100), ramp(100));
+    EXPECT_TRUE(untouched_from(100));
+}
+
+TEST_F(Load, IffBodySignConversionRateAndChunks)
+{
+    Bytes chunks;
+    iff_chunk(chunks, "VHDR", vhdr(8000));
+    iff_chunk(chunks, "NAME", {'o', 'd', 'd'});   // odd size: padded
+    iff_chunk(chunks, "BODY", {0x00, 0x7F, 0x80, 0xFF, 0x01});
+    iff_chunk(chunks, "VHDR", vhdr(22000));       // a later rate: ignored
+    iff_chunk(chunks, "BODY", {0x10, 0x90});
+    EXPECT_EQ(load(form(chunks)), 0);
+    EXPECT_EQ(file_rate, 8000);
+    EXPECT_EQ(loaded_length, 7);
+    EXPECT_EQ(Bytes(area.begin(), area.begin() + 7), (Bytes{128, 255, 0, 127, 129, 0x90, 0x10}));
+    EXPECT_EQ(Bytes(area.begin() + 7, area.begin() + 23), Bytes(16, 128));
+    EXPECT_TRUE(untouched_from(23));
+}
+
+TEST_F(Load, IffWithoutBodyIsOneSampleAndLowRatesAreNone)
+{
+    Bytes chunks;
+    iff_chunk(chunks, "VHDR", vhdr(999));
+    EXPECT_EQ(load(form(chunks)), 0);
+    EXPECT_EQ(loaded_length, 1);
+    EXPECT_EQ(file_rate, 0);
+}
+
+TEST_F(Load, IffErrorsLeaveTheDestinationAlone)
+{
+    struct Bad {
+        const char *what;
+        Bytes file;
+    };
+    Bytes good_body;
+    iff_chunk(good_body, "BODY", ramp(10));
+    std::vector<Bad> cases;
+    {
+        Bytes c;
+        iff_chunk(c, "VHDR", vhdr(8000));
+        cases.push_back({"form type AIFF", form(c, "AIFF")});
+    }
+    {
+        Bytes c;
+        iff_chunk(c, "VHDR", vhdr(8000, 1));
+        c.insert(c.end(), good_body.begin(), good_body.end());
+        cases.push_back({"compressed", form(c)});
+    }
+    {
+        Bytes c;
+        iff_chunk(c, "VHDR", vhdr(8000, 0, 18));
+        c.insert(c.end(), good_body.begin(), good_body.end());
+        cases.push_back({"VHDR of 18 bytes", form(c)});
+    }
+    {
+        Bytes c = good_body;
+        cases.push_back({"FORM size above the space", form(c, "8SVX", SPACE + 1)});
+    }
+    {
+        Bytes c;
+        c.insert(c.end(), {'A', 'N', 'N', 'O'});
+        be32(c, 5000);   // beyond the FORM
+        c.insert(c.end(), good_body.begin(), good_body.end());
+        cases.push_back({"chunk beyond the FORM", form(c)});
+    }
+    {
+        Bytes c;
+        c.insert(c.end(), {'B', 'O', 'D', 'Y'});
+        be32(c, SPACE + 1);
+        c.insert(c.end(), 40, 0);
+        cases.push_back({"BODY above the space", form(c, "8SVX", 100)});
+    }
+    for (const Bad &c : cases) {
+        SCOPED_TRACE(c.what);
+        area.assign(area.size(), GUARD);
+        loaded_length = 7;
+        EXPECT_EQ(load(c.file), ERR_FORMAT);
+        EXPECT_EQ(loaded_length, 7);
+        EXPECT_TRUE(untouched_from(0));
+    }
+}
+
+TEST_F(Load, MixModeAddsAtVolumeAndClips)
+{
+    // The reading area is the last 4096 samples of the buffer's capacity.
+    Bytes buffer(2 * 4096 + SAMPLE_RESERVE, 128);
+    sample_buffer = buffer.data();
+    buffer_capacity = 2 * 4096;
+    struct Case {
+        int16_t percent;
+        uint8_t sample, before, after;
+    } cases[] = {
+        {200, 228, 128, 255}, {50, 0, 128, 64}, {100, 200, 100, 172},
+        {100, 0, 20, 0},      {50, 129, 128, 128}, {0, 255, 77, 77},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.percent);
+        Bytes raw(20, c.sample);
+        std::fill(buffer.begin(), buffer.begin() + 40, c.before);
+        mix_mode = 1;
+        mix_percent = c.percent;
+        EXPECT_EQ(load_sound_file(put("m.raw", raw).c_str(), 4096, buffer.data()), 0);
+        EXPECT_EQ(buffer[0], c.after);
+        EXPECT_EQ(buffer[19], c.after);
+        EXPECT_EQ(buffer[20], c.before);   // no silence written when mixing
+    }
+    // 8SVX bytes are turned unsigned before they are added.
+    std::fill(buffer.begin(), buffer.begin() + 40, 128);
+    mix_percent = 100;
+    Bytes chunks;
+    iff_chunk(chunks, "BODY", {0x7F, 0x80, 0x00});
+    EXPECT_EQ(load_sound_file(put("m.8svx", form(chunks)).c_str(), 4096, buffer.data()), 0);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 4), (Bytes{255, 0, 128, 128}));
+    sample_buffer = nullptr;
+    buffer_capacity = 0;
+}
+
+TEST_F(Load, LargeRawFileCrossesReadPieces)
+{
+    Bytes big(150000);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = uint8_t(i * 7 + i / 1000);
+    Bytes buffer(big.size() + SAMPLE_RESERVE, 0);
+    EXPECT_EQ(load_sound_file(put("big.raw", big).c_str(), int32_t(big.size()), buffer.data()), 0);
+    EXPECT_EQ(loaded_length, int32_t(big.size()));
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + big.size()), big);
+}
+
+TEST_F(Load, DeviceNamesAndMissingFilesAreOpenErrors)
+{
+    for (const char *name : {"CON", "con.voc", "A:NUL", "C:\\SOUNDS\\prn.raw", "dir/Aux", "COM"})
+        EXPECT_EQ(is_device_name(name), 1) << name;
+    for (const char *name : {"COM1", "LPT1", "CONX.VOC", "NULL", "sound.con", "CO"})
+        EXPECT_EQ(is_device_name(name), 0) << name;
+    EXPECT_EQ(load_sound_file("con.voc", SPACE, area.data()), ERR_OPEN);
+    EXPECT_EQ(load_sound_file((dir + "/missing.voc").c_str(), SPACE, area.data()), ERR_OPEN);
+    EXPECT_EQ(load_sound_file(dir.c_str(), SPACE, area.data()), ERR_OPEN);
+    EXPECT_TRUE(untouched_from(0));
+}
+
+TEST_F(Load, OneFloppyMachineRefusesTheOtherLetter)
+{
+    MachineConfig cfg;
+    cfg.floppies = 1;
+    machine_power_on_for_test(cfg);
+    pokeb(0, SINGLE_DRIVE_OFF, 0);   // the drive stands for A:
+    EXPECT_EQ(check_floppy_drive("A:X.VOC"), 0);
+    EXPECT_EQ(check_floppy_drive("a:x.voc"), 0);
+    EXPECT_EQ(check_floppy_drive("B:X.VOC"), 1);
+    EXPECT_EQ(check_floppy_drive("b:x.voc"), 1);
+    EXPECT_EQ(check_floppy_drive("C:\\X.VOC"), 0);
+    EXPECT_EQ(check_floppy_drive("D:X.VOC"), 0);
+    EXPECT_EQ(check_floppy_drive("X.VOC"), 0);   // current drive C:
+    EXPECT_EQ(load_sound_file("B:X.VOC", SPACE, area.data()), ERR_FLOPPY);
+    pokeb(0, SINGLE_DRIVE_OFF, 1);   // now it stands for B:
+    EXPECT_EQ(check_floppy_drive("A:X.VOC"), 1);
+    EXPECT_EQ(check_floppy_drive("B:X.VOC"), 0);
+}
+
+TEST_F(Load, NoDisketteOrTwoDrivesAcceptEveryPath)
+{
+    for (int floppies : {0, 2}) {
+        MachineConfig cfg;
+        cfg.floppies = floppies;
+        machine_power_on_for_test(cfg);
+        pokeb(0, SINGLE_DRIVE_OFF, 0);
+        for (const char *path : {"A:X.VOC", "B:X.VOC", "C:X.VOC", "X.VOC"})
+            EXPECT_EQ(check_floppy_drive(path), 0) << floppies << " " << path;
+    }
+}
+
+// Files made by sox load with their samples and rate.
+class SoxLoad : public Load {
+protected:
+    void SetUp() override
+    {
+        Load::SetUp();
+        if (!have_sox())
+            GTEST_SKIP() << "sox is not installed";
+    }
+    // The file's samples as sox decodes them, unsigned 8-bit.
+    Bytes decoded(const std::string &file)
+    {
+        EXPECT_TRUE(shell("sox '" + file + "' -t u8 '" + file + ".u8'"));
+        return read_file(file + ".u8");
+    }
+};
+
+TEST_F(SoxLoad, VoiceAndSvxFilesFromSox)
+{
+    struct Fixture {
+        const char *name;
+        const char *synth;
+        uint16_t rate;
+    } fixtures[] = {
+        {"a.voc", "-r 11025 -c 1 -b 8 a.voc synth 0.5 sine 440", 10989},  // TC 165
+        {"b.voc", "-r 8000 -c 1 -b 8 b.voc synth 0.3 square 300", 8000},
+        {"a.8svx", "-r 11025 -c 1 -b 8 a.8svx synth 0.5 sine 440", 11025},
+        {"b.8svx", "-r 8000 -c 1 -b 8 b.8svx synth 0.2001 sawtooth 200", 8000},  // odd BODY
+    };
+    for (const Fixture &f : fixtures) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(shell("cd '" + dir + "' && sox -n " + f.synth));
+        std::string path = dir + "/" + f.name;
+        Bytes want = decoded(path);
+        ASSERT_FALSE(want.empty());
+        Bytes buffer(want.size() + 200 + SAMPLE_RESERVE, 0);
+        EXPECT_EQ(load_sound_file(path.c_str(), int32_t(buffer.size() - SAMPLE_RESERVE),
+                                  buffer.data()),
+                  0);
+        EXPECT_EQ(file_rate, f.rate);
+        ASSERT_EQ(loaded_length, int32_t(want.size()));
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + loaded_length), want);
+    }
+}
+
+TEST_F(SoxLoad, HandMadeMultiBlockVoiceFileMatchesSox)
+{
+    Bytes f = voc_header();
+    voc_block(f, 1, sound_data(156, ramp(300)));
+    voc_block(f, 2, ramp(200, 50));
+    voc_block(f, 1, sound_data(156, ramp(100, 9)));
+    f.push_back(0);
+    std::string path = put("multi.voc", f);
+    Bytes want = decoded(path);
+    EXPECT_EQ(want.size(), 600u);
+    EXPECT_EQ(load_sound_file(path.c_str(), SPACE, area.data()), 0);
+    EXPECT_EQ(file_rate, 10000);
+    ASSERT_EQ(loaded_length, 600);
+    EXPECT_EQ(Bytes(area.begin(), area.begin() + 600), want);
+}
+
+}  // namespace

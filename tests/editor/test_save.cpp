@@ -1,0 +1,176 @@
+// Writing sound files: the Creative Voice and raw bytes exactly, the piece
+// and terminator rules, refused names, and a failed write that must leave
+// an existing file as it was.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "editor/editing_state.h"
+#include "editor/sound_file_load.h"
+#include "editor/sound_file_save.h"
+#include "platform/machine.h"
+#include "platform/memory.h"
+#include "tests/editor/sonivex_run.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class Save : public ::testing::Test {
+protected:
+    std::string dir;
+    Bytes buffer;
+
+    void SetUp() override
+    {
+        machine_power_on_for_test(MachineConfig{});
+        dir = make_temp_dir();
+        buffer.resize(200000 + SAMPLE_RESERVE);
+        for (size_t i = 0; i < buffer.size(); ++i)
+            buffer[i] = uint8_t(i * 13 + i / 256);
+        sample_buffer = buffer.data();
+        buffer_capacity = 200000;
+        sample_rate = 11000;
+    }
+    void TearDown() override
+    {
+        sample_buffer = nullptr;
+        buffer_capacity = 0;
+        std::filesystem::remove_all(dir);
+    }
+    std::string file(const char *name) const { return dir + "/" + name; }
+    Bytes samples(int32_t start, int32_t count) const
+    {
+        return Bytes(buffer.begin() + start, buffer.begin() + start + count);
+    }
+    // Only the files named are in the directory (no temporary left over).
+    void expect_only(std::vector<std::string> names) const
+    {
+        std::vector<std::string> found;
+        for (const auto &e : std::filesystem::directory_iterator(dir))
+            found.push_back(e.path().filename().string());
+        std::sort(found.begin(), found.end());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(found, names);
+    }
+};
+
+TEST_F(Save, VoiceFileBytesExactly)
+{
+    ASSERT_EQ(write_sound_file(file("a.voc").c_str(), 11000, 0, true), 0);
+    Bytes f = read_file(file("a.voc"));
+    ASSERT_EQ(f.size(), 11033u);
+    Bytes header(VOICE_SIGNATURE, VOICE_SIGNATURE + 20);
+    header.insert(header.end(), {0x1A, 0x00, 0x0A, 0x01, 0x29, 0x11, 0x01, 0xFA, 0x2A, 0x00, 0xA6, 0x00});
+    EXPECT_EQ(Bytes(f.begin(), f.begin() + 32), header);
+    EXPECT_EQ(Bytes(f.begin() + 32, f.end() - 1), samples(0, 11000));
+    EXPECT_EQ(f.back(), 0);
+    expect_only({"a.voc"});
+}
+
+TEST_F(Save, TimeConstantFollowsTheRateWithAFloorOf4000)
+{
+    struct Case {
+        uint16_t rate;
+        uint8_t tc;
+    } cases[] = {{3000, 6}, {1000, 6}, {4000, 6}, {11000, 166}, {22000, 211}, {8000, 131}, {65535, 241}};
+    for (const Case &c : cases) {
+        sample_rate = c.rate;
+        ASSERT_EQ(write_sound_file(file("t.voc").c_str(), 10, 0, true), 0);
+        EXPECT_EQ(read_file(file("t.voc"))[30], c.tc) << c.rate;
+    }
+}
+
+TEST_F(Save, RawAndBlockWritesAreTheSamplesOnly)
+{
+    ASSERT_EQ(write_sound_file(file("a.raw").c_str(), 65000, 0, false), 0);
+    EXPECT_EQ(read_file(file("a.raw")), samples(0, 65000));
+    ASSERT_EQ(write_sound_file(file("b.raw").c_str(), 200, 100, false), 0);
+    EXPECT_EQ(read_file(file("b.raw")), samples(100, 200));
+    ASSERT_EQ(write_sound_file(file("c.raw").c_str(), 0, 0, false), 0);
+    EXPECT_TRUE(read_file(file("c.raw")).empty());
+}
+
+TEST_F(Save, WholePiecesStillGetTheTerminator)
+{
+    for (int32_t n : {60000, 120000, 60001, 59999}) {
+        ASSERT_EQ(write_sound_file(file("p.voc").c_str(), n, 3, true), 0);
+        Bytes f = read_file(file("p.voc"));
+        ASSERT_EQ(f.size(), size_t(n) + 33) << n;
+        uint32_t length = f[27] | f[28] << 8 | f[29] << 16;
+        EXPECT_EQ(length, uint32_t(n) + 2);
+        EXPECT_EQ(Bytes(f.begin() + 32, f.end() - 1), samples(3, n));
+        EXPECT_EQ(f.back(), 0);
+        ASSERT_EQ(write_sound_file(file("p.raw").c_str(), n, 3, false), 0);
+        EXPECT_EQ(read_file(file("p.raw")), samples(3, n));
+    }
+}
+
+TEST_F(Save, WrittenVoiceFileLoadsBackWithItsRate)
+{
+    sample_rate = 10000;
+    ASSERT_EQ(write_sound_file(file("r.voc").c_str(), 5000, 77, true), 0);
+    Bytes back(5033 + SAMPLE_RESERVE);   // the space test counts the header too
+    EXPECT_EQ(load_sound_file(file("r.voc").c_str(), 5033, back.data()), 0);
+    EXPECT_EQ(file_rate, 10000);
+    EXPECT_EQ(loaded_length, 5000);
+    EXPECT_EQ(Bytes(back.begin(), back.begin() + 5000), samples(77, 5000));
+}
+
+TEST_F(Save, SoxReadsTheVoiceFile)
+{
+    if (!have_sox())
+        GTEST_SKIP() << "sox is not installed";
+    for (uint16_t rate : {8000, 10000}) {
+        sample_rate = rate;
+        ASSERT_EQ(write_sound_file(file("s.voc").c_str(), 3000, 5, true), 0);
+        ASSERT_TRUE(shell("sox '" + file("s.voc") + "' -t u8 '" + file("s.u8") + "'"));
+        EXPECT_EQ(read_file(file("s.u8")), samples(5, 3000));
+        EXPECT_EQ(shell_output("soxi -r '" + file("s.voc") + "'"), std::to_string(rate) + "\n");
+    }
+}
+
+TEST_F(Save, ExistingFileIsReplacedOnlyByAWholeFile)
+{
+    write_file(file("old.voc"), Bytes(500, 0x33));
+    ASSERT_EQ(write_sound_file(file("old.voc").c_str(), 1000, 0, false), 0);
+    EXPECT_EQ(read_file(file("old.voc")), samples(0, 1000));
+    expect_only({"old.voc"});
+
+    // A disk that fills up during the write: the old contents stay.
+    write_file(file("keep.voc"), Bytes(500, 0x33));
+    struct rlimit old_limit;
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 4096;
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    int voice = write_sound_file(file("keep.voc").c_str(), 100000, 0, true);
+    int raw = write_sound_file(file("keep.voc").c_str(), 4097, 0, false);
+    int fits = write_sound_file(file("fits.raw").c_str(), 4096, 0, false);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(voice, ERR_WRITE);
+    EXPECT_EQ(raw, ERR_WRITE);
+    EXPECT_EQ(fits, 0);
+    EXPECT_EQ(read_file(file("keep.voc")), Bytes(500, 0x33));
+    expect_only({"old.voc", "keep.voc", "fits.raw"});
+}
+
+TEST_F(Save, RefusedNamesNeverReachTheDisk)
+{
+    EXPECT_EQ(write_sound_file("CON", 10, 0, false), ERR_OPEN);
+    EXPECT_EQ(write_sound_file((dir + "/nul.voc").c_str(), 10, 0, true), ERR_OPEN);
+    EXPECT_EQ(write_sound_file((dir + "/no/such/dir.voc").c_str(), 10, 0, true), ERR_OPEN);
+    EXPECT_EQ(write_sound_file(dir.c_str(), 10, 0, false), ERR_OPEN);   // a directory
+    expect_only({});
+
+    MachineConfig cfg;
+    cfg.floppies = 1;
+    machine_power_on_for_test(cfg);
+    pokeb(0, SINGLE_DRIVE_OFF, 0);
+    EXPECT_EQ(write_sound_file("B:X.VOC", 10, 0, true), ERR_FLOPPY);
+}
+
+}  // namespace

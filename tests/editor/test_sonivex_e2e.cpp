@@ -1,0 +1,412 @@
+// The editor program end to end: play-only runs of sox-made files on each
+// device, captured as PCM and held against the tick arithmetic; stopping by
+// a key, Ctrl-C or a break with the terminal left as it was; the graphics
+// path's start and end.
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "editor/sound_file_load.h"
+#include "platform/wav.h"
+#include "tests/editor/sonivex_run.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr double PIT = 1193180.0;
+constexpr double FRAME_RATE = 48000.0;
+
+// Which sample each timer tick outputs under the step rule, from the first
+// tick until the read position has passed the sound.
+std::vector<int32_t> tick_samples(int32_t n, uint32_t rate, uint32_t base)
+{
+    std::vector<int32_t> at;
+    int32_t index = 0;
+    int32_t phase = int32_t(base);
+    int32_t whole = int32_t(rate / base), frac = int32_t(rate % base);
+    while (index < n) {
+        at.push_back(index);
+        index += whole;
+        phase -= frac;
+        if (phase <= 0) {
+            phase += int32_t(base);
+            ++index;
+        }
+    }
+    return at;
+}
+
+struct Capture {
+    std::vector<int16_t> pcm;
+    size_t first = 0, last = 0;   // the sounding part: [first, last)
+    double seconds() const { return double(last - first) / FRAME_RATE; }
+};
+
+// A DAC holds each level: the sound runs from the first change of the output
+// to the first sample of the silence that follows the sound in memory.
+Capture dac_capture(const std::string &path)
+{
+    Capture c;
+    WavAudio wav;
+    std::string error;
+    EXPECT_TRUE(wav_read(path.c_str(), wav, error)) << error;
+    EXPECT_EQ(wav.rate, 48000);
+    c.pcm = wav.samples;
+    if (c.pcm.empty())
+        return c;
+    while (c.first < c.pcm.size() && c.pcm[c.first] == c.pcm[0])
+        ++c.first;
+    c.last = c.pcm.size() - 1;
+    while (c.last > c.first && c.pcm[c.last - 1] == c.pcm.back())
+        --c.last;
+    return c;
+}
+
+// The speaker's output is band-limited and DC-free: the sound is where the
+// level stands clearly away from rest.
+Capture speaker_capture(const std::string &path)
+{
+    Capture c;
+    WavAudio wav;
+    std::string error;
+    EXPECT_TRUE(wav_read(path.c_str(), wav, error)) << error;
+    c.pcm = wav.samples;
+    const int threshold = 1000;
+    size_t i = 0;
+    while (i < c.pcm.size() && std::abs(c.pcm[i]) < threshold)
+        ++i;
+    c.first = i;
+    size_t j = c.pcm.size();
+    while (j > c.first && std::abs(c.pcm[j - 1]) < threshold)
+        --j;
+    c.last = j;
+    return c;
+}
+
+// Correlation of the capture with the samples the ticks put out.
+double correlation(const Capture &c, const Bytes &source, const std::vector<int32_t> &ticks,
+                   double tick_rate)
+{
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    size_t n = 0;
+    for (size_t i = c.first; i < c.last; ++i) {
+        size_t k = size_t(double(i - c.first) / FRAME_RATE * tick_rate);
+        if (k >= ticks.size())
+            break;
+        double x = c.pcm[i], y = source[size_t(ticks[k])];
+        sx += x; sy += y; sxx += x * x; syy += y * y; sxy += x * y;
+        ++n;
+    }
+    double cov = sxy - sx * sy / double(n);
+    double vx = sxx - sx * sx / double(n), vy = syy - sy * sy / double(n);
+    return cov / std::sqrt(vx * vy);
+}
+
+// Strength of one frequency over the sounding part (Goertzel), per frame.
+double tone_power(const Capture &c, double hz)
+{
+    double w = 2 * M_PI * hz / FRAME_RATE, coeff = 2 * std::cos(w), s1 = 0, s2 = 0;
+    for (size_t i = c.first; i < c.last; ++i) {
+        double s0 = c.pcm[i] + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    double n = double(c.last - c.first);
+    return (s1 * s1 + s2 * s2 - coeff * s1 * s2) / (n * n);
+}
+
+class PlayOnly : public ::testing::Test {
+protected:
+    std::string dir;
+    Bytes source;   // the square wave's samples, unsigned
+
+    void SetUp() override
+    {
+        if (!have_sox())
+            GTEST_SKIP() << "sox is not installed";
+        dir = make_temp_dir();
+        // A square wave: the level changes at once when the sound begins.
+        const std::string synth = " synth 2 square 440 vol 0.9";
+        ASSERT_TRUE(shell("cd " + dir + " && sox -D -n -r 11025 -c 1 -b 8 sq.voc" + synth +
+                          " && sox -D -n -r 11025 -c 1 -b 8 sq.8svx" + synth +
+                          " && sox -D -n -r 11025 -c 1 -b 8 -e unsigned -t raw sq.raw" + synth +
+                          " && sox sq.voc -t u8 sq.u8"));
+        source = read_file(dir + "/sq.u8");
+        ASSERT_EQ(source.size(), 22050u);
+        // The three files hold the same samples.
+        ASSERT_EQ(read_file(dir + "/sq.raw"), source);
+    }
+    void TearDown() override
+    {
+        if (!dir.empty())
+            std::filesystem::remove_all(dir);
+    }
+    RunResult play(const std::vector<std::string> &args, const std::string &wav,
+                   const std::string &exe = sonivex_path())
+    {
+        RunResult r = run_program(exe, args,
+                                  {"SONIVEX_CLOCK=fast", "SONIVEX_AUDIO_OUT=" + dir + "/" + wav},
+                                  dir, 60);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, "\n");
+        return r;
+    }
+    // A DAC run: duration as the ticks give it, content as the source.
+    void expect_dac_run(const std::string &wav, uint32_t rate, uint32_t base)
+    {
+        uint32_t divisor = uint32_t(PIT) / base;
+        double tick_rate = PIT / divisor;
+        std::vector<int32_t> ticks = tick_samples(int32_t(source.size()), rate, base);
+        Capture c = dac_capture(dir + "/" + wav);
+        double want = double(ticks.size()) / tick_rate;
+        EXPECT_NEAR(c.seconds(), want, 0.0005) << "natural length " << source.size() / double(rate);
+        EXPECT_GT(correlation(c, source, ticks, tick_rate), 0.97);
+    }
+};
+
+// The play-only base rate is the sound output's own 18000 Hz: divisor 66.
+constexpr uint32_t PLAY_ONLY_BASE = 18000;
+
+TEST_F(PlayOnly, VoiceSvxAndRawOnTheLptDac)
+{
+    play({"/P", "sq.voc", "/D3"}, "voc.wav");
+    expect_dac_run("voc.wav", 10989, PLAY_ONLY_BASE);   // time constant 165
+    play({"sq.8svx", "/D3", "/P"}, "svx.wav");
+    expect_dac_run("svx.wav", 11025, PLAY_ONLY_BASE);
+    play({"/P", "/D3", "sq.raw"}, "raw.wav");
+    expect_dac_run("raw.wav", 11000, PLAY_ONLY_BASE);    // no rate in the file
+    play({"/P", "/D4", "sq.raw", "/R22050"}, "raw2.wav");
+    expect_dac_run("raw2.wav", 22050, PLAY_ONLY_BASE);
+}
+
+TEST_F(PlayOnly, BaseRateOptionAndTheStoredBaseRate)
+{
+    play({"/P", "sq.voc", "/D3", "/B8000"}, "b8000.wav");
+    expect_dac_run("b8000.wav", 10989, 8000);
+    // A stored base rate is the editor screen's; play-only keeps 18000.
+    std::string exe = dir + "/sonivex";
+    std::filesystem::copy_file(sonivex_path(), exe);
+    Bytes f = read_file(exe);
+    const char marker[] = "Data.Config.Area";
+    auto at = std::search(f.begin(), f.end(), marker, marker + 16);
+    ASSERT_NE(at, f.end());
+    at[20] = 0x40;   // base_rate 8000
+    at[21] = 0x1F;
+    at[40] = 3;      // output_device 3
+    write_file(exe, f);
+    std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
+    play({"/P", "sq.voc"}, "stored.wav", exe);
+    expect_dac_run("stored.wav", 10989, PLAY_ONLY_BASE);
+}
+
+TEST_F(PlayOnly, SoundBlasterDirect)
+{
+    play({"/P", "sq.voc", "/D2"}, "sb.wav");
+    expect_dac_run("sb.wav", 10989, PLAY_ONLY_BASE);
+}
+
+TEST_F(PlayOnly, SpeakerModesSoundTheTone)
+{
+    for (const char *device : {"/D0", "/D1"}) {
+        SCOPED_TRACE(device);
+        std::string wav = std::string("spk") + device[2] + ".wav";
+        play({"/P", "sq.voc", device}, wav);
+        Capture c = speaker_capture(dir + "/" + wav);
+        double want = double(tick_samples(22050, 10989, PLAY_ONLY_BASE).size()) * 66 / PIT;
+        EXPECT_NEAR(c.seconds(), want, 0.002);
+        // 440 Hz at 11025, played at 10989 Hz and at ticks slightly faster than 18000 Hz.
+        double played_hz = 440.0 * 10989 / 11025 * (PIT / 66) / PLAY_ONLY_BASE;
+        double tone = tone_power(c, played_hz);
+        EXPECT_GT(tone, 20 * tone_power(c, 330));
+        EXPECT_GT(tone, 20 * tone_power(c, 600));
+    }
+}
+
+TEST_F(PlayOnly, SoundBlasterDma)
+{
+    RunResult r = play({"/P", "sq.voc", "/D5"}, "dma.wav");
+    ASSERT_FALSE(r.timed_out);
+    // The driver plays at the time constant's rate; the block's first six
+    // samples carry its header and are not heard.
+    Capture c = dac_capture(dir + "/dma.wav");
+    EXPECT_NEAR(c.seconds(), (22050 - 6) / 10989.0, 0.001);
+    std::vector<int32_t> ticks;
+    for (int32_t i = 6; i < 22050; ++i)
+        ticks.push_back(i);
+    EXPECT_GT(correlation(c, source, ticks, 10989), 0.9);
+}
+
+TEST_F(PlayOnly, MissingDeviceFallsBackToTheSpeaker)
+{
+    RunResult r = run_program(sonivex_path(), {"/P", "sq.voc", "/D3"},
+                              {"SONIVEX_CLOCK=fast", "SONIVEX_LPT=0",
+                               "SONIVEX_AUDIO_OUT=" + dir + "/fallback.wav"},
+                              dir, 60);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "\nDevice 3 not found. Using PC Speaker\n");
+    Capture c = speaker_capture(dir + "/fallback.wav");
+    EXPECT_GT(c.seconds(), 1.9);
+}
+
+TEST_F(PlayOnly, LoadErrorsEndWithExitCodeZero)
+{
+    write_file(dir + "/short.raw", Bytes(10, 128));
+    Bytes bad(VOICE_SIGNATURE, VOICE_SIGNATURE + VOICE_SIGNATURE_SIZE);
+    bad.insert(bad.end(), {26, 0, 0x0A, 0x01, 0x00, 0x00, 0});
+    write_file(dir + "/bad.voc", bad);
+    struct Case {
+        const char *file;
+        const char *out;
+    } cases[] = {
+        {"missing.voc", " File open error.\n"},
+        {"short.raw", " Read error or file too small.\n"},
+        {"bad.voc", " File is corrupted or in a bad format.\n"},
+        {"CON", " File open error.\n"},
+    };
+    for (const Case &c : cases) {
+        RunResult r = run_sonivex({"/P", c.file}, dir);
+        EXPECT_EQ(r.exit_code, 0) << c.file;
+        EXPECT_EQ(r.out, c.out) << c.file;
+    }
+    RunResult floppy = run_program(sonivex_path(), {"/P", "B:X.VOC"},
+                                   {"SONIVEX_CLOCK=fast", "SONIVEX_FLOPPIES=1"}, dir, 60);
+    EXPECT_EQ(floppy.out, " Incorrect drive name for floppy.\n");
+}
+
+// Runs the program on a terminal of its own; returns its exit code after
+// `input` is typed at input_after_ms (or a signal is sent then), and
+// whether the terminal settings came back as they were.
+struct TerminalRun {
+    int exit_code = -1;
+    bool settings_kept = false;
+    double seconds = 0;
+};
+
+TerminalRun run_on_terminal(const std::string &dir, const std::vector<std::string> &args,
+                            const std::string &input, int signal_to_send, int input_after_ms)
+{
+    TerminalRun result;
+    int master, slave;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return result;
+    termios before{};
+    tcgetattr(slave, &before);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        close(master);
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        setenv("SONIVEX_AUDIO_OUT", (dir + "/term.wav").c_str(), 1);
+        unsetenv("SONIVEX_CLOCK");   // real time: the sound lasts long enough to stop
+        std::string exe = sonivex_path();
+        std::vector<char *> argv{exe.data()};
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    bool sent = false;
+    int status = 0;
+    for (;;) {
+        char buf[256];
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 20) > 0 && read(master, buf, sizeof buf) <= 0)
+            p.fd = -1;
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start).count();
+        if (!sent && ms >= input_after_ms) {
+            if (!input.empty() && write(master, input.data(), input.size()) < 0)
+                break;
+            if (signal_to_send)
+                kill(pid, signal_to_send);
+            sent = true;
+        }
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            if (WIFEXITED(status))
+                result.exit_code = WEXITSTATUS(status);
+            break;
+        }
+        if (ms > 20000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+    }
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    termios after{};
+    tcgetattr(slave, &after);
+    result.settings_kept = before.c_lflag == after.c_lflag && before.c_iflag == after.c_iflag &&
+                           before.c_oflag == after.c_oflag &&
+                           std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc) == 0;
+    close(master);
+    close(slave);
+    return result;
+}
+
+TEST(PlayOnlyTerminal, AKeyCtrlCOrABreakStopsTheSoundAndTheTerminalIsRestored)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/long.raw", Bytes(11000 * 30, 200));   // 30 seconds
+    struct Case {
+        const char *what;
+        const char *device;
+        std::string input;
+        int signal;
+    } cases[] = {
+        {"key", "/D3", "x", 0},
+        {"Ctrl-C", "/D3", "\x03", 0},
+        {"SIGTERM", "/D0", "", SIGTERM},
+        {"key, DMA", "/D5", "x", 0},
+        {"Ctrl-C, DMA", "/D5", "\x03", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TerminalRun r = run_on_terminal(dir, {"/P", "long.raw", c.device}, c.input, c.signal, 700);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_LT(r.seconds, 8.0);
+        EXPECT_TRUE(r.settings_kept);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(EditorScreen, OpensRunsUntilABreakAndEnds)
+{
+    std::string dir = make_temp_dir();
+    std::vector<std::string> env{"SONIVEX_CLOCK=fast", "SDL_VIDEODRIVER=offscreen"};
+    RunResult run = run_program(sonivex_path(), {}, env, dir, 30, 1500, SIGTERM);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "\n");
+
+    // A file that cannot be loaded never shows the editor: its code is the exit code.
+    RunResult missing = run_program(sonivex_path(), {"missing.voc"}, env, dir, 30);
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_EQ(missing.out, " File open error.\n");
+    write_file(dir + "/short.raw", Bytes(5, 1));
+    RunResult short_file = run_program(sonivex_path(), {"short.raw"}, env, dir, 30);
+    EXPECT_EQ(short_file.exit_code, 3);
+    EXPECT_EQ(short_file.out, " Read error or file too small.\n");
+
+    RunResult no_screen = run_program(sonivex_path(), {}, {"SONIVEX_CLOCK=fast", "SDL_VIDEODRIVER=none-such"},
+                                      dir, 30);
+    EXPECT_EQ(no_screen.exit_code, 1);
+    EXPECT_EQ(no_screen.out.rfind("Graphics: ", 0), 0u) << no_screen.out;
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

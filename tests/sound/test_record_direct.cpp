@@ -1,0 +1,107 @@
+// Direct recording through the DSP, paced by the timer at the recording
+// rate, stopped by a key.
+#include <gtest/gtest.h>
+#include <vector>
+#include "sound_fixture.h"
+#include "sound/record_direct.h"
+#include "sound/sb_dsp.h"
+#include "platform/bios.h"
+#include "platform/kbc.h"
+#include "platform/pit.h"
+#include "platform/ports.h"
+#include "platform/wav.h"
+#include <filesystem>
+
+namespace {
+
+uint16_t divisor_while_recording;
+void note_divisor()
+{
+    pit_count_written(0, &divisor_while_recording);
+}
+
+void press_key() { kbc_send(0x1E); }
+
+class RecordDirect : public SoundMachine {
+protected:
+    void SetUp() override
+    {
+        SoundMachine::SetUp();
+        ASSERT_EQ(sb_direct_open(0x220), 0);
+        buffer.assign(300, 0x11);      // no recording source: the DSP reads 128
+        bios_kbd_clear();
+    }
+
+    // Runs fn at virtual time now + after, from inside the recording.
+    void at(vclock after, vtimer_fn fn)
+    {
+        int slot = vtimer_new(fn);
+        vtimer_set(slot, vtime_now() + after);
+    }
+
+    std::vector<uint8_t> buffer;
+};
+
+TEST_F(RecordDirect, FillsTheBlockAtTheRecordingRateAndPutsEverythingBack)
+{
+    outportb(0x21, 0xB8);
+    outportb(0xA1, 0xE5);
+    const uint8_t master = inportb(0x21), slave = inportb(0xA1);
+    const far_ptr int08 = getvect(0x08), int09 = getvect(0x09);
+    at(5000, note_divisor);
+    EXPECT_EQ(record_direct(200, 8000, buffer.data() + 50), 0);
+    EXPECT_EQ(divisor_while_recording, 149);
+    for (int i = 0; i < 300; i++)
+        EXPECT_EQ(buffer[i], i >= 50 && i < 250 ? 128 : 0x11) << i;
+    EXPECT_EQ(inportb(0x21), master);
+    EXPECT_EQ(inportb(0xA1), slave);
+    EXPECT_EQ(getvect(0x08), int08);
+    EXPECT_EQ(getvect(0x09), int09);
+    uint16_t count = 0;
+    ASSERT_TRUE(pit_count_written(0, &count));
+    EXPECT_EQ(count, 65535);
+    EXPECT_EQ(playback_state(), PLAY_IDLE);
+}
+
+TEST_F(RecordDirect, KeyPressKeepsWhatWasRecordedAndTheRestOfTheBlock)
+{
+    at(30000, press_key);
+    EXPECT_EQ(record_direct(250, 4000, buffer.data()), 0);
+    int recorded = 0;
+    while (recorded < 250 && buffer[recorded] == 128)
+        recorded++;
+    EXPECT_GT(recorded, 0);
+    EXPECT_LT(recorded, 250);
+    for (int i = recorded; i < 300; i++)
+        EXPECT_EQ(buffer[i], 0x11) << i;
+    EXPECT_NE(keys_waiting(), 0);
+    EXPECT_EQ(bioskey(1) >> 8, 0x1E);
+}
+
+TEST_F(RecordDirect, SamplesComeFromTheRecordingSource)
+{
+    std::string path = (std::filesystem::temp_directory_path() / "sound_record_source.wav").string();
+    std::vector<int16_t> level(48000, int16_t((200 - 128) * 256));
+    ASSERT_TRUE(wav_write_file(path.c_str(), level.data(), level.size(), 48000));
+    MachineConfig cfg;
+    cfg.audio_in = path;
+    power_on(cfg);
+    EXPECT_EQ(record_direct(100, 8000, buffer.data()), 0);
+    for (int i = 0; i < 100; i++)
+        EXPECT_EQ(buffer[i], 200) << i;
+    EXPECT_EQ(buffer[100], 0x11);
+    std::filesystem::remove(path);
+}
+
+TEST_F(RecordDirect, WithoutADspNothingIsRecorded)
+{
+    MachineConfig cfg;
+    cfg.sb_present = false;
+    power_on(cfg);
+    snd.sb_base = 0x220;
+    EXPECT_EQ(record_direct(100, 8000, buffer.data()), -1);
+    for (uint8_t b : buffer)
+        EXPECT_EQ(b, 0x11);
+}
+
+} // namespace
