@@ -57,8 +57,7 @@ void parse_command_line(int argc, char **argv)
         program_path = argv[0];
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
-        bool option = (arg[0] == '/' || arg[0] == '-') && arg[1] != '\0';
-        if (!option) {
+        if (!dos_arg_is_option(arg)) {
             if (file_name) {
                 std::snprintf(message_text, sizeof message_text,
                               "Filename: %s\nUnknown parameter \"%s\"", file_name, arg);

@@ -88,5 +88,10 @@ void dos_check_break();
 void dos_settime(int hour, int min, int sec, int hund);
 void dos_gettime(int *hour, int *min, int *sec, int *hund);
 
+// Whether a command-line argument is a switch ("/X..." or "-X...", at
+// least two characters) rather than a file name; "/" followed by a path
+// with further slashes is a Linux path, not a switch.
+bool dos_arg_is_option(const char *arg);
+
 // Program end: restores the host (terminal, window, sound) and exits.
 [[noreturn]] void dos_exit(int code);

@@ -91,6 +91,18 @@ TEST(CommandLine, LoneSlashIsAFileName)
     std::filesystem::remove_all(dir);
 }
 
+TEST(CommandLine, AbsoluteLinuxPathIsAFileNameNotASwitch)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/a.raw", std::vector<uint8_t>(100, 128));
+    RunResult r = run_sonivex({"/P", dir + "/a.raw", "/D3"}, dir);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "\n") << "played quietly, no usage text";
+    r = run_sonivex({"/P", dir + "/missing.raw"}, dir);
+    EXPECT_EQ(r.out, " File open error.\n");
+    std::filesystem::remove_all(dir);
+}
+
 TEST(CommandLine, ValuesOutsideTheRangesNeverReachThePlayer)
 {
     std::string dir = make_temp_dir();

@@ -103,7 +103,7 @@ void parse_command_line(int argc, char **argv)
     program = program_name(argv[0]);
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
-        if ((arg[0] == '/' || arg[0] == '-') && arg[1] != '\0') {
+        if (dos_arg_is_option(arg)) {
             take_option(arg);
         } else if (settings.file_name) {
             std::string message =
