@@ -2,6 +2,8 @@
 // fallback without a sound device, and the recording source from a file.
 #include <gtest/gtest.h>
 
+#include "tests/test_temp.h"
+
 #include "platform/audio_host.h"
 #include "platform/machine.h"
 #include "platform/mixer.h"
@@ -16,8 +18,8 @@ namespace {
 
 class AudioHost : public ::testing::Test {
 protected:
-    std::string out_path = ::testing::TempDir() + "audio_host_out.wav";
-    std::string in_path = ::testing::TempDir() + "audio_host_in.wav";
+    std::string out_path = test_temp_prefix() + "audio_host_out.wav";
+    std::string in_path = test_temp_prefix() + "audio_host_in.wav";
 
     void SetUp() override
     {

@@ -2,6 +2,8 @@
 // audio host into a WAV file and compared with the ideal signal.
 #include <gtest/gtest.h>
 
+#include "tests/test_temp.h"
+
 #include "platform/audio_host.h"
 #include "platform/machine.h"
 #include "platform/mixer.h"
@@ -17,7 +19,7 @@ namespace {
 // Renders through a WAV file with the fast clock, outside any machine.
 class Mixer : public ::testing::Test {
 protected:
-    std::string path = ::testing::TempDir() + "mixer.wav";
+    std::string path = test_temp_prefix() + "mixer.wav";
 
     void SetUp() override
     {

@@ -2,6 +2,8 @@
 // shows the editor's frame and title as a user sees them.
 #include <gtest/gtest.h>
 
+#include "tests/test_temp.h"
+
 #include "tests/platform/png_read.h"
 
 #include <cstdio>
@@ -14,7 +16,7 @@ TEST(ScreenDemo, UnderXvfbShowsTheTitleFrame)
 {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
-    std::string png = ::testing::TempDir() + "screen_demo.png";
+    std::string png = test_temp_prefix() + "screen_demo.png";
     std::remove(png.c_str());
     std::string cmd = "SDL_VIDEODRIVER=x11 SONIVEX_SCREENSHOT=" + png +
                       " timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' " + SONIVEX_BIN_DIR +

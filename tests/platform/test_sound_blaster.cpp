@@ -2,6 +2,8 @@
 // the DSP and the FM chip's timers, with virtual time stepped by hand.
 #include <gtest/gtest.h>
 
+#include "tests/test_temp.h"
+
 #include <string>
 #include <vector>
 
@@ -135,7 +137,7 @@ TEST_F(SoundBlaster, DirectInputSamplesTheSourceWhenAsked)
     std::vector<int16_t> ramp(48000);
     for (size_t k = 0; k < ramp.size(); k++)
         ramp[k] = int16_t((int(k / 6 % 256) - 128) * 256);
-    cfg.audio_in = ::testing::TempDir() + "sb_ramp.wav";
+    cfg.audio_in = test_temp_prefix() + "sb_ramp.wav";
     ASSERT_TRUE(wav_write_file(cfg.audio_in.c_str(), ramp.data(), ramp.size(), 48000));
     power_on();
     ASSERT_TRUE(dsp_write(0x20));
@@ -173,7 +175,7 @@ struct PcmCapture {
     uint64_t first = 0;
     void start(const char *name)
     {
-        path = ::testing::TempDir() + name;
+        path = test_temp_prefix() + name;
         machine_config.audio_discard = false;
         machine_config.audio_out = path;
         audio_host_open();

@@ -2,6 +2,8 @@
 // timer interrupt; what the machine sounds is written to a WAV file.
 #include <gtest/gtest.h>
 
+#include "tests/test_temp.h"
+
 #include "platform/wav.h"
 
 #include <cmath>
@@ -17,7 +19,7 @@ constexpr double TONE_HZ = PIT / DIVISOR / 16;    // 16 ticks per period
 
 std::string render(const char *device)
 {
-    std::string wav = ::testing::TempDir() + "tone_" + device + ".wav";
+    std::string wav = test_temp_prefix() + "tone_" + device + ".wav";
     std::string cmd = std::string("SONIVEX_CLOCK=fast SONIVEX_AUDIO_OUT=") + wav + " " +
                       SONIVEX_BIN_DIR + "/tone_program " + device;
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;

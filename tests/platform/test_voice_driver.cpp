@@ -2,6 +2,8 @@
 // its blocks, and input into a buffer with a sound-data block header.
 #include <gtest/gtest.h>
 
+#include "tests/test_temp.h"
+
 #include <vector>
 
 #include "platform/machine.h"
@@ -200,7 +202,7 @@ TEST_F(VoiceDriver, RecordingSamplesTheSourceAtTheRequestedRate)
     std::vector<int16_t> ramp(48000);
     for (size_t k = 0; k < ramp.size(); k++)
         ramp[k] = int16_t((int(k / 6 % 256) - 128) * 256);
-    cfg.audio_in = ::testing::TempDir() + "ctv_ramp.wav";
+    cfg.audio_in = test_temp_prefix() + "ctv_ramp.wav";
     ASSERT_TRUE(wav_write_file(cfg.audio_in.c_str(), ramp.data(), ramp.size(), 48000));
     machine_power_on_for_test(cfg);
     ASSERT_EQ(open_driver(), 0);

@@ -2,6 +2,8 @@
 // hand-built files, and malformed or hostile files.
 #include <gtest/gtest.h>
 
+#include "tests/test_temp.h"
+
 #include "platform/wav.h"
 
 #include <cstdio>
@@ -13,7 +15,7 @@
 
 namespace {
 
-std::string temp_path(const char *name) { return ::testing::TempDir() + "wav_" + name; }
+std::string temp_path(const char *name) { return test_temp_prefix() + "wav_" + name; }
 
 void put16(std::vector<uint8_t> &b, uint32_t v)
 {

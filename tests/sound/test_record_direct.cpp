@@ -1,6 +1,8 @@
 // Direct recording through the DSP, paced by the timer at the recording
 // rate, stopped by a key.
 #include <gtest/gtest.h>
+
+#include "tests/test_temp.h"
 #include <vector>
 #include "sound_fixture.h"
 #include "sound/record_direct.h"
@@ -80,7 +82,7 @@ TEST_F(RecordDirect, KeyPressKeepsWhatWasRecordedAndTheRestOfTheBlock)
 
 TEST_F(RecordDirect, SamplesComeFromTheRecordingSource)
 {
-    std::string path = (std::filesystem::temp_directory_path() / "sound_record_source.wav").string();
+    std::string path = test_temp_prefix() + "sound_record_source.wav";
     std::vector<int16_t> level(48000, int16_t((200 - 128) * 256));
     ASSERT_TRUE(wav_write_file(path.c_str(), level.data(), level.size(), 48000));
     MachineConfig cfg;
