@@ -387,7 +387,7 @@ TEST(PlayOnlyTerminal, AKeyCtrlCOrABreakStopsTheSoundAndTheTerminalIsRestored)
 TEST(EditorScreen, OpensRunsUntilABreakAndEnds)
 {
     std::string dir = make_temp_dir();
-    std::vector<std::string> env{"SONIVEX_CLOCK=fast", "SDL_VIDEODRIVER=offscreen"};
+    std::vector<std::string> env{"SONIVEX_CLOCK=fast", "SDL_VIDEODRIVER=dummy"};
     RunResult run = run_program(sonivex_path(), {}, env, dir, 30, 1500, SIGTERM);
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_code, 0);

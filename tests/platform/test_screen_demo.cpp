@@ -18,7 +18,9 @@ TEST(ScreenDemo, UnderXvfbShowsTheTitleFrame)
         GTEST_SKIP() << "xvfb-run is not installed";
     std::string png = test_temp_prefix() + "screen_demo.png";
     std::remove(png.c_str());
-    std::string cmd = "SDL_VIDEODRIVER=x11 SONIVEX_SCREENSHOT=" + png +
+    // Under the sanitizers, leaks are not looked for in this run: the X11
+    // and D-Bus libraries keep allocations past the program's end.
+    std::string cmd = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SONIVEX_SCREENSHOT=" + png +
                       " timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' " + SONIVEX_BIN_DIR +
                       "/screen_demo 0.5 </dev/null >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
