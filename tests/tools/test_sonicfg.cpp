@@ -298,3 +298,19 @@ TEST_F(Sonicfg, SaysSoWhenTheEditorCannotBeWritten)
 }
 
 }  // namespace
+
+TEST_F(Sonicfg, TheEditorStartsWithTheSettingsItWrote)
+{
+    std::filesystem::copy_file(std::string(SONIVEX_BIN_DIR) + "/sonivex", path("sonivex"));
+    ProgramRun r = run_tool(dir, "sonicfg", {}, "8000\n\n\n\n\n\n\n3\n\ny\n");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    write_file("a.raw", std::string(200, '\x90'));
+    // Device 3 now comes from the stored record: on a machine without
+    // printer ports the editor says so and falls back; /D0 still overrides.
+    std::vector<std::string> env{"SONIVEX_CLOCK=fast", "SONIVEX_LPT=0"};
+    RunResult stored = run_program(path("sonivex"), {"/P", "a.raw"}, env, dir, 60);
+    EXPECT_EQ(stored.exit_code, 0);
+    EXPECT_NE(stored.out.find("Device 3 not found. Using PC Speaker\n"), std::string::npos) << stored.out;
+    RunResult overridden = run_program(path("sonivex"), {"/P", "a.raw", "/D0"}, env, dir, 60);
+    EXPECT_EQ(overridden.out.find("not found"), std::string::npos) << overridden.out;
+}
