@@ -322,6 +322,21 @@ TEST_F(ExpandedPlayback, KeyPressLetsTenMoreSamplesPlay)
     EXPECT_NE(keys_waiting(), 0);
 }
 
+void press_key_at_sample_295(size_t count)
+{
+    if (count == 295)
+        kbc_send(0x1E);
+}
+
+TEST_F(ExpandedPlayback, KeyPressNearTheEndNeverPlaysPastIt)
+{
+    uint16_t handle = load(16384);
+    bios_kbd_clear();
+    after_capture = press_key_at_sample_295;
+    play_expanded(300, 16000, handle);
+    EXPECT_EQ(captured_writes.size(), 300u) << "the sound's own 300 samples, no more";
+}
+
 } // namespace
 
 namespace {
