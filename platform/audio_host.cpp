@@ -10,6 +10,9 @@
 // late frames are dropped instead of delaying everything after them.
 #include "platform/audio_host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <SDL.h>
 
 #include <atomic>
@@ -123,9 +126,33 @@ void no_card(const char *why)
     out_mode = OUT_DISCARD;
 }
 
+// The sound libraries under SDL print their own complaints on stderr while
+// they look for a device; the user gets our one line instead.
+int quiet_stderr()
+{
+    fflush(stderr);
+    int saved = dup(2);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+        dup2(null, 2);
+        close(null);
+    }
+    return saved;
+}
+
+void restore_stderr(int saved)
+{
+    if (saved < 0)
+        return;
+    dup2(saved, 2);
+    close(saved);
+}
+
 void open_card()
 {
+    int saved = quiet_stderr();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        restore_stderr(saved);
         no_card(SDL_GetError());
         return;
     }
@@ -137,6 +164,7 @@ void open_card()
     want.samples = BUFFER_FRAMES;
     want.callback = play_callback;
     out_dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    restore_stderr(saved);
     if (!out_dev) {
         no_card(SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
