@@ -427,3 +427,8 @@ uint8_t audio_host_capture(uint64_t frame)
         return capture_from_card(frame);
     return 128;
 }
+
+uint64_t audio_host_wake_frames()
+{
+    return out_mode == OUT_CARD ? uint64_t(BUFFER_FRAMES) : uint64_t(MIX_RATE / 60);
+}

@@ -17,6 +17,10 @@ void audio_host_push(const int16_t *frames, size_t n);
 // The highest frame count the machine may have rendered by now: the card's
 // (or wall clock's) position plus the lead. UINT64_MAX with the fast clock.
 uint64_t audio_host_frame_limit();
+// How many frames a waiting machine should let the clock run on before it
+// wakes to render: one card buffer with a card; without one nothing is
+// waiting for the frames, so a display frame's worth.
+uint64_t audio_host_wake_frames();
 // Milliseconds of real time until frame_limit() reaches frame (at least 1).
 int audio_host_ms_until(uint64_t frame);
 // Frames the card (or the wall clock) has played since open, held frames

@@ -19,8 +19,7 @@ namespace {
 constexpr vclock FAR_AWAY = ~vclock(0) / 2;
 constexpr vclock RENDER_STEP = PIT_HZ / 1000;   // about 1 ms
 constexpr int MAX_SLOTS = 32;
-constexpr int MAX_WAIT_MS = 10;                 // keep the window responsive
-constexpr uint64_t WAKE_BATCH_FRAMES = 240;     // 5 ms of sound
+constexpr int MAX_WAIT_MS = 16;                 // a display frame: the window stays live
 
 struct Slot {
     vtimer_fn fire = nullptr;
@@ -91,7 +90,7 @@ void wait_for_host(vclock wanted)
     mix_render_to(now);
     // Sleep until the card has room for a batch, not for a single frame, so
     // that the thread wakes about once per card buffer.
-    int ms = audio_host_ms_until(frame_at(wanted) + WAKE_BATCH_FRAMES);
+    int ms = audio_host_ms_until(frame_at(wanted) + audio_host_wake_frames());
     if (ms > MAX_WAIT_MS)
         ms = MAX_WAIT_MS;
     if (ms < 1)
