@@ -66,13 +66,20 @@ int open_regular(const char *host, int drive, int flags, bool writing)
     return fd;
 }
 
-int open_handle(const char *path, int flags, bool writing)
+// The Linux path of a file the programs name; device names never reach
+// the disk.
+int resolve_file(const char *path, char *host, int *drive)
 {
     if (dos_is_device_name(path))
         return -DOSERR_ACCESS;
+    return dos_resolve_path(path, host, HOST_PATH, drive);
+}
+
+int open_handle(const char *path, int flags, bool writing)
+{
     char host[HOST_PATH];
     int drive;
-    int rc = dos_resolve_path(path, host, sizeof host, &drive);
+    int rc = resolve_file(path, host, &drive);
     if (rc < 0)
         return rc;
     int slot = free_slot();
@@ -246,13 +253,11 @@ int dos_close(int h)
 
 int dos_rename(const char *from, const char *to)
 {
-    if (dos_is_device_name(from) || dos_is_device_name(to))
-        return -DOSERR_ACCESS;
     char host_from[HOST_PATH], host_to[HOST_PATH];
     int drive_from, drive_to;
-    int rc = dos_resolve_path(from, host_from, sizeof host_from, &drive_from);
+    int rc = resolve_file(from, host_from, &drive_from);
     if (rc == 0)
-        rc = dos_resolve_path(to, host_to, sizeof host_to, &drive_to);
+        rc = resolve_file(to, host_to, &drive_to);
     if (rc < 0)
         return rc;
     struct stat st;
@@ -271,11 +276,9 @@ int dos_rename(const char *from, const char *to)
 
 int dos_unlink(const char *path)
 {
-    if (dos_is_device_name(path))
-        return -DOSERR_ACCESS;
     char host[HOST_PATH];
     int drive;
-    int rc = dos_resolve_path(path, host, sizeof host, &drive);
+    int rc = resolve_file(path, host, &drive);
     if (rc < 0)
         return rc;
     struct stat st;
