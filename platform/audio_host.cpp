@@ -9,9 +9,7 @@
 // to: when the machine falls behind, the card holds the last value and the
 // late frames are dropped instead of delaying everything after them.
 #include "platform/audio_host.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/quiet_stderr.h"
 
 #include <SDL.h>
 
@@ -124,28 +122,6 @@ void no_card(const char *why)
     fprintf(stderr, "%s: no sound device (%s); running on the wall clock without sound\n",
             program_invocation_short_name, why);
     out_mode = OUT_DISCARD;
-}
-
-// The sound libraries under SDL print their own complaints on stderr while
-// they look for a device; the user gets our one line instead.
-int quiet_stderr()
-{
-    fflush(stderr);
-    int saved = dup(2);
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) {
-        dup2(null, 2);
-        close(null);
-    }
-    return saved;
-}
-
-void restore_stderr(int saved)
-{
-    if (saved < 0)
-        return;
-    dup2(saved, 2);
-    close(saved);
 }
 
 void open_card()

@@ -7,6 +7,7 @@
 // keys wait here and go to the keyboard one at a time while the BIOS
 // buffer is empty, so fast typing (or a test typing) loses none.
 #include "platform/window_sdl.h"
+#include "platform/quiet_stderr.h"
 #include "platform/bios.h"
 #include "platform/ega.h"
 #include "platform/graphics.h"
@@ -302,7 +303,10 @@ int window_open(char *why, int why_size)
     monitor_aspect = aspect && !strcasecmp(aspect, "4:3");
     // The host catches SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    int saved = quiet_stderr();
+    int failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    restore_stderr(saved);
+    if (failed) {
         std::snprintf(why, size_t(why_size), "%s", SDL_GetError());
         return GRAPH_ERR_NO_DISPLAY;
     }
