@@ -2,6 +2,7 @@
 // to end on a stand-in executable holding the record.
 #include "run_program.h"
 #include "tools/sonicfg/config_dialogue.h"
+#include "record_search.h"
 #include "tools/sonicfg/config_record.h"
 
 #include <csignal>
@@ -64,16 +65,6 @@ std::string record_bytes(const ConfigBlock& c)
     return std::string(reinterpret_cast<const char*>(&c), sizeof c);
 }
 
-long search(const std::string& file)
-{
-    FILE* f = tmpfile();
-    fwrite(file.data(), 1, file.size(), f);
-    fflush(f);
-    long offset = find_config_record(fileno(f));
-    fclose(f);
-    return offset;
-}
-
 std::string with_markers(size_t size, std::initializer_list<size_t> offsets)
 {
     std::string file(size, 'D');  // every byte a first-byte match, so each position is compared in full
@@ -86,25 +77,25 @@ TEST(SonicfgSearch, FindsTheMarkerAtEveryPositionOfTheWindows)
 {
     // 5000 bytes: windows start at 3976, 2968, 1960, 952 and 0.
     for (size_t at : {0, 1, 951, 952, 953, 1960, 2967, 2968, 2969, 3975, 3976, 3977, 4984})
-        EXPECT_EQ(search(with_markers(5000, {at})), static_cast<long>(at)) << at;
-    EXPECT_EQ(search(with_markers(300, {284})), 284);  // a file smaller than one window
-    EXPECT_EQ(search(CONFIG_MARKER), 0);
+        EXPECT_EQ(search_bytes(with_markers(5000, {at})), static_cast<long>(at)) << at;
+    EXPECT_EQ(search_bytes(with_markers(300, {284})), 284);  // a file smaller than one window
+    EXPECT_EQ(search_bytes(CONFIG_MARKER), 0);
 }
 
 TEST(SonicfgSearch, TakesTheLastWindowHoldingAMarkerAndItsFirstMarker)
 {
-    EXPECT_EQ(search(with_markers(5000, {100, 4000})), 4000);
-    EXPECT_EQ(search(with_markers(5000, {4000, 4100})), 4000);
+    EXPECT_EQ(search_bytes(with_markers(5000, {100, 4000})), 4000);
+    EXPECT_EQ(search_bytes(with_markers(5000, {4000, 4100})), 4000);
     // 3970 lies only in the second window; 3980 in the first, which is searched first.
-    EXPECT_EQ(search(with_markers(5000, {3970, 3980})), 3980);
+    EXPECT_EQ(search_bytes(with_markers(5000, {3970, 3980})), 3980);
 }
 
 TEST(SonicfgSearch, FailsWithoutAWholeMarker)
 {
-    EXPECT_EQ(search(""), -1);
-    EXPECT_EQ(search("Data.Config.Are"), -1);
-    EXPECT_EQ(search(std::string(5000, 'x') + "Data.Config.Are"), -1);
-    EXPECT_EQ(search(std::string(3000, 'D')), -1);
+    EXPECT_EQ(search_bytes(""), -1);
+    EXPECT_EQ(search_bytes("Data.Config.Are"), -1);
+    EXPECT_EQ(search_bytes(std::string(5000, 'x') + "Data.Config.Are"), -1);
+    EXPECT_EQ(search_bytes(std::string(3000, 'D')), -1);
 }
 
 const char HEADING[] =

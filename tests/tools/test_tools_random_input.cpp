@@ -2,6 +2,7 @@
 // search, checked against plain reference versions (and, in a sanitizer
 // build, for every out-of-bounds access).
 #include "kombu_fixture.h"
+#include "record_search.h"
 #include "tools/sonicfg/config_record.h"
 #include "tools/unkombu/kombu_format.h"
 
@@ -80,16 +81,6 @@ TEST(ToolsRandomInput, KombuHeaderTakesAnyBytes)
     }
 }
 
-long search_file(const std::string& file)
-{
-    FILE* f = tmpfile();
-    fwrite(file.data(), 1, file.size(), f);
-    fflush(f);
-    long offset = find_config_record(fileno(f));
-    fclose(f);
-    return offset;
-}
-
 TEST(ToolsRandomInput, RecordSearchFindsTheOneMarkerAnywhere)
 {
     std::mt19937 rng(99);
@@ -106,7 +97,7 @@ TEST(ToolsRandomInput, RecordSearchFindsTheOneMarkerAnywhere)
         std::vector<long> markers;
         for (size_t at = file.find(CONFIG_MARKER); at != std::string::npos; at = file.find(CONFIG_MARKER, at + 1))
             markers.push_back(static_cast<long>(at));
-        long found = search_file(file);
+        long found = search_bytes(file);
         if (markers.empty())
             EXPECT_EQ(found, -1) << "round " << round;
         else if (markers.size() == 1)
