@@ -196,6 +196,21 @@ int read_iff_file(int handle, int32_t space, uint8_t *dest)
     return 0;
 }
 
+// Signed 8-bit samples to unsigned: the top bit of every byte inverted,
+// eight bytes at a time.
+static void flip_sign_bits(uint8_t *p, long n)
+{
+    long i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        w ^= 0x8080808080808080ull;
+        std::memcpy(p + i, &w, sizeof w);
+    }
+    for (; i < n; ++i)
+        p[i] ^= 0x80;
+}
+
 void read_samples(int handle, int32_t count, uint8_t *dest, bool is_signed)
 {
     if (!mix_mode) {
@@ -205,8 +220,7 @@ void read_samples(int handle, int32_t count, uint8_t *dest, bool is_signed)
             if (got <= 0)
                 break;
             if (is_signed)
-                for (long i = 0; i < got; ++i)
-                    dest[i] ^= 0x80;
+                flip_sign_bits(dest, got);
             dest += got;
             count -= int32_t(got);
             if (got < piece)   // a short read ends the load quietly
