@@ -121,12 +121,12 @@ int main()
         inject_at = steady::now() + std::chrono::milliseconds(37 + 7 * i);
         while (!key_seen)
             cpu_halt();
-        // Heard when the card has taken the frame the change landed in. The
-        // machine has rendered it already; only the card has to get there.
-        uint64_t frame = key_time * MIX_RATE / PIT_HZ;
-        while (audio_host_frames_played() <= frame)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        double ms = std::chrono::duration<double, std::milli>(steady::now() - inject_at).count();
+        // The change is in the frame rendered at key_time; the card reaches
+        // that frame after the time it still has to play before it.
+        double seen = std::chrono::duration<double, std::milli>(steady::now() - inject_at).count();
+        double ahead = (double(key_time * MIX_RATE / PIT_HZ) - double(audio_host_frames_played())) *
+                       1000 / MIX_RATE;
+        double ms = seen + (ahead > 0 ? ahead : 0);
         worst = ms > worst ? ms : worst;
         sum += ms;
     }

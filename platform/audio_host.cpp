@@ -307,7 +307,9 @@ void audio_host_open()
     audio_host_close();
     is_open = true;
     fast_clock = machine_config.clock == CLOCK_FAST;
-    lead = 2 * BUFFER_FRAMES;
+    // Without a card nothing plays the frames as they come: a short lead
+    // keeps the machine close to the wall clock (open_card sets its own).
+    lead = BUFFER_FRAMES;
     start_wall_clock(0);
     if (machine_config.audio_discard)
         out_mode = OUT_DISCARD;

@@ -24,6 +24,7 @@ int q_head, q_count;
 uint8_t data;          // the output buffer
 bool full;             // status bit 0
 int slot = -1;
+vclock next_free;      // when the keyboard may send its next byte
 
 constexpr uint8_t STATUS_SYSTEM = 0x04, STATUS_NOT_INHIBITED = 0x10;
 
@@ -36,15 +37,26 @@ void deliver()
     pic_raise(1);
 }
 
+// A key after a quiet spell arrives at once; the bytes of a burst follow
+// one another at the keyboard's pace.
 void send_when_free()
 {
-    if (!full && q_count && !vtimer_active(slot)) vtimer_set(slot, vtime_now() + BYTE_CLOCKS);
+    if (full || !q_count || vtimer_active(slot))
+        return;
+    if (vtime_now() >= next_free)
+        deliver();
+    else
+        vtimer_set(slot, next_free);
 }
 
 uint8_t kbc_read(uint16_t port)
 {
     if (port == 0x64) return uint8_t(STATUS_SYSTEM | STATUS_NOT_INHIBITED | (full ? 1 : 0));
+    // The next byte follows a while after this one is taken, so a handler
+    // that reads the port twice sees the same byte.
     full = false;
+    if (next_free < vtime_now() + BYTE_CLOCKS)
+        next_free = vtime_now() + BYTE_CLOCKS;
     send_when_free();
     return data;
 }
@@ -122,5 +134,6 @@ void kbc_reset()
     q_head = q_count = 0;
     data = 0;
     full = false;
+    next_free = 0;
     if (slot >= 0) vtimer_cancel(slot);
 }

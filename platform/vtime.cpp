@@ -85,11 +85,12 @@ vclock time_limit()
 
 uint64_t frame_at(vclock t) { return t * MIX_RATE / PIT_HZ + 1; }
 
+// Sleeps until the card has room for a batch beyond what is wanted, not
+// for a single frame, so that the thread wakes about once per card buffer
+// (or display frame without a card); host input ends the sleep early.
 void wait_for_host(vclock wanted)
 {
     mix_render_to(now);
-    // Sleep until the card has room for a batch, not for a single frame, so
-    // that the thread wakes about once per card buffer.
     int ms = audio_host_ms_until(frame_at(wanted) + audio_host_wake_frames());
     if (ms > MAX_WAIT_MS)
         ms = MAX_WAIT_MS;
@@ -178,8 +179,10 @@ bool vtimer_active(int slot) { return slots[slot].active; }
 
 vclock vtime_next_event()
 {
-    // A halted CPU with nothing scheduled still looks at the host each millisecond.
-    return next_timer < next_render ? next_timer : next_render;
+    // The host is looked at every millisecond while time advances; a halted
+    // CPU with nothing scheduled still comes back every 100 ms.
+    vclock soon = now + PIT_HZ / 10;
+    return next_timer < soon ? next_timer : soon;
 }
 
 void vtime_advance_to(vclock t) { advance(t, false); }

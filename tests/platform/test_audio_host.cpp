@@ -105,13 +105,13 @@ TEST_F(AudioHost, DiscardModeKeepsTheClockOfTheSettings)
     machine_config.clock = CLOCK_REAL;
     audio_host_open();
     uint64_t limit = audio_host_frame_limit();
-    EXPECT_GE(limit, 512u);
-    EXPECT_LT(limit, 512u + 60 * 48000);
+    EXPECT_GE(limit, 256u);
+    EXPECT_LT(limit, 256u + 60 * 48000);
     int ms = audio_host_ms_until(audio_host_frame_limit() + 48000);
     EXPECT_GE(ms, 1);
     EXPECT_LE(ms, 1000);
     EXPECT_EQ(audio_host_ms_until(0), 1);
-    EXPECT_LE(audio_host_frames_played() + 512, audio_host_frame_limit());
+    EXPECT_LE(audio_host_frames_played() + 256, audio_host_frame_limit());
     EXPECT_EQ(audio_host_capture(100), 128);
 }
 

@@ -97,6 +97,19 @@ TEST_F(Keyboard, ByteWaitsUntilReadWhileTheLineIsMasked)
     EXPECT_FALSE(inportb(0x64) & 1);
 }
 
+TEST_F(Keyboard, AKeyAfterAQuietSpellArrivesAtOnceTheNextAMomentLater)
+{
+    outportb(0x21, uint8_t(inportb(0x21) | 0x02));
+    kbc_send(0x1E);
+    ASSERT_TRUE(inportb(0x64) & 1) << "no waiting for the first byte";
+    EXPECT_EQ(inportb(0x60), 0x1E);
+    kbc_send(0x9E);
+    EXPECT_FALSE(inportb(0x64) & 1) << "the next byte follows the read after a while";
+    settle();
+    ASSERT_TRUE(inportb(0x64) & 1);
+    EXPECT_EQ(inportb(0x60), 0x9E);
+}
+
 TEST_F(Keyboard, ChainedHandlerAndBiosSeeTheSameKey)
 {
     setvect(0x09, look_then_chain);
