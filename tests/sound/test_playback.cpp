@@ -179,11 +179,13 @@ TEST_F(Playback, PrinterDacsOpenFromTheBiosPrinterCount)
         machine_power_on_for_test(cfg);
         snd.lpt_port = 0;
         EXPECT_EQ(lpt1_dac_open(), c.lpt1);
-        if (c.lpt1 == 0)
+        if (c.lpt1 == 0) {
             EXPECT_EQ(snd.lpt_port, 0x378);
+        }
         EXPECT_EQ(lpt2_dac_open(), c.lpt2);
-        if (c.lpt2 == 0)
+        if (c.lpt2 == 0) {
             EXPECT_EQ(snd.lpt_port, 0x278);
+        }
     }
 }
 
