@@ -228,8 +228,9 @@ TEST_F(Graphics, FontHasTheCharactersTheProgramsDraw)
         for (int r = 0; r < 8; r++)
             bits |= g[r];
         EXPECT_NE(bits, 0) << c;
-        if (c != '_')   // underscores join up into a line
+        if (c != '_') {   // underscores join up into a line
             EXPECT_EQ(bits & 0x01, 0) << "column 7 spaces the characters: " << char(c);
+        }
     }
     const uint8_t *space = font8x8_glyph(' ');
     for (int r = 0; r < 8; r++)

@@ -28,7 +28,7 @@ void tick(Regs &)
             outportb(0x42, uint8_t((s >> 2) + 1));
         else
             outportb(lpt_port, s);
-        ticks_done++;
+        ticks_done = ticks_done + 1;
     }
     outportb(0x20, 0x20);
 }
