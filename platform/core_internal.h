@@ -8,8 +8,6 @@ void cpu_bus_cycle();
 void cpu_take_interrupts();
 // Whether an interrupt could be taken right now.
 bool cpu_interrupt_ready();
-// How many interrupt handlers are running (nested).
-int cpu_handler_depth();
 // Resets the CPU state and fills the vector table with the BIOS's IRET.
 void cpu_reset();
 // Fresh zeroed real memory with no devices mapped.

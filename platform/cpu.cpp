@@ -68,8 +68,6 @@ void enable()
 
 bool interrupts_enabled() { return interrupt_flag; }
 
-int cpu_handler_depth() { return depth; }
-
 bool cpu_interrupt_ready() { return interrupt_flag && pic_pending_vector() >= 0; }
 
 void cpu_take_interrupts()

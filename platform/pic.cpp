@@ -147,10 +147,3 @@ void pic_acknowledge(int vector)
         master.isr |= bit;
     }
 }
-
-bool pic_in_service(int irq)
-{
-    if (irq < 8)
-        return master.isr & (1u << irq);
-    return slave.isr & (1u << (irq - 8));
-}

@@ -13,4 +13,3 @@ void pic_lower(int irq);          // withdraw a request not yet taken
 int pic_pending_vector();
 // Acknowledges the request for that vector: it moves to in-service.
 void pic_acknowledge(int vector);
-bool pic_in_service(int irq);
