@@ -117,6 +117,18 @@ void SDLCALL capture_callback(void *, Uint8 *stream, int len)
     captured.store(c + uint64_t(len), std::memory_order_release);
 }
 
+// Both directions: 48 kHz mono in card-buffer steps.
+SDL_AudioSpec mono_spec(SDL_AudioFormat format, SDL_AudioCallback callback)
+{
+    SDL_AudioSpec spec{};
+    spec.freq = MIX_RATE;
+    spec.format = format;
+    spec.channels = 1;
+    spec.samples = BUFFER_FRAMES;
+    spec.callback = callback;
+    return spec;
+}
+
 void no_card(const char *why)
 {
     fprintf(stderr, "%s: no sound device (%s); running on the wall clock without sound\n",
@@ -133,12 +145,7 @@ void open_card()
         return;
     }
     sdl_audio = true;
-    SDL_AudioSpec want{}, have{};
-    want.freq = MIX_RATE;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = BUFFER_FRAMES;
-    want.callback = play_callback;
+    SDL_AudioSpec want = mono_spec(AUDIO_S16SYS, play_callback), have{};
     out_dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     restore_stderr(saved);
     if (!out_dev) {
@@ -267,12 +274,7 @@ uint8_t capture_from_file(uint64_t frame)
 void open_capture()
 {
     capture_tried = true;
-    SDL_AudioSpec want{}, have{};
-    want.freq = MIX_RATE;
-    want.format = AUDIO_U8;
-    want.channels = 1;
-    want.samples = BUFFER_FRAMES;
-    want.callback = capture_callback;
+    SDL_AudioSpec want = mono_spec(AUDIO_U8, capture_callback), have{};
     in_dev = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
     if (!in_dev) {
         fprintf(stderr, "%s: no recording device (%s); recording silence\n",

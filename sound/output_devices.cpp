@@ -56,27 +56,22 @@ static uint8_t printer_count_bits()
     return r.ah() >> 6;
 }
 
-int lpt1_dac_open()
+// The DAC on a printer port the BIOS knows: its data port from the BIOS
+// data area, 0 there meaning no port.
+static int dac_open(bool printer_counted, uint16_t bda_offset)
 {
-    if (printer_count_bits() == 0)
+    if (!printer_counted)
         return -1;
-    uint16_t port = peek(BDA_SEG, BDA_LPT1);
+    uint16_t port = peek(BDA_SEG, bda_offset);
     if (port == 0)
         return -1;
     snd.lpt_port = port;
     return 0;
 }
 
-int lpt2_dac_open()
-{
-    if (!(printer_count_bits() & 2))
-        return -1;
-    uint16_t port = peek(BDA_SEG, BDA_LPT2);
-    if (port == 0)
-        return -1;
-    snd.lpt_port = port;
-    return 0;
-}
+int lpt1_dac_open() { return dac_open(printer_count_bits() != 0, BDA_LPT1); }
+
+int lpt2_dac_open() { return dac_open(printer_count_bits() & 2, BDA_LPT2); }
 
 uint16_t keys_waiting()
 {
