@@ -10,8 +10,8 @@
 
 #include "editor/editing_state.h"
 #include "editor/sound_file_load.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/dos/dos.h"
+#include "platform/core/machine.h"
 
 #ifdef SONIVEX_HAVE_BENCHMARK
 #include <benchmark/benchmark.h>

@@ -8,15 +8,15 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/audio_host.h"
-#include "platform/cpu.h"
-#include "platform/host.h"
-#include "platform/kbc.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/mixer.h"
-#include "platform/ports.h"
-#include "platform/vtime.h"
+#include "platform/audio/audio_host.h"
+#include "platform/core/cpu.h"
+#include "platform/core/host.h"
+#include "platform/chips/kbc.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
+#include "platform/audio/mixer.h"
+#include "platform/core/ports.h"
+#include "platform/core/vtime.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "editor/config_block.h"
 #include "editor/editing_state.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "sound/output_module.h"
 
 const char *program_path = "sonivex";

@@ -5,7 +5,7 @@
 #include "editor/editing_state.h"
 #include "sound/ct_voice.h"
 #include "sound/output_module.h"
-#include "platform/cpu.h"
+#include "platform/core/cpu.h"
 #include <cstring>
 
 static int16_t mouse_buttons()

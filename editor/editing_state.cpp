@@ -4,7 +4,7 @@
 
 #include "editor/config_block.h"
 #include "editor/sound_file_load.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 uint8_t *sample_buffer = nullptr;
 int32_t buffer_capacity = 0;

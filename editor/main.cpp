@@ -12,9 +12,9 @@
 #include "editor/main_loop.h"
 #include "editor/sound_file_load.h"
 #include "editor/start_errors.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/dos/dos.h"
+#include "platform/screen/graphics.h"
+#include "platform/core/machine.h"
 #include "sound/ct_voice.h"
 #include "sound/output_module.h"
 

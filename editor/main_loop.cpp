@@ -6,8 +6,8 @@
 #include "editor/config_block.h"
 #include "editor/device_select.h"
 #include "editor/editing_state.h"
-#include "platform/bios.h"
-#include "platform/cpu.h"
+#include "platform/bios/bios.h"
+#include "platform/core/cpu.h"
 #include "sound/output_module.h"
 
 void main_loop()

@@ -5,9 +5,9 @@
 #include <strings.h>
 
 #include "editor/editing_state.h"
-#include "platform/bios.h"
-#include "platform/dos.h"
-#include "platform/memory.h"
+#include "platform/bios/bios.h"
+#include "platform/dos/dos.h"
+#include "platform/core/memory.h"
 
 namespace {
 

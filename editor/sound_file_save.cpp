@@ -5,7 +5,7 @@
 
 #include "editor/editing_state.h"
 #include "editor/sound_file_load.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // register convention.
 #include "sound/ct_voice.h"
 #include "sound/sb_dsp.h"
-#include "platform/voice_driver.h"
+#include "platform/drivers/voice_driver.h"
 
 volatile uint16_t ctv_status = 0;
 

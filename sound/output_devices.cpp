@@ -1,10 +1,10 @@
 // Opening the output devices, the base rate, and the two housekeeping
 // calls that belong with them (keys waiting, the DOS clock).
 #include "sound/output_module.h"
-#include "platform/cpu.h"
-#include "platform/dos.h"
-#include "platform/memory.h"
-#include "platform/ports.h"
+#include "platform/core/cpu.h"
+#include "platform/dos/dos.h"
+#include "platform/core/memory.h"
+#include "platform/core/ports.h"
 
 SoundModule snd = {
     .saved_master_mask = 0,

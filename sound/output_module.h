@@ -4,7 +4,7 @@
 // foreground. The editor and emsplay link it.
 #pragma once
 #include <cstdint>
-#include "platform/cpu.h"
+#include "platform/core/cpu.h"
 
 enum : uint16_t {
     DEV_SPEAKER_A = 0,

@@ -4,9 +4,9 @@
 // of expanded-memory playback.
 #include "sound/output_module.h"
 #include "sound/tick_handlers.h"
-#include "platform/cpu.h"
-#include "platform/ports.h"
-#include "platform/vtime.h"
+#include "platform/core/cpu.h"
+#include "platform/core/ports.h"
+#include "platform/core/vtime.h"
 
 void compute_step(uint16_t rate)
 {

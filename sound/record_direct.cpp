@@ -6,9 +6,9 @@
 #include "sound/scope.h"
 #include "sound/sb_dsp.h"
 #include "sound/tick_handlers.h"
-#include "platform/cpu.h"
-#include "platform/ports.h"
-#include "platform/vtime.h"
+#include "platform/core/cpu.h"
+#include "platform/core/ports.h"
+#include "platform/core/vtime.h"
 
 // A DSP that stops taking commands or answering ends the recording instead
 // of holding the machine; the reset at the end then reports the failure.

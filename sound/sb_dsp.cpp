@@ -3,8 +3,8 @@
 // so that a missing card costs time, never a hang.
 #include "sound/sb_dsp.h"
 #include "sound/output_module.h"
-#include "platform/cpu.h"
-#include "platform/ports.h"
+#include "platform/core/cpu.h"
+#include "platform/core/ports.h"
 
 uint16_t sb_port = 0x220;
 volatile uint16_t sb_irq = 0;

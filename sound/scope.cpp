@@ -4,9 +4,9 @@
 // column keeps the offset of the pixel it shows, so a new point erases the
 // old one in the same two memory touches and the trace never blanks.
 #include "sound/scope.h"
-#include "platform/ega.h"
-#include "platform/memory.h"
-#include "platform/ports.h"
+#include "platform/chips/ega.h"
+#include "platform/core/memory.h"
+#include "platform/core/ports.h"
 
 ScopeState scope;
 

@@ -6,8 +6,8 @@
 #include "sound/output_module.h"
 #include "sound/scope.h"
 #include "sound/sb_dsp.h"
-#include "platform/memory.h"
-#include "platform/ports.h"
+#include "platform/core/memory.h"
+#include "platform/core/ports.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // three tick families indexed by device (0..4), the keyboard handlers that
 // stop a playback, an acknowledge-only tick and the recording tick.
 #pragma once
-#include "platform/cpu.h"
+#include "platform/core/cpu.h"
 #include "sound/output_module.h"
 
 extern const isr_fn background_handlers[TIMER_DEV_COUNT];

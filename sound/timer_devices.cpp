@@ -1,7 +1,7 @@
 #include "sound/timer_devices.h"
 #include "sound/output_module.h"
 #include "sound/sb_dsp.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 int open_timer_device(int16_t device, uint16_t sb_base)
 {

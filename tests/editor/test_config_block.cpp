@@ -13,7 +13,7 @@
 #include "editor/config_block.h"
 #include "editor/editing_state.h"
 #include "editor/sound_file_load.h"
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "tests/editor/sonivex_run.h"
 
 namespace {

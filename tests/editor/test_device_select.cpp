@@ -7,11 +7,11 @@
 #include "editor/device_select.h"
 #include "editor/editing_state.h"
 #include "sound/output_module.h"
-#include "platform/machine.h"
-#include "platform/pit.h"
-#include "platform/ports.h"
-#include "platform/sound_blaster.h"
-#include "platform/speaker.h"
+#include "platform/core/machine.h"
+#include "platform/chips/pit.h"
+#include "platform/core/ports.h"
+#include "platform/chips/sound_blaster.h"
+#include "platform/chips/speaker.h"
 
 namespace {
 

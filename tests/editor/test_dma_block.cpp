@@ -8,11 +8,11 @@
 #include "editor/editing_state.h"
 #include "editor/config_block.h"
 #include "sound/ct_voice.h"
-#include "platform/bios.h"
-#include "platform/kbc.h"
-#include "platform/machine.h"
-#include "platform/sound_blaster.h"
-#include "platform/vtime.h"
+#include "platform/bios/bios.h"
+#include "platform/chips/kbc.h"
+#include "platform/core/machine.h"
+#include "platform/chips/sound_blaster.h"
+#include "platform/core/vtime.h"
 
 namespace {
 

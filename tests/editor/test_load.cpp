@@ -7,9 +7,9 @@
 
 #include "editor/editing_state.h"
 #include "editor/sound_file_load.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
+#include "platform/dos/dos.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
 #include "tests/editor/sonivex_run.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "editor/editing_state.h"
 #include "editor/sound_file_load.h"
 #include "editor/sound_file_save.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
 #include "tests/editor/sonivex_run.h"
 
 namespace {

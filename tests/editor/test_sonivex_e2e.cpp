@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "editor/sound_file_load.h"
-#include "platform/wav.h"
+#include "platform/audio/wav.h"
 #include "tests/editor/sonivex_run.h"
 
 namespace {

@@ -2,14 +2,14 @@
 // tick count and INT 1Ah, and the bell leaving the speaker as it was.
 #include <gtest/gtest.h>
 
-#include "platform/bios.h"
-#include "platform/cpu.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/pit.h"
-#include "platform/ports.h"
-#include "platform/speaker.h"
-#include "platform/vtime.h"
+#include "platform/bios/bios.h"
+#include "platform/core/cpu.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
+#include "platform/chips/pit.h"
+#include "platform/core/ports.h"
+#include "platform/chips/speaker.h"
+#include "platform/core/vtime.h"
 
 #include <ctime>
 

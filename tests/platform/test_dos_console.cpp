@@ -2,14 +2,14 @@
 // programs' clock, INT 21h, and the terminal as the keyboard.
 #include <gtest/gtest.h>
 
-#include "platform/bios.h"
-#include "platform/cpu.h"
-#include "platform/dos.h"
-#include "platform/host.h"
-#include "platform/kbc.h"
-#include "platform/machine.h"
-#include "platform/terminal.h"
-#include "platform/vtime.h"
+#include "platform/bios/bios.h"
+#include "platform/core/cpu.h"
+#include "platform/dos/dos.h"
+#include "platform/core/host.h"
+#include "platform/chips/kbc.h"
+#include "platform/core/machine.h"
+#include "platform/dos/terminal.h"
+#include "platform/core/vtime.h"
 
 #include <unistd.h>
 #include <cstring>

@@ -1,9 +1,9 @@
 // DOS files, searches, drives and directories on the Linux file system.
 #include <gtest/gtest.h>
 
-#include "platform/dos.h"
-#include "platform/dos_internal.h"
-#include "platform/machine.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
+#include "platform/core/machine.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,10 +1,10 @@
 // The EGA graphics controller, sequencer and status register as programs
 // drive them through ports and segment 0xA000.
-#include "platform/ega.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/ports.h"
-#include "platform/vtime.h"
+#include "platform/chips/ega.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
+#include "platform/core/ports.h"
+#include "platform/core/vtime.h"
 
 #include <gtest/gtest.h>
 

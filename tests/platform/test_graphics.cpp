@@ -1,10 +1,10 @@
 // The graphics library at exact pixels of EGA memory, and its screenshots.
-#include "platform/ega.h"
-#include "platform/font8x8.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/ports.h"
+#include "platform/chips/ega.h"
+#include "platform/screen/font8x8.h"
+#include "platform/screen/graphics.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
+#include "platform/core/ports.h"
 #include "tests/platform/png_read.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // table, as programs see it at the ports.
 #include <gtest/gtest.h>
 
-#include "platform/cpu.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/pic.h"
-#include "platform/ports.h"
-#include "platform/vtime.h"
+#include "platform/core/cpu.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
+#include "platform/chips/pic.h"
+#include "platform/core/ports.h"
+#include "platform/core/vtime.h"
 
 namespace {
 

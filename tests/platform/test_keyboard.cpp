@@ -2,15 +2,15 @@
 // lost), and what the BIOS makes of them in its buffer.
 #include <gtest/gtest.h>
 
-#include "platform/bios.h"
-#include "platform/cpu.h"
-#include "platform/dos.h"
-#include "platform/host.h"
-#include "platform/kbc.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/ports.h"
-#include "platform/vtime.h"
+#include "platform/bios/bios.h"
+#include "platform/core/cpu.h"
+#include "platform/dos/dos.h"
+#include "platform/core/host.h"
+#include "platform/chips/kbc.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
+#include "platform/core/ports.h"
+#include "platform/core/vtime.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 // The printer ports with their DACs, as programs see them at the ports.
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
-#include "platform/ports.h"
+#include "platform/core/machine.h"
+#include "platform/core/ports.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "tests/test_temp.h"
 
-#include "platform/audio_host.h"
-#include "platform/machine.h"
-#include "platform/mixer.h"
-#include "platform/wav.h"
+#include "platform/audio/audio_host.h"
+#include "platform/core/machine.h"
+#include "platform/audio/mixer.h"
+#include "platform/audio/wav.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,11 +1,11 @@
 // The INT 33h mouse driver and the pointer drawn over the presented frame.
-#include "platform/cpu.h"
-#include "platform/ega.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/mouse_driver.h"
-#include "platform/window_sdl.h"
+#include "platform/core/cpu.h"
+#include "platform/chips/ega.h"
+#include "platform/screen/graphics.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
+#include "platform/drivers/mouse_driver.h"
+#include "platform/screen/window_sdl.h"
 
 #include <gtest/gtest.h>
 

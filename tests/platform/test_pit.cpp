@@ -2,11 +2,11 @@
 // during a period, one-shots, and reading counts back.
 #include <gtest/gtest.h>
 
-#include "platform/cpu.h"
-#include "platform/machine.h"
-#include "platform/pic.h"
-#include "platform/ports.h"
-#include "platform/vtime.h"
+#include "platform/core/cpu.h"
+#include "platform/core/machine.h"
+#include "platform/chips/pic.h"
+#include "platform/core/ports.h"
+#include "platform/core/vtime.h"
 
 #include <vector>
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_host.h"
-#include "platform/cpu.h"
-#include "platform/machine.h"
-#include "platform/mixer.h"
-#include "platform/ports.h"
-#include "platform/sound_blaster.h"
-#include "platform/vtime.h"
-#include "platform/wav.h"
+#include "platform/audio/audio_host.h"
+#include "platform/core/cpu.h"
+#include "platform/core/machine.h"
+#include "platform/audio/mixer.h"
+#include "platform/core/ports.h"
+#include "platform/chips/sound_blaster.h"
+#include "platform/core/vtime.h"
+#include "platform/audio/wav.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // square-wave tones.
 #include <gtest/gtest.h>
 
-#include "platform/cpu.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
-#include "platform/speaker.h"
-#include "platform/vtime.h"
+#include "platform/core/cpu.h"
+#include "platform/core/machine.h"
+#include "platform/core/ports.h"
+#include "platform/chips/speaker.h"
+#include "platform/core/vtime.h"
 
 #include <vector>
 

@@ -6,11 +6,11 @@
 
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/sound_blaster.h"
-#include "platform/voice_driver.h"
-#include "platform/vtime.h"
-#include "platform/wav.h"
+#include "platform/core/machine.h"
+#include "platform/chips/sound_blaster.h"
+#include "platform/drivers/voice_driver.h"
+#include "platform/core/vtime.h"
+#include "platform/audio/wav.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "tests/test_temp.h"
 
-#include "platform/wav.h"
+#include "platform/audio/wav.h"
 
 #include <cstdio>
 #include <cstring>

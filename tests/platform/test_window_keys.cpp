@@ -2,13 +2,13 @@
 // the whole path from SDL events to the BIOS keyboard buffer, the mouse
 // driver, screenshots and break requests (SDL's dummy video driver, which
 // unlike the offscreen one loads no GL libraries that leak under ASan).
-#include "platform/bios.h"
-#include "platform/cpu.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/window_sdl.h"
+#include "platform/bios/bios.h"
+#include "platform/core/cpu.h"
+#include "platform/dos/dos.h"
+#include "platform/screen/graphics.h"
+#include "platform/core/host.h"
+#include "platform/core/machine.h"
+#include "platform/screen/window_sdl.h"
 #include "tests/platform/png_read.h"
 
 #include <SDL.h>

@@ -2,10 +2,10 @@
 // writes a 1 kHz sine, one 8-bit sample per tick, for 16000 ticks.
 //   tone_program lpt      to the DAC on LPT1
 //   tone_program speaker  to the PC speaker by pulse width
-#include "platform/cpu.h"
-#include "platform/machine.h"
-#include "platform/memory.h"
-#include "platform/ports.h"
+#include "platform/core/cpu.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
+#include "platform/core/ports.h"
 
 #include <cmath>
 #include <cstdio>

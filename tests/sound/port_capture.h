@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <vector>
-#include "platform/ports.h"
-#include "platform/vtime.h"
+#include "platform/core/ports.h"
+#include "platform/core/vtime.h"
 
 struct PortWrite {
     uint16_t port;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <vector>
-#include "platform/machine.h"
+#include "platform/core/machine.h"
 #include "sound/output_module.h"
 #include "sound/scope.h"
 #include "port_capture.h"

@@ -2,12 +2,12 @@
 // rate changes, and everything a playback takes over being put back.
 #include <gtest/gtest.h>
 #include "sound_fixture.h"
-#include "platform/bios.h"
-#include "platform/dos.h"
-#include "platform/kbc.h"
-#include "platform/memory.h"
-#include "platform/pit.h"
-#include "platform/ports.h"
+#include "platform/bios/bios.h"
+#include "platform/dos/dos.h"
+#include "platform/chips/kbc.h"
+#include "platform/core/memory.h"
+#include "platform/chips/pit.h"
+#include "platform/core/ports.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "sound_fixture.h"
 #include "sound/record_direct.h"
 #include "sound/sb_dsp.h"
-#include "platform/bios.h"
-#include "platform/kbc.h"
-#include "platform/pit.h"
-#include "platform/ports.h"
-#include "platform/wav.h"
+#include "platform/bios/bios.h"
+#include "platform/chips/kbc.h"
+#include "platform/chips/pit.h"
+#include "platform/core/ports.h"
+#include "platform/audio/wav.h"
 #include <filesystem>
 
 namespace {

@@ -4,11 +4,11 @@
 #include <vector>
 #include "sound/output_module.h"
 #include "sound/sb_dsp.h"
-#include "platform/cpu.h"
-#include "platform/machine.h"
-#include "platform/pit.h"
-#include "platform/ports.h"
-#include "platform/vtime.h"
+#include "platform/core/cpu.h"
+#include "platform/core/machine.h"
+#include "platform/chips/pit.h"
+#include "platform/core/ports.h"
+#include "platform/core/vtime.h"
 
 namespace {
 

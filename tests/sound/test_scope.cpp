@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include "sound_fixture.h"
 #include "sound/scope.h"
-#include "platform/ega.h"
-#include "platform/memory.h"
-#include "platform/ports.h"
+#include "platform/chips/ega.h"
+#include "platform/core/memory.h"
+#include "platform/core/ports.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include "sound_fixture.h"
 #include "sound/sb_dsp.h"
-#include "platform/bios.h"
-#include "platform/kbc.h"
-#include "platform/pit.h"
-#include "platform/sound_blaster.h"
-#include "platform/speaker.h"
-#include "platform/vtime.h"
+#include "platform/bios/bios.h"
+#include "platform/chips/kbc.h"
+#include "platform/chips/pit.h"
+#include "platform/chips/sound_blaster.h"
+#include "platform/chips/speaker.h"
+#include "platform/core/vtime.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Builds KOMBU files for the tests and runs the decoder on them in memory.
-#include "tools/unkombu/fd_io.h"
+#include "tools/common/fd_io.h"
 #include "tools/unkombu/kombu_unpack.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // memory report and errors, the page count, and the sound itself as the
 // machine renders it into a WAV file.
 #include "tests/editor/sonivex_run.h"
-#include "platform/wav.h"
+#include "platform/audio/wav.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // drivers are found: the segment its vector points into holds a device
 // header whose name field (offset 10) reads "EMMXXXX0".
 #include "tools/emsplay/ems_interface.h"
-#include "platform/memory.h"
+#include "platform/core/memory.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // finding the driver by its device name, the inquiry, and the page calls.
 #pragma once
 #include <cstdint>
-#include "platform/cpu.h"
+#include "platform/core/cpu.h"
 
 constexpr uint8_t EMS_NO_DRIVER = 0x80;
 constexpr uint32_t EMS_PAGE_SIZE = 16384;

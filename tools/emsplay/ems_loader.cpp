@@ -1,8 +1,8 @@
 // A read error ends the loading like the end of the file: the sound is
 // then played for the file's full length all the same.
 #include "tools/emsplay/ems_loader.h"
-#include "platform/dos.h"
-#include "platform/memory.h"
+#include "platform/dos/dos.h"
+#include "platform/core/memory.h"
 
 #include <cstdio>
 

@@ -5,8 +5,8 @@
 #include "tools/emsplay/ems_interface.h"
 #include "tools/emsplay/ems_loader.h"
 #include "tools/emsplay/emsplay_options.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/dos/dos.h"
+#include "platform/core/machine.h"
 #include "sound/output_module.h"
 
 #include <cstdio>

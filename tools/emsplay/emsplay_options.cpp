@@ -2,8 +2,8 @@
 // letter is taken in either case and a value follows it directly
 // ("/R22000"). Anything else is the file name.
 #include "tools/emsplay/emsplay_options.h"
-#include "tools/unkombu/path_names.h"
-#include "platform/dos.h"
+#include "tools/common/path_names.h"
+#include "platform/dos/dos.h"
 #include "sound/output_module.h"
 
 #include <cctype>

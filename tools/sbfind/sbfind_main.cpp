@@ -1,8 +1,8 @@
 // sbfind: looks for a Sound Blaster at the usual ports and reports its port,
 // its interrupt line and whether voice input/output and FM music are
 // possible. Takes no arguments.
-#include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/dos/dos.h"
+#include "platform/core/machine.h"
 #include "sound/sb_dsp.h"
 
 #include <cstdio>

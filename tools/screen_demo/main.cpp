@@ -2,12 +2,12 @@
 // a key, Ctrl-Break or the window's close button (or, with a number of
 // seconds, at most that long). With SONIVEX_SCREENSHOT=file.png the screen
 // is saved as it stood when the demo leaves graphics mode.
-#include "platform/bios.h"
-#include "platform/cpu.h"
-#include "platform/dos.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
-#include "platform/vtime.h"
+#include "platform/bios/bios.h"
+#include "platform/core/cpu.h"
+#include "platform/dos/dos.h"
+#include "platform/screen/graphics.h"
+#include "platform/core/machine.h"
+#include "platform/core/vtime.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The nine settings with their prompts, bounds and confirmation lines.
 #include "tools/sonicfg/config_dialogue.h"
-#include "tools/unkombu/key_input.h"
+#include "tools/common/key_input.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Finding the settings record in the editor's executable.
 #include "tools/sonicfg/config_record.h"
-#include "tools/unkombu/fd_io.h"
+#include "tools/common/fd_io.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // its executable, `sonivex` in the current directory. Arguments are ignored.
 #include "tools/sonicfg/config_dialogue.h"
 #include "tools/sonicfg/config_record.h"
-#include "tools/unkombu/fd_io.h"
+#include "tools/common/fd_io.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,10 +2,10 @@
 // samples (128 = silence).
 //   ulaw2snd u-law-file output-file[.snd]
 #include "tools/ulaw2snd/ulaw_convert.h"
-#include "tools/unkombu/fd_io.h"
-#include "tools/unkombu/key_input.h"
-#include "tools/unkombu/path_names.h"
-#include "tools/unkombu/safe_output.h"
+#include "tools/common/fd_io.h"
+#include "tools/common/key_input.h"
+#include "tools/common/path_names.h"
+#include "tools/common/safe_output.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The conversion loop of ulaw2snd and its output naming.
 #include "tools/ulaw2snd/ulaw_convert.h"
 #include "tools/ulaw2snd/ulaw_curve.h"
-#include "tools/unkombu/fd_io.h"
-#include "tools/unkombu/path_names.h"
+#include "tools/common/fd_io.h"
+#include "tools/common/path_names.h"
 
 static constexpr uint64_t PROGRESS_EVERY = 2048;
 

@@ -2,7 +2,7 @@
 // chunk's end, at the sample count, at the next progress line (every 2048
 // samples) and when the output block is full, so the inner loop stays plain.
 #include "tools/unkombu/kombu_unpack.h"
-#include "tools/unkombu/fd_io.h"
+#include "tools/common/fd_io.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
 // unkombu: unpacks a KOMBU packed sound file into raw 8-bit samples.
 //   unkombu packed-file [output-file]
-#include "tools/unkombu/fd_io.h"
-#include "tools/unkombu/key_input.h"
+#include "tools/common/fd_io.h"
+#include "tools/common/key_input.h"
 #include "tools/unkombu/kombu_unpack.h"
-#include "tools/unkombu/path_names.h"
-#include "tools/unkombu/safe_output.h"
+#include "tools/common/path_names.h"
+#include "tools/common/safe_output.h"
 
 #include <cerrno>
 #include <cstdio>

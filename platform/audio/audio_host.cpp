@@ -1,0 +1,414 @@
+// The host side of the machine's sound: where rendered frames go (the sound
+// card through SDL, a WAV file, or nowhere), which clock paces virtual time
+// (the card's playback position, the wall clock, or none), and where recorded
+// sound comes from (a WAV file, the card's capture device, or silence).
+//
+// The card is fed through a single-producer single-consumer ring: the CPU
+// thread pushes, SDL's callback pulls and never waits. Ring positions are
+// absolute frame numbers, so a frame always lands at the moment it belongs
+// to: when the machine falls behind, the card holds the last value and the
+// late frames are dropped instead of delaying everything after them.
+#include "platform/audio/audio_host.h"
+#include "platform/core/quiet_stderr.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/core/machine.h"
+#include "platform/audio/mixer.h"
+#include "platform/audio/wav.h"
+
+namespace {
+
+enum OutMode {
+    OUT_DISCARD,   // frames dropped; paced by the wall clock unless fast
+    OUT_FILE,      // frames to a WAV file; paced likewise
+    OUT_CARD,      // frames to the card, which paces
+};
+
+constexpr int BUFFER_FRAMES = 256;          // about 5.3 ms per card buffer
+constexpr uint64_t RING = 16384;            // output ring, frames (power of two)
+constexpr uint64_t CAPTURE_RING = 65536;    // capture ring, frames (power of two)
+// A card that takes no frames for this long is gone; a card that has not
+// started yet gets longer (a wireless headset takes a while to wake).
+constexpr uint64_t STALL_NS = 500000000;
+constexpr uint64_t START_NS = 3000000000;
+// A recording source file is used up to this length (its memory is bounded).
+constexpr uint64_t FILE_IN_MAX_FRAMES = uint64_t(20) * 60 * MIX_RATE;
+constexpr size_t FILE_IN_MAX_SAMPLES = size_t(32) << 20;
+// A pause this long between reads of the file source pauses the file too,
+// so each recording goes on where the last one stopped.
+constexpr uint64_t FILE_IN_GAP = MIX_RATE / 4;
+
+bool is_open;
+bool fast_clock;
+OutMode out_mode;
+uint64_t lead = 2 * BUFFER_FRAMES;   // frames the machine may run ahead
+
+// Wall-clock pacing: frame wall_frame is due at wall_ns.
+uint64_t wall_frame;
+uint64_t wall_ns;
+
+WavWriter wav_out;
+
+// The card. read_pos counts every frame the card consumed, held ones too.
+bool sdl_audio;
+SDL_AudioDeviceID out_dev;
+int16_t ring[RING];
+std::atomic<uint64_t> write_pos, read_pos;
+int16_t held;                        // the callback's last frame
+uint64_t seen_read_pos, seen_ns;     // when read_pos last moved (CPU thread)
+
+// Recording from a file: converted to 48 kHz mono 8-bit at open.
+bool file_in_used;                   // a file was named, readable or not
+std::vector<uint8_t> file_in;
+bool file_in_reading;                // read at least once
+uint64_t file_in_base;               // frame number of file sample 0
+uint64_t file_in_last;               // last frame read
+
+// Recording from the card's capture device, opened on first use.
+bool capture_tried;
+SDL_AudioDeviceID in_dev;
+std::atomic<uint8_t> capture_ring[CAPTURE_RING];
+std::atomic<uint64_t> captured;
+uint64_t capture_base;               // output frame at capture frame 0, plus the delay
+
+uint64_t now_ns()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+void start_wall_clock(uint64_t frame)
+{
+    wall_frame = frame;
+    wall_ns = now_ns();
+}
+
+void SDLCALL play_callback(void *, Uint8 *stream, int len)
+{
+    int16_t *out = reinterpret_cast<int16_t *>(stream);
+    uint64_t n = uint64_t(len) / 2;
+    uint64_t r = read_pos.load(std::memory_order_relaxed);
+    uint64_t w = write_pos.load(std::memory_order_acquire);
+    uint64_t avail = w > r ? (w - r < n ? w - r : n) : 0;
+    for (uint64_t i = 0; i < avail; i++)
+        out[i] = ring[(r + i) & (RING - 1)];
+    if (avail)
+        held = out[avail - 1];
+    for (uint64_t i = avail; i < n; i++)
+        out[i] = held;   // underrun: hold the level, no click; time runs on
+    read_pos.store(r + n, std::memory_order_release);
+}
+
+void SDLCALL capture_callback(void *, Uint8 *stream, int len)
+{
+    uint64_t c = captured.load(std::memory_order_relaxed);
+    for (int i = 0; i < len; i++)
+        capture_ring[(c + uint64_t(i)) & (CAPTURE_RING - 1)].store(stream[i],
+                                                                   std::memory_order_relaxed);
+    captured.store(c + uint64_t(len), std::memory_order_release);
+}
+
+// Both directions: 48 kHz mono in card-buffer steps.
+SDL_AudioSpec mono_spec(SDL_AudioFormat format, SDL_AudioCallback callback)
+{
+    SDL_AudioSpec spec{};
+    spec.freq = MIX_RATE;
+    spec.format = format;
+    spec.channels = 1;
+    spec.samples = BUFFER_FRAMES;
+    spec.callback = callback;
+    return spec;
+}
+
+void no_card(const char *why)
+{
+    fprintf(stderr, "%s: no sound device (%s); running on the wall clock without sound\n",
+            program_invocation_short_name, why);
+    out_mode = OUT_DISCARD;
+}
+
+void open_card()
+{
+    int saved = quiet_stderr();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        restore_stderr(saved);
+        no_card(SDL_GetError());
+        return;
+    }
+    sdl_audio = true;
+    SDL_AudioSpec want = mono_spec(AUDIO_S16SYS, play_callback), have{};
+    out_dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    restore_stderr(saved);
+    if (!out_dev) {
+        no_card(SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl_audio = false;
+        return;
+    }
+    lead = 2 * uint64_t(have.samples > BUFFER_FRAMES / 2 ? have.samples : BUFFER_FRAMES / 2);
+    write_pos.store(0);
+    read_pos.store(0);
+    held = 0;
+    seen_read_pos = 0;
+    seen_ns = now_ns();
+    out_mode = OUT_CARD;
+    SDL_PauseAudioDevice(out_dev, 0);
+}
+
+// The card stopped taking frames (unplugged, or its driver hung): carry on
+// by the wall clock rather than wait for it forever.
+bool card_lost()
+{
+    uint64_t r = read_pos.load(std::memory_order_acquire);
+    uint64_t now = now_ns();
+    if (r != seen_read_pos) {
+        seen_read_pos = r;
+        seen_ns = now;
+        return false;
+    }
+    if (now - seen_ns < (r ? STALL_NS : START_NS))
+        return false;
+    fprintf(stderr, "%s: the sound device stopped; running on the wall clock without sound\n",
+            program_invocation_short_name);
+    SDL_CloseAudioDevice(out_dev);
+    out_dev = 0;
+    uint64_t w = write_pos.load(std::memory_order_relaxed);
+    start_wall_clock(w > r ? w : r);
+    out_mode = OUT_DISCARD;
+    return true;
+}
+
+void push_card(const int16_t *frames, size_t n)
+{
+    uint64_t w = write_pos.load(std::memory_order_relaxed);
+    while (n > 0) {
+        uint64_t r = read_pos.load(std::memory_order_acquire);
+        if (w < r) {
+            // The card already played these frames' time (holding): drop them.
+            uint64_t skip = r - w < n ? r - w : n;
+            frames += skip;
+            n -= size_t(skip);
+            w += skip;
+            write_pos.store(w, std::memory_order_release);
+            continue;
+        }
+        uint64_t space = RING - (w - r);
+        if (space == 0) {
+            // Only when the machine outruns its lead; wait for the card.
+            if (card_lost())
+                return;
+            SDL_Delay(1);
+            continue;
+        }
+        uint64_t k = n < space ? n : space;
+        for (uint64_t i = 0; i < k; i++)
+            ring[(w + i) & (RING - 1)] = frames[i];
+        w += k;
+        write_pos.store(w, std::memory_order_release);
+        frames += k;
+        n -= size_t(k);
+    }
+}
+
+// Converts the recording file to 48 kHz mono 8-bit (channels averaged,
+// linear interpolation between source samples).
+void load_file_in(const char *path)
+{
+    WavAudio a;
+    std::string error;
+    if (!wav_read(path, a, error, FILE_IN_MAX_SAMPLES)) {
+        fprintf(stderr, "%s: cannot use %s as the recording source (%s); recording silence\n",
+                program_invocation_short_name, path, error.c_str());
+        return;
+    }
+    uint64_t n = a.frames();
+    int ch = a.channels;
+    auto mono = [&](uint64_t i) {
+        int32_t sum = 0;
+        for (int c = 0; c < ch; c++)
+            sum += a.samples[i * ch + c];
+        return int64_t(sum / ch) + 32768;   // 0..65535
+    };
+    uint64_t out_n = (n * MIX_RATE + uint64_t(a.rate) - 1) / uint64_t(a.rate);
+    if (a.cut_short || out_n > FILE_IN_MAX_FRAMES) {
+        if (out_n > FILE_IN_MAX_FRAMES)
+            out_n = FILE_IN_MAX_FRAMES;
+        fprintf(stderr, "%s: %s: only its first %llu seconds are used for recording\n",
+                program_invocation_short_name, path,
+                static_cast<unsigned long long>(out_n / MIX_RATE));
+    }
+    file_in.resize(size_t(out_n));
+    for (uint64_t k = 0; k < out_n; k++) {
+        uint64_t pos = k * uint64_t(a.rate);
+        uint64_t i = pos / MIX_RATE, frac = pos % MIX_RATE;
+        int64_t s0 = mono(i), s1 = i + 1 < n ? mono(i + 1) : s0;
+        int64_t v = (s0 * int64_t(MIX_RATE - frac) + s1 * int64_t(frac) + MIX_RATE / 2) / MIX_RATE;
+        file_in[k] = wav_sample_u8(int32_t(v - 32768));
+    }
+}
+
+uint8_t capture_from_file(uint64_t frame)
+{
+    if (!file_in_reading || frame > file_in_last + FILE_IN_GAP) {
+        // Start, or resume after a pause, with the next unread sample.
+        uint64_t next = file_in_reading ? file_in_last - file_in_base + 1 : 0;
+        file_in_base = frame - next;
+        file_in_reading = true;
+    }
+    if (frame > file_in_last)
+        file_in_last = frame;
+    if (frame < file_in_base || frame - file_in_base >= file_in.size())
+        return 128;
+    return file_in[frame - file_in_base];
+}
+
+void open_capture()
+{
+    capture_tried = true;
+    SDL_AudioSpec want = mono_spec(AUDIO_U8, capture_callback), have{};
+    in_dev = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
+    if (!in_dev) {
+        fprintf(stderr, "%s: no recording device (%s); recording silence\n",
+                program_invocation_short_name, SDL_GetError());
+        return;
+    }
+    captured.store(0);
+    // Capture frame 0 is heard about when the card plays the frame it is at
+    // now; reading it a little later than the machine's own time leaves room
+    // for the machine's lead and the capture buffers.
+    capture_base = read_pos.load() + lead + 2 * uint64_t(have.samples);
+    SDL_PauseAudioDevice(in_dev, 0);
+}
+
+uint8_t capture_from_card(uint64_t frame)
+{
+    if (!capture_tried)
+        open_capture();
+    if (!in_dev || frame < capture_base)
+        return 128;
+    uint64_t i = frame - capture_base;
+    uint64_t c = captured.load(std::memory_order_acquire);
+    if (i >= c || i + CAPTURE_RING - 4 * BUFFER_FRAMES < c)
+        return 128;   // not captured yet, or long overwritten
+    return capture_ring[i & (CAPTURE_RING - 1)].load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void audio_host_open()
+{
+    audio_host_close();
+    is_open = true;
+    fast_clock = machine_config.clock == CLOCK_FAST;
+    // Without a card nothing plays the frames as they come: a short lead
+    // keeps the machine close to the wall clock (open_card sets its own).
+    lead = BUFFER_FRAMES;
+    start_wall_clock(0);
+    if (machine_config.audio_discard)
+        out_mode = OUT_DISCARD;
+    else if (!machine_config.audio_out.empty())
+        out_mode = wav_writer_open(wav_out, machine_config.audio_out.c_str(), MIX_RATE)
+                       ? OUT_FILE : OUT_DISCARD;
+    else if (fast_clock)
+        out_mode = OUT_DISCARD;   // no card can play at that pace
+    else
+        open_card();
+    file_in_used = !machine_config.audio_in.empty();
+    if (file_in_used)
+        load_file_in(machine_config.audio_in.c_str());
+}
+
+void audio_host_close()
+{
+    if (!is_open)
+        return;
+    is_open = false;
+    if (out_dev) {
+        // Let the card play what was rendered (a closing beep), then one
+        // more buffer's time for the device's own queue.
+        uint64_t w = write_pos.load();
+        uint64_t until = now_ns() + 200000000;
+        while (read_pos.load() < w && now_ns() < until)
+            SDL_Delay(1);
+        SDL_Delay(Uint32(lead * 1000 / MIX_RATE));
+        SDL_CloseAudioDevice(out_dev);
+        out_dev = 0;
+    }
+    if (in_dev) {
+        SDL_CloseAudioDevice(in_dev);
+        in_dev = 0;
+    }
+    capture_tried = false;
+    if (sdl_audio) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl_audio = false;
+    }
+    if (out_mode == OUT_FILE)
+        wav_writer_close(wav_out);
+    out_mode = OUT_DISCARD;
+    file_in_used = false;
+    file_in.clear();
+    file_in.shrink_to_fit();
+    file_in_reading = false;
+    file_in_last = 0;
+}
+
+void audio_host_push(const int16_t *frames, size_t n)
+{
+    if (!is_open)
+        return;
+    if (out_mode == OUT_FILE)
+        wav_writer_append(wav_out, frames, n);
+    else if (out_mode == OUT_CARD)
+        push_card(frames, n);
+}
+
+uint64_t audio_host_frames_played()
+{
+    if (!is_open || fast_clock)
+        return UINT64_MAX;
+    if (out_mode == OUT_CARD && !card_lost())
+        return read_pos.load(std::memory_order_acquire);
+    uint64_t ns = now_ns() - wall_ns;
+    return wall_frame + ns / 1000000000u * MIX_RATE + ns % 1000000000u * MIX_RATE / 1000000000u;
+}
+
+uint64_t audio_host_frame_limit()
+{
+    uint64_t played = audio_host_frames_played();
+    return played == UINT64_MAX ? played : played + lead;
+}
+
+int audio_host_ms_until(uint64_t frame)
+{
+    uint64_t limit = audio_host_frame_limit();
+    if (frame <= limit)
+        return 1;
+    uint64_t ms = ((frame - limit) * 1000 + MIX_RATE - 1) / MIX_RATE;
+    return ms < 1 ? 1 : ms > 1000 ? 1000 : int(ms);
+}
+
+uint8_t audio_host_capture(uint64_t frame)
+{
+    if (!is_open)
+        return 128;
+    if (file_in_used)
+        return capture_from_file(frame);
+    if (out_mode == OUT_CARD)
+        return capture_from_card(frame);
+    return 128;
+}
+
+uint64_t audio_host_wake_frames()
+{
+    return out_mode == OUT_CARD ? uint64_t(BUFFER_FRAMES) : uint64_t(MIX_RATE / 60);
+}

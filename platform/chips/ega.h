@@ -1,0 +1,28 @@
+// The EGA card's display side as the host sees it: the picture of the
+// 640x350 mode as one colour index per pixel, kept up to date on every
+// write, and a counter that says when it changed. Programs reach the card
+// through its ports and segment 0xA000 (see ega.cpp).
+#pragma once
+#include <cstdint>
+#include "platform/core/vtime.h"
+
+constexpr uint16_t EGA_SEG = 0xA000;
+constexpr int EGA_ROW_BYTES = 80;
+constexpr uint16_t EGA_GC_PORT = 0x3CE;       // graphics controller index, data at +1
+constexpr uint16_t EGA_SEQ_PORT = 0x3C4;      // sequencer index, data at +1
+constexpr uint16_t EGA_STATUS_PORT = 0x3DA;   // input status register 1
+constexpr uint16_t EGA_CRTC_PORT = 0x3D4;     // the CRT controller of a colour card
+
+// Mode 10h set: display memory cleared, controller and map mask at their
+// defaults (what the video BIOS does when a program opens the mode).
+void ega_set_mode();
+
+// 640x350 colour indices, row by row.
+const uint8_t *ega_shadow();
+uint8_t ega_pixel(int x, int y);
+// Bumped by every write that may have changed a visible pixel.
+uint32_t ega_generation();
+
+// Input status register 1 at virtual time t: bit 3 vertical retrace,
+// bit 0 display disabled (set during the retrace too).
+uint8_t ega_status_at(vclock t);

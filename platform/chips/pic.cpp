@@ -1,0 +1,149 @@
+// Two 8259A programmable interrupt controllers, master and slave, cascaded
+// through the master's line 2 as in every AT. Each has a request register
+// (edges seen), a mask register and an in-service register; a request is
+// taken when it is unmasked and no line of equal or higher priority is in
+// service. Only the operations DOS programs use are modelled: the masks,
+// non-specific and specific end-of-interrupt, and reading IRR/ISR via OCW3.
+#include "platform/chips/pic.h"
+#include "platform/core/machine.h"
+#include "platform/core/ports.h"
+
+namespace {
+
+struct Pic {
+    uint8_t irr = 0, imr = 0, isr = 0;
+    uint8_t vector_base = 0;
+    bool read_isr = false;   // OCW3 selects what the command port reads
+};
+
+Pic master, slave;
+
+// Highest-priority line of p that may be taken, or -1. Line 0 is highest.
+int takeable_line(const Pic &p, uint8_t requests)
+{
+    for (int line = 0; line < 8; line++) {
+        uint8_t bit = uint8_t(1u << line);
+        if (p.isr & bit)
+            return -1;          // a line of this or higher priority is in service
+        if (requests & bit & ~p.imr)
+            return line;
+    }
+    return -1;
+}
+
+// The slave's requests appear on master line 2.
+uint8_t master_requests()
+{
+    uint8_t r = master.irr;
+    if (takeable_line(slave, slave.irr) >= 0)
+        r |= 0x04;
+    return r;
+}
+
+void end_of_interrupt(Pic &p, uint8_t command)
+{
+    if ((command & 0xE0) == 0x20) {           // non-specific: highest in service
+        for (int line = 0; line < 8; line++) {
+            if (p.isr & (1u << line)) {
+                p.isr &= uint8_t(~(1u << line));
+                return;
+            }
+        }
+    } else if ((command & 0xE0) == 0x60) {    // specific
+        p.isr &= uint8_t(~(1u << (command & 7)));
+    }
+}
+
+void command_write(Pic &p, uint8_t v)
+{
+    if (v & 0x10) {                 // ICW1: re-initialisation clears the state
+        p.isr = p.irr = 0;
+        p.imr = 0;
+        return;
+    }
+    if (v & 0x08) {                 // OCW3
+        if (v & 0x02)
+            p.read_isr = v & 0x01;
+        return;
+    }
+    end_of_interrupt(p, v);         // OCW2
+}
+
+uint8_t port_read(uint16_t port)
+{
+    Pic &p = port < 0xA0 ? master : slave;
+    if (port & 1)
+        return p.imr;
+    return p.read_isr ? p.isr : p.irr;
+}
+
+void port_write(uint16_t port, uint8_t v)
+{
+    Pic &p = port < 0xA0 ? master : slave;
+    if (port & 1)
+        p.imr = v;
+    else
+        command_write(p, v);
+}
+
+void power_on()
+{
+    pic_reset();
+    port_claim(0x20, 2, port_read, port_write);
+    port_claim(0xA0, 2, port_read, port_write);
+}
+
+[[maybe_unused]] const bool registered = (machine_on_power_on(power_on), true);
+
+} // namespace
+
+void pic_reset()
+{
+    master = Pic{};
+    slave = Pic{};
+    master.vector_base = 0x08;
+    slave.vector_base = 0x70;
+    // As an AT BIOS leaves them: timer, keyboard and the cascade enabled.
+    master.imr = 0xB8;
+    slave.imr = 0x9D;
+}
+
+void pic_raise(int irq)
+{
+    if (irq < 8)
+        master.irr |= uint8_t(1u << irq);
+    else if (irq < 16)
+        slave.irr |= uint8_t(1u << (irq - 8));
+}
+
+void pic_lower(int irq)
+{
+    if (irq < 8)
+        master.irr &= uint8_t(~(1u << irq));
+    else if (irq < 16)
+        slave.irr &= uint8_t(~(1u << (irq - 8)));
+}
+
+int pic_pending_vector()
+{
+    int line = takeable_line(master, master_requests());
+    if (line < 0)
+        return -1;
+    if (line == 2 && !(master.irr & 0x04))
+        return slave.vector_base + takeable_line(slave, slave.irr);
+    return master.vector_base + line;
+}
+
+void pic_acknowledge(int vector)
+{
+    if (vector >= slave.vector_base && vector < slave.vector_base + 8) {
+        uint8_t bit = uint8_t(1u << (vector - slave.vector_base));
+        slave.irr &= uint8_t(~bit);
+        slave.isr |= bit;
+        master.isr |= 0x04;
+    } else {
+        uint8_t bit = uint8_t(1u << (vector - master.vector_base));
+        master.irr &= uint8_t(~bit);
+        master.isr |= bit;
+    }
+}

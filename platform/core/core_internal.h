@@ -1,0 +1,19 @@
+// What the core files (CPU, memory, clock, machine) share; not for programs.
+#pragma once
+#include "platform/core/vtime.h"
+
+// One bus cycle of time for a port access, then any interrupt now due.
+void cpu_bus_cycle();
+// Takes pending interrupts while interrupts are enabled.
+void cpu_take_interrupts();
+// Whether an interrupt could be taken right now.
+bool cpu_interrupt_ready();
+// Resets the CPU state and fills the vector table with the BIOS's IRET.
+void cpu_reset();
+// Fresh zeroed real memory with no devices mapped.
+void memory_reset();
+// Advances time like vtime_advance_to, but returns early when an interrupt
+// could be taken (a halted CPU wakes on it).
+void vtime_advance_halted(vclock t);
+// Host input poll and periodic host work (about once a real millisecond).
+void host_service();

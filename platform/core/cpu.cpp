@@ -1,0 +1,184 @@
+// The CPU's side of interrupts: the interrupt flag, the vector table in
+// real memory with native handlers behind far addresses, delivery of
+// hardware interrupts at instruction boundaries, HLT.
+#include "platform/core/cpu.h"
+#include "platform/core/core_internal.h"
+#include "platform/dos/dos.h"
+#include "platform/core/host.h"
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
+#include "platform/chips/pic.h"
+#include "platform/core/vtime.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Native handlers get far addresses 16 bytes apart in a segment of their
+// own; each such "thunk" starts with a far jump, never with an IRET.
+constexpr uint16_t THUNK_SEG = 0x0800;
+constexpr int MAX_HANDLERS = 512;
+// Where the BIOS keeps the IRET that empty vectors point at.
+constexpr far_ptr BIOS_IRET = make_far(0xF000, 0xFF53);
+constexpr uint8_t OP_IRET = 0xCF, OP_JMP_FAR = 0xEA;
+
+struct Binding {
+    far_ptr where;
+    isr_fn fn;
+};
+Binding bindings[MAX_HANDLERS];
+int binding_count;
+int thunk_count;
+
+bool interrupt_flag = true;
+int depth;                 // handlers running
+uint64_t interrupts_taken; // for HLT: has one been taken since?
+
+void run_handler(isr_fn fn, Regs &r)
+{
+    bool saved = interrupt_flag;
+    interrupt_flag = false;
+    depth++;
+    fn(r);
+    depth--;
+    interrupt_flag = saved;   // IRET restores the flags
+}
+
+} // namespace
+
+void cpu_reset()
+{
+    binding_count = 0;
+    thunk_count = 0;
+    interrupt_flag = true;
+    depth = 0;
+    *real_ptr(BIOS_IRET) = OP_IRET;
+    for (int n = 0; n < 256; n++)
+        setvect(n, BIOS_IRET);
+}
+
+void disable() { interrupt_flag = false; }
+
+void enable()
+{
+    interrupt_flag = true;
+    cpu_take_interrupts();
+}
+
+bool interrupts_enabled() { return interrupt_flag; }
+
+bool cpu_interrupt_ready() { return interrupt_flag && pic_pending_vector() >= 0; }
+
+void cpu_take_interrupts()
+{
+    while (interrupt_flag) {
+        int vector = pic_pending_vector();
+        if (vector < 0)
+            return;
+        pic_acknowledge(vector);
+        interrupts_taken++;
+        Regs r;
+        if (isr_fn fn = isr_at(getvect(vector)))
+            run_handler(fn, r);
+    }
+}
+
+void cpu_bus_cycle()
+{
+    vtime_advance_to(vtime_now() + 1);
+    cpu_take_interrupts();
+}
+
+void cpu_loop_round()
+{
+    // A loop round of a few instructions on an old PC: about 2 µs.
+    vtime_advance_to(vtime_now() + 2);
+    cpu_take_interrupts();
+}
+
+void cpu_halt()
+{
+    if (depth == 0)
+        dos_check_break();
+    uint64_t before = interrupts_taken;
+    if (!interrupt_flag) {
+        // Only an NMI would wake a real CPU here; let time reach the next event.
+        vtime_advance_to(vtime_next_event());
+        return;
+    }
+    vclock halted_at = vtime_now();
+    for (;;) {
+        cpu_take_interrupts();
+        if (interrupts_taken != before)
+            return;
+        // Ctrl-Break comes through the keyboard's interrupt on a real PC, so
+        // it wakes a halted CPU too.
+        if (depth == 0 && host_break_pending()) {
+            dos_check_break();
+            return;
+        }
+        // A test machine has no host to wake it: a halt nothing ends is a
+        // fault in the test, better reported than spun on for ever.
+        if (!machine_has_host_io() && vtime_now() - halted_at > 600ull * PIT_HZ) {
+            std::fprintf(stderr, "cpu_halt: nothing woke the CPU in 600 s of virtual time\n");
+            std::abort();
+        }
+        vtime_advance_halted(vtime_next_event());
+    }
+}
+
+far_ptr isr_address_at(isr_fn fn, far_ptr where)
+{
+    for (int i = 0; i < binding_count; i++) {
+        if (bindings[i].where == where) {
+            bindings[i].fn = fn;
+            return where;
+        }
+    }
+    if (binding_count == MAX_HANDLERS) {
+        std::fprintf(stderr, "too many interrupt handlers\n");
+        std::abort();
+    }
+    bindings[binding_count++] = {where, fn};
+    return where;
+}
+
+far_ptr isr_address(isr_fn fn)
+{
+    for (int i = 0; i < binding_count; i++)
+        if (bindings[i].fn == fn && far_seg(bindings[i].where) == THUNK_SEG)
+            return bindings[i].where;
+    far_ptr where = make_far(THUNK_SEG, uint16_t(thunk_count++ * 16));
+    *real_ptr(where) = OP_JMP_FAR;
+    return isr_address_at(fn, where);
+}
+
+isr_fn isr_at(far_ptr p)
+{
+    for (int i = 0; i < binding_count; i++)
+        if (bindings[i].where == p)
+            return bindings[i].fn;
+    return nullptr;
+}
+
+far_ptr getvect(int n)
+{
+    uint16_t off = peek(0, uint16_t(n * 4));
+    uint16_t seg = peek(0, uint16_t(n * 4 + 2));
+    return make_far(seg, off);
+}
+
+void setvect(int n, far_ptr p)
+{
+    poke(0, uint16_t(n * 4), far_off(p));
+    poke(0, uint16_t(n * 4 + 2), far_seg(p));
+}
+
+void call_isr(far_ptr p, Regs &r)
+{
+    if (isr_fn fn = isr_at(p))
+        run_handler(fn, r);
+}
+
+void int86(int n, Regs &r) { call_isr(getvect(n), r); }

@@ -1,0 +1,41 @@
+// The host's input source, periodic host work and break requests.
+#include "platform/core/host.h"
+
+#include <atomic>
+
+namespace {
+const HostInput *active_input;
+host_tick_fn ticks[8];
+int tick_count;
+// Set from signal handlers and the window: a lock-free atomic flag.
+std::atomic<bool> break_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+}
+
+void host_set_input(const HostInput *in) { active_input = in; }
+const HostInput *host_input() { return active_input; }
+
+void host_add_tick(host_tick_fn fn)
+{
+    for (int i = 0; i < tick_count; i++)
+        if (ticks[i] == fn)
+            return;
+    if (tick_count < 8)
+        ticks[tick_count++] = fn;
+}
+
+// Polls input and runs the periodic work; the clock calls this about once a
+// millisecond of real time.
+void host_service()
+{
+    if (active_input && active_input->poll)
+        active_input->poll();
+    for (int i = 0; i < tick_count; i++)
+        ticks[i]();
+}
+
+void host_request_break() { break_requested.store(true, std::memory_order_relaxed); }
+
+bool host_break_pending() { return break_requested.load(std::memory_order_relaxed); }
+
+bool host_break_requested() { return break_requested.exchange(false, std::memory_order_relaxed); }

@@ -1,0 +1,209 @@
+// The machine's settings and its power cycle.
+#include "platform/core/machine.h"
+#include "platform/audio/audio_host.h"
+#include "platform/core/core_internal.h"
+#include "platform/core/host.h"
+#include "platform/audio/mixer.h"
+#include "platform/core/ports.h"
+#include "platform/core/vtime.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+MachineConfig machine_config;
+
+namespace {
+
+constexpr int MAX_HOOKS = 64;
+struct Hooks {
+    machine_hook on[MAX_HOOKS];
+    MachineStage stage[MAX_HOOKS];
+    int on_count;
+    machine_hook off[MAX_HOOKS];
+    int off_count;
+};
+
+// Registration happens during static initialisation, in any order across
+// files, so the table is built on first use.
+Hooks &hooks()
+{
+    static Hooks h;
+    return h;
+}
+
+bool powered;
+bool host_io = true;
+
+bool parse_number(const char *s, long lo, long hi, long *out)
+{
+    char *end;
+    long v = std::strtol(s, &end, 10);
+    if (end == s || *end || v < lo || v > hi)
+        return false;
+    *out = v;
+    return true;
+}
+
+void bad_setting(const char *name, const char *value, const char *what)
+{
+    std::fprintf(stderr, "sonivex: %s=\"%s\" is not %s; using the default\n", name, value, what);
+}
+
+// "A220 I7": port and interrupt line, as the familiar BLASTER variable
+// gives them; "none" removes the card. NOFM and NODSP leave out one chip.
+void parse_blaster(const char *value)
+{
+    if (!strcasecmp(value, "none")) {
+        machine_config.sb_present = false;
+        machine_config.sb_fm = false;
+        return;
+    }
+    MachineConfig c = machine_config;
+    c.sb_present = true;
+    c.sb_fm = true;
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%s", value);
+    for (char *tok = std::strtok(buf, " \t"); tok; tok = std::strtok(nullptr, " \t")) {
+        char *end;
+        if (!strcasecmp(tok, "NOFM")) {
+            c.sb_fm = false;
+        } else if (!strcasecmp(tok, "NODSP")) {
+            c.sb_present = false;
+        } else if (tok[0] == 'A' || tok[0] == 'a') {
+            long port = std::strtol(tok + 1, &end, 16);
+            if (*end || port < 0x210 || port > 0x260 || (port & 0xF))
+                return bad_setting("SONIVEX_BLASTER", value, "a card at 210 to 260");
+            c.sb_port = uint16_t(port);
+        } else if (tok[0] == 'I' || tok[0] == 'i') {
+            long irq = std::strtol(tok + 1, &end, 10);
+            if (*end || !(irq == 0 || irq == 2 || irq == 3 || irq == 5 || irq == 7))
+                return bad_setting("SONIVEX_BLASTER", value, "a card on IRQ 2, 3, 5, 7 (or 0 for none)");
+            c.sb_irq = uint8_t(irq);
+        } else if (!std::strchr("DdHhPpTtMm", tok[0])) {
+            return bad_setting("SONIVEX_BLASTER", value, "of the form \"A220 I7\"");
+        }
+    }
+    machine_config = c;
+}
+
+void number_setting(const char *name, long lo, long hi, long *out)
+{
+    const char *v = std::getenv(name);
+    if (!v)
+        return;
+    long n;
+    char what[64];
+    std::snprintf(what, sizeof what, "a number from %ld to %ld", lo, hi);
+    if (parse_number(v, lo, hi, &n))
+        *out = n;
+    else
+        bad_setting(name, v, what);
+}
+
+} // namespace
+
+void machine_on_power_on(machine_hook h, MachineStage stage)
+{
+    Hooks &k = hooks();
+    if (k.on_count == MAX_HOOKS)
+        std::abort();
+    k.stage[k.on_count] = stage;
+    k.on[k.on_count++] = h;
+}
+
+void machine_on_power_off(machine_hook h)
+{
+    Hooks &k = hooks();
+    if (k.off_count == MAX_HOOKS)
+        std::abort();
+    k.off[k.off_count++] = h;
+}
+
+void machine_config_from_env()
+{
+    if (const char *v = std::getenv("SONIVEX_BLASTER"))
+        parse_blaster(v);
+    long n = machine_config.printer_ports;
+    number_setting("SONIVEX_LPT", 0, 2, &n);
+    machine_config.printer_ports = int(n);
+    n = machine_config.ems_kb;
+    number_setting("SONIVEX_EMS", 0, 32768, &n);
+    machine_config.ems_kb = uint32_t(n / 16 * 16);
+    n = machine_config.mouse;
+    number_setting("SONIVEX_MOUSE", 0, 1, &n);
+    machine_config.mouse = n != 0;
+    n = machine_config.floppies;
+    number_setting("SONIVEX_FLOPPIES", 0, 2, &n);
+    machine_config.floppies = int(n);
+    n = machine_config.dos_free_kb;
+    number_setting("SONIVEX_DOS_MEMORY", 1, 1 << 20, &n);
+    machine_config.dos_free_kb = uint32_t(n);
+    if (const char *v = std::getenv("SONIVEX_CLOCK")) {
+        if (!strcasecmp(v, "fast"))
+            machine_config.clock = CLOCK_FAST;
+        else if (!strcasecmp(v, "real") || !*v)
+            machine_config.clock = CLOCK_REAL;
+        else
+            bad_setting("SONIVEX_CLOCK", v, "\"fast\" or \"real\"");
+    }
+    if (const char *v = std::getenv("SONIVEX_AUDIO_OUT"))
+        machine_config.audio_out = v;
+    if (const char *v = std::getenv("SONIVEX_AUDIO_IN"))
+        machine_config.audio_in = v;
+}
+
+void machine_power_on()
+{
+    if (powered)
+        return;
+    static bool at_exit_registered;
+    if (!at_exit_registered) {
+        std::atexit(machine_power_off);
+        at_exit_registered = true;
+    }
+    memory_reset();
+    port_release_all();
+    vtime_reset();
+    cpu_reset();
+    mix_reset();
+    audio_host_open();
+    Hooks &k = hooks();
+    for (int stage = STAGE_CHIPS; stage <= STAGE_HOST; stage++)
+        for (int i = 0; i < k.on_count; i++)
+            if (k.stage[i] == stage && (host_io || stage != STAGE_HOST))
+                k.on[i]();
+    powered = true;
+}
+
+void machine_power_off()
+{
+    if (!powered)
+        return;
+    powered = false;
+    Hooks &k = hooks();
+    for (int i = k.off_count - 1; i >= 0; i--)
+        k.off[i]();
+    // The last sounds before the end, up to and including the frame that
+    // holds the present moment, so a WAV file ends on what was last played.
+    mix_render_to(vtime_now() + 2 * PIT_HZ / MIX_RATE + 1);
+    audio_host_close();
+    host_set_input(nullptr);
+}
+
+bool machine_is_on() { return powered; }
+
+bool machine_has_host_io() { return host_io; }
+
+void machine_power_on_for_test(const MachineConfig &cfg)
+{
+    machine_power_off();
+    machine_config = cfg;
+    machine_config.clock = CLOCK_FAST;
+    machine_config.audio_discard = true;
+    machine_config.audio_out.clear();
+    host_io = false;
+    machine_power_on();
+    host_set_input(nullptr);
+}

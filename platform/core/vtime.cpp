@@ -1,0 +1,199 @@
+// Virtual time and its pacing. The machine's time moves in steps to the
+// next device event; every millisecond of it the mixer renders the sound so
+// far, and the clock source (the sound card's position, the wall clock, or
+// nothing with the fast clock) decides whether the CPU may go on or must
+// wait for the host. Waiting is a sleep on the host's input, so an idle or
+// polling program costs no host CPU.
+#include "platform/core/vtime.h"
+#include "platform/audio/audio_host.h"
+#include "platform/core/core_internal.h"
+#include "platform/core/host.h"
+#include "platform/audio/mixer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+constexpr vclock FAR_AWAY = ~vclock(0) / 2;
+constexpr vclock RENDER_STEP = PIT_HZ / 1000;   // about 1 ms
+constexpr int MAX_SLOTS = 32;
+constexpr int MAX_WAIT_MS = 16;                 // a display frame: the window stays live
+
+struct Slot {
+    vtimer_fn fire = nullptr;
+    vclock when = 0;
+    bool active = false;
+};
+
+Slot slots[MAX_SLOTS];
+int slot_count;
+vclock now;
+vclock next_timer = FAR_AWAY;     // earliest active slot
+vclock next_render = RENDER_STEP;
+timespec last_service;
+
+void recompute_next_timer()
+{
+    next_timer = FAR_AWAY;
+    for (int i = 0; i < slot_count; i++)
+        if (slots[i].active && slots[i].when < next_timer)
+            next_timer = slots[i].when;
+}
+
+void fire_due_timers()
+{
+    // A fired timer may set itself or others again, so look anew each round.
+    for (;;) {
+        int due = -1;
+        for (int i = 0; i < slot_count; i++)
+            if (slots[i].active && slots[i].when <= now && (due < 0 || slots[i].when < slots[due].when))
+                due = i;
+        if (due < 0)
+            break;
+        slots[due].active = false;
+        recompute_next_timer();
+        slots[due].fire();
+    }
+    recompute_next_timer();
+}
+
+long ms_since(const timespec &t)
+{
+    timespec n;
+    clock_gettime(CLOCK_MONOTONIC, &n);
+    return (n.tv_sec - t.tv_sec) * 1000 + (n.tv_nsec - t.tv_nsec) / 1000000;
+}
+
+void service_host_if_due()
+{
+    if (ms_since(last_service) < 1)
+        return;
+    clock_gettime(CLOCK_MONOTONIC, &last_service);
+    host_service();
+}
+
+// The furthest virtual time the clock source allows now.
+vclock time_limit()
+{
+    uint64_t frames = audio_host_frame_limit();
+    if (frames >= FAR_AWAY / PIT_HZ)
+        return FAR_AWAY;
+    return frames * PIT_HZ / MIX_RATE;
+}
+
+uint64_t frame_at(vclock t) { return t * MIX_RATE / PIT_HZ + 1; }
+
+// Sleeps until the card has room for a batch beyond what is wanted, not
+// for a single frame, so that the thread wakes about once per card buffer
+// (or display frame without a card); host input ends the sleep early.
+void wait_for_host(vclock wanted)
+{
+    mix_render_to(now);
+    int ms = audio_host_ms_until(frame_at(wanted) + audio_host_wake_frames());
+    if (ms > MAX_WAIT_MS)
+        ms = MAX_WAIT_MS;
+    if (ms < 1)
+        ms = 1;
+    const HostInput *in = host_input();
+    if (in && in->wait) {
+        in->wait(ms);
+    } else {
+        timespec ts{0, ms * 1000000L};
+        nanosleep(&ts, nullptr);
+    }
+    clock_gettime(CLOCK_MONOTONIC, &last_service);
+    host_service();
+}
+
+void advance(vclock t, bool halted)
+{
+    // A timer set for "now" is due already: a halted CPU waiting for it
+    // must not find time unable to move.
+    if (halted && now >= next_timer)
+        fire_due_timers();
+    while (now < t) {
+        vclock step = t;
+        if (next_timer < step)
+            step = next_timer;
+        if (next_render < step)
+            step = next_render;
+        vclock limit = time_limit();
+        if (step > limit) {
+            if (limit <= now) {
+                wait_for_host(step);
+                if (halted && cpu_interrupt_ready())
+                    return;
+                continue;
+            }
+            step = limit;
+        }
+        now = step;
+        if (now >= next_timer)
+            fire_due_timers();
+        if (now >= next_render) {
+            next_render = now + RENDER_STEP;
+            mix_render_to(now);
+            service_host_if_due();
+        }
+        if (halted && cpu_interrupt_ready())
+            return;
+    }
+}
+
+} // namespace
+
+vclock vtime_now() { return now; }
+
+int vtimer_new(vtimer_fn fire)
+{
+    if (slot_count == MAX_SLOTS) {
+        std::fprintf(stderr, "too many timer slots\n");
+        std::abort();
+    }
+    slots[slot_count].fire = fire;
+    slots[slot_count].active = false;
+    return slot_count++;
+}
+
+void vtimer_set(int slot, vclock when)
+{
+    if (when < now)
+        when = now;
+    slots[slot].when = when;
+    slots[slot].active = true;
+    if (when < next_timer)
+        next_timer = when;
+    else
+        recompute_next_timer();
+}
+
+void vtimer_cancel(int slot)
+{
+    slots[slot].active = false;
+    recompute_next_timer();
+}
+
+bool vtimer_active(int slot) { return slots[slot].active; }
+
+vclock vtime_next_event()
+{
+    // The host is looked at every millisecond while time advances; a halted
+    // CPU with nothing scheduled still comes back every 100 ms.
+    vclock soon = now + PIT_HZ / 10;
+    return next_timer < soon ? next_timer : soon;
+}
+
+void vtime_advance_to(vclock t) { advance(t, false); }
+
+void vtime_advance_halted(vclock t) { advance(t, true); }
+
+void vtime_reset()
+{
+    now = 0;
+    slot_count = 0;
+    next_timer = FAR_AWAY;
+    next_render = RENDER_STEP;
+    clock_gettime(CLOCK_MONOTONIC, &last_service);
+}

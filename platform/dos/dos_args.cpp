@@ -1,0 +1,13 @@
+// How the programs tell switches from file names on their command lines.
+#include "platform/dos/dos.h"
+
+#include <cstring>
+
+bool dos_arg_is_option(const char *arg)
+{
+    if ((arg[0] != '/' && arg[0] != '-') || arg[1] == '\0')
+        return false;
+    // A switch never holds a second slash, so "/home/u/x.voc" is a Linux
+    // path as its user typed it, while "/R8000" and "-d3" stay switches.
+    return !(arg[0] == '/' && std::strchr(arg + 1, '/'));
+}

@@ -1,0 +1,296 @@
+// DOS file handles on Linux files. Only regular files are ever opened:
+// device names are refused before any Linux call, and every open goes
+// through O_NONBLOCK and fstat so that a FIFO, a directory or a device node
+// named by the user can neither hang the program nor be read as a sound.
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
+#include "platform/core/machine.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+// Handles 0 to 4 are DOS's standard devices; files get the next ones.
+constexpr int FIRST_HANDLE = 5;
+constexpr int MAX_FILES = 20;
+constexpr int HOST_PATH = 4096;
+
+struct OpenFile {
+    int fd = -1;
+    int drive = 0;
+};
+OpenFile files[MAX_FILES];
+
+OpenFile *file_of(int h)
+{
+    if (h < FIRST_HANDLE || h >= FIRST_HANDLE + MAX_FILES || files[h - FIRST_HANDLE].fd < 0)
+        return nullptr;
+    return &files[h - FIRST_HANDLE];
+}
+
+int free_slot()
+{
+    for (int i = 0; i < MAX_FILES; i++)
+        if (files[i].fd < 0)
+            return i;
+    return -1;
+}
+
+// Opens a regular file and nothing else; O_NONBLOCK keeps a FIFO from
+// blocking the open, and is cleared again for plain file access.
+int open_regular(const char *host, int drive, int flags, bool writing)
+{
+    struct stat st;
+    if (stat(host, &st) == 0 && !S_ISREG(st.st_mode))
+        return -DOSERR_ACCESS;
+    int attempts = 0;
+    int fd;
+    while ((fd = ::open(host, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666)) < 0) {
+        if (errno == EINTR)
+            continue;
+        int rc = dos_failure(errno, drive, writing, &attempts);
+        if (rc < 0)
+            return rc;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -DOSERR_ACCESS;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// The Linux path of a file the programs name; device names never reach
+// the disk.
+int resolve_file(const char *path, char *host, int *drive)
+{
+    if (dos_is_device_name(path))
+        return -DOSERR_ACCESS;
+    return dos_resolve_path(path, host, HOST_PATH, drive);
+}
+
+int open_handle(const char *path, int flags, bool writing)
+{
+    char host[HOST_PATH];
+    int drive;
+    int rc = resolve_file(path, host, &drive);
+    if (rc < 0)
+        return rc;
+    int slot = free_slot();
+    if (slot < 0)
+        return -DOSERR_TOO_MANY_FILES;
+    int fd = open_regular(host, drive, flags, writing);
+    if (fd < 0)
+        return fd;
+    files[slot].fd = fd;
+    files[slot].drive = drive;
+    return FIRST_HANDLE + slot;
+}
+
+// A name that cannot even be looked at: there is nothing worth retrying.
+int lookup_failure(int err, int drive)
+{
+    int no_retries = INT_MAX;
+    return dos_failure(err, drive, false, &no_retries);
+}
+
+void close_all()
+{
+    for (OpenFile &f : files) {
+        if (f.fd >= 0)
+            ::close(f.fd);
+        f.fd = -1;
+    }
+}
+
+// A program's files are closed when it ends.
+[[maybe_unused]] const bool registered = (machine_on_power_off(close_all), true);
+
+} // namespace
+
+bool dos_is_device_name(const char *path)
+{
+    static const char *const devices[] = {"CON", "NUL", "PRN", "AUX", "CLOCK$"};
+    const char *name = path;
+    for (const char *p = path; *p; p++)
+        if (*p == '/' || *p == '\\' || (*p == ':' && p == path + 1))
+            name = p + 1;
+    size_t len = std::strcspn(name, ".");
+    for (const char *d : devices)
+        if (len == std::strlen(d) && !strncasecmp(name, d, len))
+            return true;
+    // COM1 to COM9 and LPT1 to LPT9
+    return len == 4 && (!strncasecmp(name, "COM", 3) || !strncasecmp(name, "LPT", 3)) &&
+           name[3] >= '1' && name[3] <= '9';
+}
+
+int dos_failure(int err, int drive, bool writing, int *attempts)
+{
+    constexpr int MAX_RETRIES = 3;
+    int errval = -1;   // the INT 24h error number for disk faults
+    switch (err) {
+    case EROFS: errval = 0; break;                        // write-protected
+    case ENOMEDIUM: errval = 2; break;                    // drive not ready
+    case ENOSPC: case EDQUOT: case EFBIG: errval = 0x0A; break;   // write fault
+    case EIO: errval = writing ? 0x0A : 0x0B; break;      // write / read fault
+    }
+    if (errval >= 0) {
+        if (dos_critical_error(errval, drive, writing) == DOS_CRIT_RETRY && *attempts < MAX_RETRIES) {
+            ++*attempts;
+            return 0;
+        }
+        return err == ENOSPC || err == EDQUOT ? -DOSERR_DISK_FULL : -DOSERR_ACCESS;
+    }
+    switch (err) {
+    case ENOENT: return -DOSERR_NOT_FOUND;
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return -DOSERR_PATH;
+    case EMFILE: case ENFILE: return -DOSERR_TOO_MANY_FILES;
+    default: return -DOSERR_ACCESS;
+    }
+}
+
+int dos_open(const char *path, int access)
+{
+    static const int modes[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    if (access < DOS_READ || access > DOS_RDWR)
+        return -DOSERR_ACCESS;
+    return open_handle(path, modes[access], access != DOS_READ);
+}
+
+int dos_creat(const char *path)
+{
+    return open_handle(path, O_WRONLY | O_CREAT | O_TRUNC, true);
+}
+
+long dos_read(int h, void *buf, long n)
+{
+    OpenFile *f = file_of(h);
+    if (!f)
+        return -DOSERR_HANDLE;
+    long done = 0;
+    int attempts = 0;
+    while (done < n) {
+        ssize_t got = ::read(f->fd, static_cast<char *>(buf) + done, size_t(n - done));
+        if (got > 0) {
+            done += got;
+            continue;
+        }
+        if (got == 0)
+            break;   // end of file
+        if (errno == EINTR)
+            continue;
+        int rc = dos_failure(errno, f->drive, false, &attempts);
+        if (rc < 0)
+            return done > 0 ? done : rc;
+    }
+    return done;
+}
+
+long dos_write(int h, const void *buf, long n)
+{
+    OpenFile *f = file_of(h);
+    if (!f)
+        return -DOSERR_HANDLE;
+    long done = 0;
+    int attempts = 0;
+    while (done < n) {
+        ssize_t put = ::write(f->fd, static_cast<const char *>(buf) + done, size_t(n - done));
+        if (put > 0) {
+            done += put;
+            continue;
+        }
+        if (put < 0 && errno == EINTR)
+            continue;
+        // A full disk is no critical error for DOS: the count comes out short.
+        if (put == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG)
+            break;
+        int rc = dos_failure(errno, f->drive, true, &attempts);
+        if (rc < 0)
+            return done > 0 ? done : rc;
+    }
+    return done;
+}
+
+long dos_lseek(int h, long off, int whence)
+{
+    static const int whences[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    OpenFile *f = file_of(h);
+    if (!f)
+        return -DOSERR_HANDLE;
+    if (whence < 0 || whence > 2)
+        return -DOSERR_ACCESS;
+    off_t pos = ::lseek(f->fd, off, whences[whence]);
+    return pos < 0 ? -DOSERR_ACCESS : long(pos);
+}
+
+long dos_filelength(int h)
+{
+    OpenFile *f = file_of(h);
+    if (!f)
+        return -DOSERR_HANDLE;
+    struct stat st;
+    if (fstat(f->fd, &st) != 0)
+        return -DOSERR_ACCESS;
+    return long(st.st_size);
+}
+
+int dos_close(int h)
+{
+    OpenFile *f = file_of(h);
+    if (!f)
+        return -DOSERR_HANDLE;
+    int rc = ::close(f->fd);
+    f->fd = -1;
+    // A delayed write error shows only here; the data did not reach the disk.
+    return rc == 0 || errno == EINTR ? 0 : -DOSERR_ACCESS;
+}
+
+int dos_rename(const char *from, const char *to)
+{
+    char host_from[HOST_PATH], host_to[HOST_PATH];
+    int drive_from, drive_to;
+    int rc = resolve_file(from, host_from, &drive_from);
+    if (rc == 0)
+        rc = resolve_file(to, host_to, &drive_to);
+    if (rc < 0)
+        return rc;
+    struct stat st;
+    if (stat(host_from, &st) != 0)
+        return lookup_failure(errno, drive_from);
+    if (!S_ISREG(st.st_mode) || (stat(host_to, &st) == 0 && !S_ISREG(st.st_mode)))
+        return -DOSERR_ACCESS;
+    int attempts = 0;
+    while (::rename(host_from, host_to) != 0) {
+        rc = dos_failure(errno, drive_to, true, &attempts);
+        if (rc < 0)
+            return rc;
+    }
+    return 0;
+}
+
+int dos_unlink(const char *path)
+{
+    char host[HOST_PATH];
+    int drive;
+    int rc = resolve_file(path, host, &drive);
+    if (rc < 0)
+        return rc;
+    struct stat st;
+    if (lstat(host, &st) != 0)
+        return lookup_failure(errno, drive);
+    if (S_ISDIR(st.st_mode))
+        return -DOSERR_ACCESS;
+    int attempts = 0;
+    while (::unlink(host) != 0) {
+        rc = dos_failure(errno, drive, true, &attempts);
+        if (rc < 0)
+            return rc;
+    }
+    return 0;
+}

@@ -1,0 +1,12 @@
+// DOS memory: the largest block a program can obtain is what the machine
+// settings say is free.
+#include "platform/dos/dos.h"
+#include "platform/core/machine.h"
+
+#include <cstdint>
+
+uint32_t dos_largest_block()
+{
+    uint64_t bytes = uint64_t(machine_config.dos_free_kb) * 1024;
+    return bytes > UINT32_MAX ? UINT32_MAX : uint32_t(bytes);
+}

@@ -1,0 +1,304 @@
+// The CT-VOICE driver. The real one programs the DSP for single-cycle DMA
+// and chains the blocks of a Creative Voice buffer from its interrupt
+// handler; here the transfer is a timer slot that moves one sample per
+// event between memory and the card at the rate the time constant gives
+// (1000000 / (256 - TC) Hz), so the program only ever sees the status word.
+#include "platform/drivers/voice_driver.h"
+#include "platform/core/cpu.h"
+#include "platform/core/machine.h"
+#include "platform/core/ports.h"
+#include "platform/audio/mixer.h"
+#include "platform/chips/sound_blaster.h"
+#include "platform/core/vtime.h"
+
+namespace {
+
+constexpr uint16_t FAIL = 0xFFFF;
+constexpr uint16_t RUNNING = 0xFFFF;        // status word during a transfer
+constexpr uint32_t MAX_BLOCK_LENGTH = 0xFFFFFF;
+constexpr int VOICE_HEADER = 6;             // type, 24-bit length, TC, pack
+constexpr unsigned DEFAULT_SPAN = 125;      // 8000 Hz until a block says otherwise
+
+enum Transfer { XFER_NONE, XFER_OUTPUT, XFER_INPUT };
+
+uint16_t port = 0x220;
+uint16_t irq = 7;
+bool ready;                                 // initialised
+far_ptr saved_vector;                       // the card's vector before init
+volatile uint16_t *status;
+int slot = -1;
+
+Transfer xfer = XFER_NONE;
+bool output_ending;                         // the last sample has gone out
+// The run of samples in hand: sample i moves at seg_t0 + i sample periods.
+const uint8_t *seg_data;
+uint32_t seg_count, seg_index;
+unsigned seg_span = DEFAULT_SPAN;           // 256 - TC: microseconds per sample
+vclock seg_t0;
+const uint8_t *walk;                        // next voice block to read
+uint8_t *input_buffer;
+uint8_t input_tc;
+
+void set_status(uint16_t v)
+{
+    if (status)
+        *status = v;
+}
+
+vclock sample_time(uint32_t i)
+{
+    return seg_t0 + uint64_t(i) * seg_span * PIT_HZ / 1000000;
+}
+
+uint32_t get24(const uint8_t *p)
+{
+    return p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
+
+// Takes the next block with samples, starting at time t. Blocks other than
+// sound data (1) and continuation (2) are stepped over by their length;
+// packed data is played as it stands. False at the terminator.
+bool next_sound_block(vclock t)
+{
+    for (;;) {
+        uint8_t type = walk[0];
+        if (type == 0)
+            return false;
+        uint32_t len = get24(walk + 1);
+        const uint8_t *body = walk + 4;
+        walk = body + len;
+        uint32_t count = 0;
+        if (type == 1 && len >= 2) {
+            seg_span = 256 - body[0];
+            seg_data = body + 2;
+            count = len - 2;
+        } else if (type == 2) {
+            seg_data = body;
+            count = len;
+        }
+        if (count > 0) {
+            seg_t0 = t;
+            seg_index = 0;
+            seg_count = count;
+            return true;
+        }
+    }
+}
+
+void finish_input()
+{
+    uint32_t n = seg_index;
+    uint32_t len = n + 2;
+    input_buffer[0] = 1;
+    input_buffer[1] = uint8_t(len);
+    input_buffer[2] = uint8_t(len >> 8);
+    input_buffer[3] = uint8_t(len >> 16);
+    input_buffer[4] = input_tc;
+    input_buffer[5] = 0;
+    input_buffer[VOICE_HEADER + n] = 0;
+}
+
+// The driver's own handler on the card's line: the real one chains the
+// next DMA block here; this one only acknowledges the end of a transfer,
+// which is what wakes a program waiting on the status word.
+void card_interrupt(Regs &)
+{
+    inportb(uint16_t(port + 0xE));
+    outportb(0x20, 0x20);
+}
+
+void install_handler()
+{
+    int vector = 8 + irq;
+    disable();
+    saved_vector = getvect(vector);
+    setvect(vector, card_interrupt);
+    outportb(0x21, uint8_t(inportb(0x21) & ~(1u << irq)));
+    enable();
+}
+
+void remove_handler()
+{
+    if (!saved_vector)
+        return;
+    disable();
+    setvect(8 + irq, saved_vector);
+    enable();
+    saved_vector = 0;
+}
+
+void stop_transfer()
+{
+    if (xfer == XFER_NONE)
+        return;
+    vtimer_cancel(slot);
+    if (xfer == XFER_INPUT)
+        finish_input();
+    xfer = XFER_NONE;
+    set_status(0);
+}
+
+// A transfer that ran to its end: the card interrupts, as DMA would.
+void end_transfer()
+{
+    stop_transfer();
+    blaster_raise_irq();
+}
+
+// Schedules the next output sample, walking on to the next block when the
+// current one is used up; at the terminator, the end of the last sample.
+void schedule_output()
+{
+    while (seg_index == seg_count) {
+        vclock end = sample_time(seg_count);
+        if (!next_sound_block(end)) {
+            output_ending = true;
+            if (end <= vtime_now())
+                end_transfer();
+            else
+                vtimer_set(slot, end);
+            return;
+        }
+    }
+    vtimer_set(slot, sample_time(seg_index));
+}
+
+void transfer_event()
+{
+    if (xfer == XFER_OUTPUT) {
+        if (output_ending) {
+            end_transfer();
+            return;
+        }
+        blaster_dac_write(sample_time(seg_index), seg_data[seg_index]);
+        seg_index++;
+        schedule_output();
+    } else if (xfer == XFER_INPUT) {
+        input_buffer[VOICE_HEADER + seg_index] = capture_sample_at(sample_time(seg_index));
+        seg_index++;
+        if (seg_index == seg_count)
+            end_transfer();
+        else
+            vtimer_set(slot, sample_time(seg_index));
+    }
+}
+
+uint16_t start_output(const uint8_t *voice)
+{
+    if (!voice)
+        return 1;
+    stop_transfer();
+    walk = voice;
+    seg_span = DEFAULT_SPAN;
+    seg_t0 = vtime_now();
+    seg_index = seg_count = 0;
+    output_ending = false;
+    xfer = XFER_OUTPUT;
+    set_status(RUNNING);
+    schedule_output();
+    return 0;
+}
+
+// Recording into a buffer of `size` bytes: the samples after the 6-byte
+// block header and a terminator after them, so at least one sample needs
+// 8 bytes. The length field is 24 bits, which bounds a block.
+uint16_t start_input(uint8_t *buffer, uint32_t size, uint16_t rate)
+{
+    if (!buffer || rate == 0 || size < VOICE_HEADER + 2)
+        return 1;
+    stop_transfer();
+    int tc = 256 - int(1000000 / rate);
+    input_tc = uint8_t(tc < 0 ? 0 : tc > 255 ? 255 : tc);
+    input_buffer = buffer;
+    seg_span = 256 - input_tc;
+    seg_t0 = vtime_now();
+    seg_index = 0;
+    seg_count = size - VOICE_HEADER - 1;
+    if (seg_count > MAX_BLOCK_LENGTH - 2)
+        seg_count = MAX_BLOCK_LENGTH - 2;
+    xfer = XFER_INPUT;
+    set_status(RUNNING);
+    vtimer_set(slot, seg_t0);
+    return 0;
+}
+
+// The card must answer at the port set, and the line set must be the one
+// its jumper drives (the real driver finds out by a test interrupt).
+uint16_t initialise()
+{
+    stop_transfer();
+    remove_handler();
+    ready = false;
+    if (!blaster_dsp_at(port))
+        return 1;
+    if (irq != machine_config.sb_irq)
+        return 3;
+    blaster_reset_dsp();
+    install_handler();
+    ready = true;
+    return 0;
+}
+
+uint16_t dispatch(uint16_t function, const Regs &r, void *es_di)
+{
+    if (function == 0 || function >= 10)
+        return FAIL;
+    if (function >= 4 && !ready)
+        return FAIL;
+    switch (function) {
+    case 1:
+        if (r.ax < 0x210 || r.ax > 0x260 || (r.ax & 0xF) != 0)
+            return FAIL;
+        port = r.ax;
+        return 0;
+    case 2:
+        if (r.ax != 2 && r.ax != 3 && r.ax != 5 && r.ax != 7)
+            return FAIL;
+        irq = r.ax;
+        return 0;
+    case 3:
+        return initialise();
+    case 4:
+        blaster_speaker(r.ax != 0);
+        return 0;
+    case 5:
+        status = static_cast<volatile uint16_t *>(es_di);
+        set_status(xfer == XFER_NONE ? 0 : RUNNING);
+        return 0;
+    case 6:
+        return start_output(static_cast<const uint8_t *>(es_di));
+    case 7:
+        return start_input(static_cast<uint8_t *>(es_di), uint32_t(r.dx) << 16 | r.cx, r.ax);
+    case 8:
+        stop_transfer();
+        return 0;
+    default:                                // 9
+        stop_transfer();
+        blaster_speaker(false);
+        remove_handler();
+        ready = false;
+        return 0;
+    }
+}
+
+void power_on()
+{
+    port = 0x220;
+    irq = 7;
+    ready = false;
+    saved_vector = 0;
+    status = nullptr;
+    xfer = XFER_NONE;
+    seg_span = DEFAULT_SPAN;
+    slot = vtimer_new(transfer_event);
+}
+
+[[maybe_unused]] const bool registered = (machine_on_power_on(power_on, STAGE_DRIVERS), true);
+
+} // namespace
+
+uint16_t ctvoice_call(uint16_t function, Regs &r, void *es_di)
+{
+    r.ax = dispatch(function, r, es_di);
+    return r.ax;
+}

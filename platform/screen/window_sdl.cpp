@@ -1,0 +1,465 @@
+// The window of the graphics mode. It shows the EGA picture (sharp whole
+// multiples, or stretched to the 4:3 of a real monitor: F11 switches,
+// SONIVEX_ASPECT=4:3 starts that way), turns keys into the scan codes of a
+// PC keyboard and the pointing device into the mouse driver's state, and
+// draws the driver's pointer over each presented frame. F12 saves a
+// screenshot; closing the window is a Ctrl-Break. As with the terminal,
+// keys wait here and go to the keyboard one at a time while the BIOS
+// buffer is empty, so fast typing (or a test typing) loses none.
+#include "platform/screen/window_sdl.h"
+#include "platform/core/quiet_stderr.h"
+#include "platform/bios/bios.h"
+#include "platform/chips/ega.h"
+#include "platform/screen/graphics.h"
+#include "platform/core/host.h"
+#include "platform/chips/kbc.h"
+#include "platform/drivers/mouse_driver.h"
+
+#include <SDL.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int FRAME_RATE = 60;
+constexpr int PENDING = 64;
+
+SDL_Window *window;
+SDL_Renderer *renderer;
+SDL_Texture *texture;
+const HostInput *previous_input;
+bool monitor_aspect;
+uint8_t buttons;
+
+// What the last presented frame showed, to skip frames that change nothing.
+uint32_t shown_ega = ~0u, shown_mouse = ~0u;
+bool must_present;
+uint64_t last_frame;
+bool last_key_repeat;   // the key-down a text event comes with
+
+uint32_t frame[SCREEN_W * SCREEN_H];
+
+KeyStroke pending[PENDING];
+int pending_head, pending_count;
+
+void queue_key(const KeyStroke &k, bool repeat)
+{
+    // A held key does not pile up repeats behind a busy program.
+    if ((repeat && pending_count) || pending_count == PENDING)
+        return;
+    pending[(pending_head + pending_count++) % PENDING] = k;
+}
+
+void feed_one()
+{
+    if (!pending_count || !bios_kbd_empty())
+        return;
+    const KeyStroke &k = pending[pending_head];
+    kbc_press(k.scan, k.shift, k.ctrl, k.extended);
+    pending_head = (pending_head + 1) % PENDING;
+    pending_count--;
+}
+
+ScreenRect current_layout()
+{
+    int w, h;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    return window_layout(w, h, monitor_aspect);
+}
+
+void set_scale_mode()
+{
+    SDL_SetTextureScaleMode(texture, monitor_aspect ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    must_present = true;
+}
+
+// The pointer is combined on colour indices, as the driver does on the
+// planes: where the screen mask is 0 the pixel is cleared, then a cursor
+// mask bit inverts it.
+void draw_pointer(const uint8_t *screen, uint32_t *out)
+{
+    MousePointer p;
+    if (!mouse_pointer(&p))
+        return;
+    for (int r = 0; r < 16; r++) {
+        int y = p.y - p.hot_y + r;
+        if (y < 0 || y >= SCREEN_H)
+            continue;
+        for (int c = 0; c < 16; c++) {
+            int x = p.x - p.hot_x + c;
+            if (x < 0 || x >= SCREEN_W)
+                continue;
+            uint16_t bit = uint16_t(0x8000 >> c);
+            uint8_t v = screen[y * SCREEN_W + x];
+            if (!(p.screen_mask[r] & bit))
+                v = 0;
+            if (p.cursor_mask[r] & bit)
+                v ^= 0x0F;
+            out[y * SCREEN_W + x] = 0xFF000000u | ega_palette[v];
+        }
+    }
+}
+
+void present()
+{
+    window_compose(frame);
+    SDL_UpdateTexture(texture, nullptr, frame, SCREEN_W * 4);
+    ScreenRect r = current_layout();
+    SDL_Rect dst{r.x, r.y, r.w, r.h};
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, &dst);
+    SDL_RenderPresent(renderer);
+}
+
+// Host tick: at most one frame per 1/60 s of real time, and only when the
+// picture, the pointer or the window changed.
+void tick()
+{
+    if (!window)
+        return;
+    uint64_t n = SDL_GetTicks64() * FRAME_RATE / 1000;
+    if (n == last_frame)
+        return;
+    if (!must_present && shown_ega == ega_generation() && shown_mouse == mouse_generation())
+        return;
+    last_frame = n;
+    shown_ega = ega_generation();
+    shown_mouse = mouse_generation();
+    must_present = false;
+    present();
+}
+
+void screenshot()
+{
+    char name[32];
+    for (int i = 1; i <= 9999; i++) {
+        std::snprintf(name, sizeof name, "sonivex-%04d.png", i);
+        if (access(name, F_OK) == 0)
+            continue;
+        if (graph_save_png(name))
+            std::fprintf(stderr, "sonivex: screenshot saved as %s\n", name);
+        else
+            std::fprintf(stderr, "sonivex: cannot write the screenshot %s\n", name);
+        return;
+    }
+    std::fprintf(stderr, "sonivex: no free screenshot name left\n");
+}
+
+void mouse_at(int wx, int wy)
+{
+    int ww, wh, ow, oh;
+    SDL_GetWindowSize(window, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    if (ww > 0 && wh > 0) {
+        wx = wx * ow / ww;
+        wy = wy * oh / wh;
+    }
+    int x, y;
+    window_point_to_screen(current_layout(), wx, wy, &x, &y);
+    mouse_host_move(x, y);
+}
+
+uint8_t button_bit(uint8_t sdl_button)
+{
+    switch (sdl_button) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 4;
+    default: return 0;
+    }
+}
+
+void key_down(const SDL_KeyboardEvent &k)
+{
+    SDL_Keycode key = k.keysym.sym;
+    uint16_t mods = k.keysym.mod;
+    if (key == SDLK_F12) {
+        if (!k.repeat)
+            screenshot();
+        return;
+    }
+    if (key == SDLK_F11) {
+        if (!k.repeat) {
+            monitor_aspect = !monitor_aspect;
+            set_scale_mode();
+        }
+        return;
+    }
+    if (key == SDLK_c && (mods & KMOD_CTRL)) {
+        host_request_break();
+        return;
+    }
+    KeyStroke s;
+    if (!window_key_for(key, mods, &s))
+        return;
+    if (key == SDLK_PAUSE)
+        kbc_press(s.scan, s.shift, s.ctrl, s.extended);   // Ctrl-Break goes ahead of waiting keys
+    else
+        queue_key(s, k.repeat);
+}
+
+// Printable characters arrive as text, already in the user's layout; each
+// becomes the PC key that types it, with Shift when it needs it.
+void text_input(const char *text, bool repeat)
+{
+    for (const char *p = text; *p; p++) {
+        uint8_t c = uint8_t(*p);
+        if (c < 0x20 || c > 0x7E)
+            continue;   // outside ASCII: no key on the PC keyboard types it
+        bool shift;
+        if (uint8_t scan = kbc_scan_for_char(c, &shift))
+            queue_key({scan, shift, false, false}, repeat);
+    }
+}
+
+void handle(const SDL_Event &e)
+{
+    switch (e.type) {
+    case SDL_QUIT:
+        host_request_break();
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+            host_request_break();
+        else
+            must_present = true;   // exposed, resized, moved: show it again
+        break;
+    case SDL_KEYDOWN:
+        key_down(e.key);
+        last_key_repeat = e.key.repeat;
+        break;
+    case SDL_TEXTINPUT:
+        text_input(e.text.text, last_key_repeat);
+        break;
+    case SDL_MOUSEMOTION:
+        mouse_at(e.motion.x, e.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        mouse_at(e.button.x, e.button.y);
+        if (e.type == SDL_MOUSEBUTTONDOWN)
+            buttons |= button_bit(e.button.button);
+        else
+            buttons &= uint8_t(~button_bit(e.button.button));
+        mouse_host_buttons(buttons);
+        break;
+    default:
+        break;
+    }
+}
+
+// The terminal's keys still count while the window is open: a headless run
+// (SDL's offscreen driver) takes its keys from standard input.
+void poll()
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        handle(e);
+    feed_one();
+    if (previous_input && previous_input->poll)
+        previous_input->poll();
+}
+
+void wait(int timeout_ms)
+{
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, timeout_ms))
+        handle(e);
+    poll();
+}
+
+const HostInput window_input = {poll, wait};
+
+// Twice the EGA's size when the desktop has room for it.
+int initial_scale()
+{
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        return 1;
+    int h = monitor_aspect ? 480 : SCREEN_H;
+    return usable.w >= 2 * SCREEN_W && usable.h >= 2 * h + 64 ? 2 : 1;
+}
+
+int fail(int code, char *why, int why_size)
+{
+    std::snprintf(why, size_t(why_size), "%s", SDL_GetError());
+    window_close();
+    return code;
+}
+
+} // namespace
+
+int window_open(char *why, int why_size)
+{
+    if (window)
+        return GRAPH_OK;
+    const char *aspect = std::getenv("SONIVEX_ASPECT");
+    monitor_aspect = aspect && !strcasecmp(aspect, "4:3");
+    // The host catches SIGINT and SIGTERM itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    int saved = quiet_stderr();
+    int failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    restore_stderr(saved);
+    if (failed) {
+        std::snprintf(why, size_t(why_size), "%s", SDL_GetError());
+        return GRAPH_ERR_NO_DISPLAY;
+    }
+    // SDL falls back to an invisible window when there is no display; that
+    // is only wanted when asked for by name (headless tests).
+    const char *driver = SDL_GetCurrentVideoDriver();
+    const char *asked = std::getenv("SDL_VIDEODRIVER");
+    if ((!strcasecmp(driver, "offscreen") || !strcasecmp(driver, "dummy")) &&
+        !(asked && strcasestr(asked, driver))) {
+        std::snprintf(why, size_t(why_size),
+                      "no X11 or Wayland display; SDL_VIDEODRIVER=offscreen runs without one");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return GRAPH_ERR_NO_DISPLAY;
+    }
+    int scale = initial_scale();
+    // Created hidden and shown only once the renderer exists: a renderer
+    // that needs other window flags re-creates the window, and a window
+    // re-created after it was shown loses the keys typed meanwhile.
+    window = SDL_CreateWindow("Sonivex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              SCREEN_W * scale, (monitor_aspect ? 480 : SCREEN_H) * scale,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (!window)
+        return fail(GRAPH_ERR_WINDOW, why, why_size);
+    renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer)
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer)
+        return fail(GRAPH_ERR_WINDOW, why, why_size);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                SCREEN_W, SCREEN_H);
+    if (!texture)
+        return fail(GRAPH_ERR_WINDOW, why, why_size);
+    SDL_SetWindowMinimumSize(window, SCREEN_W / 2, SCREEN_H / 2);
+    set_scale_mode();
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    SDL_ShowCursor(SDL_DISABLE);   // the program's own pointer stands for it
+    SDL_StartTextInput();
+    buttons = 0;
+    mouse_host_buttons(0);
+    pending_count = 0;
+    present();
+    previous_input = host_input();
+    host_set_input(&window_input);
+    host_add_tick(tick);
+    return GRAPH_OK;
+}
+
+void window_close()
+{
+    if (host_input() == &window_input)
+        host_set_input(previous_input);
+    previous_input = nullptr;
+    if (texture)
+        SDL_DestroyTexture(texture);
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    if (window)
+        SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool window_is_open() { return window != nullptr; }
+
+void window_compose(uint32_t *out)
+{
+    const uint8_t *screen = ega_shadow();
+    for (int i = 0; i < SCREEN_W * SCREEN_H; i++)
+        out[i] = 0xFF000000u | ega_palette[screen[i]];
+    draw_pointer(screen, out);
+}
+
+ScreenRect window_layout(int out_w, int out_h, bool monitor)
+{
+    int w, h;
+    if (monitor) {
+        w = std::min(out_w, out_h * 4 / 3);
+        h = w * 3 / 4;
+    } else {
+        int s = std::min(out_w / SCREEN_W, out_h / SCREEN_H);
+        if (s >= 1) {
+            w = SCREEN_W * s;
+            h = SCREEN_H * s;
+        } else {
+            w = std::min(out_w, out_h * SCREEN_W / SCREEN_H);
+            h = w * SCREEN_H / SCREEN_W;
+        }
+    }
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    return {(out_w - w) / 2, (out_h - h) / 2, w, h};
+}
+
+void window_point_to_screen(const ScreenRect &r, int wx, int wy, int *x, int *y)
+{
+    long px = wx < r.x ? 0 : long(wx - r.x) * SCREEN_W / r.w;
+    long py = wy < r.y ? 0 : long(wy - r.y) * SCREEN_H / r.h;
+    *x = int(std::min(px, long(SCREEN_W - 1)));
+    *y = int(std::min(py, long(SCREEN_H - 1)));
+}
+
+bool window_key_for(int32_t keycode, uint16_t mods, KeyStroke *out)
+{
+    struct Entry {
+        SDL_Keycode key;
+        uint8_t scan;
+        bool extended;
+    };
+    static const Entry keys[] = {
+        {SDLK_ESCAPE, 0x01, false}, {SDLK_BACKSPACE, 0x0E, false}, {SDLK_TAB, 0x0F, false},
+        {SDLK_RETURN, 0x1C, false}, {SDLK_KP_ENTER, 0x1C, true},
+        {SDLK_F1, 0x3B, false}, {SDLK_F2, 0x3C, false}, {SDLK_F3, 0x3D, false},
+        {SDLK_F4, 0x3E, false}, {SDLK_F5, 0x3F, false}, {SDLK_F6, 0x40, false},
+        {SDLK_F7, 0x41, false}, {SDLK_F8, 0x42, false}, {SDLK_F9, 0x43, false},
+        {SDLK_F10, 0x44, false},
+        {SDLK_HOME, 0x47, true}, {SDLK_UP, 0x48, true}, {SDLK_PAGEUP, 0x49, true},
+        {SDLK_LEFT, 0x4B, true}, {SDLK_RIGHT, 0x4D, true}, {SDLK_END, 0x4F, true},
+        {SDLK_DOWN, 0x50, true}, {SDLK_PAGEDOWN, 0x51, true}, {SDLK_INSERT, 0x52, true},
+        {SDLK_DELETE, 0x53, true},
+        // The keypad's own cursor keys, with Num Lock off (on, it types digits).
+        {SDLK_KP_7, 0x47, false}, {SDLK_KP_8, 0x48, false}, {SDLK_KP_9, 0x49, false},
+        {SDLK_KP_4, 0x4B, false}, {SDLK_KP_6, 0x4D, false}, {SDLK_KP_1, 0x4F, false},
+        {SDLK_KP_2, 0x50, false}, {SDLK_KP_3, 0x51, false}, {SDLK_KP_0, 0x52, false},
+        {SDLK_KP_PERIOD, 0x53, false},
+    };
+    bool shift = mods & KMOD_SHIFT, ctrl = mods & KMOD_CTRL;
+    if (keycode == SDLK_PAUSE) {
+        // Ctrl-Break: the grey Break key's E0 46 with Ctrl held.
+        if (!ctrl)
+            return false;
+        *out = {0x46, false, true, true};
+        return true;
+    }
+    for (const Entry &e : keys) {
+        if (e.key != keycode)
+            continue;
+        if (keycode >= SDLK_KP_1 && keycode <= SDLK_KP_PERIOD && (mods & KMOD_NUM))
+            return false;
+        *out = {e.scan, shift, ctrl, e.extended};
+        return true;
+    }
+    // With Ctrl, characters come as no text: the key itself is sent.
+    if (ctrl && keycode >= 0x20 && keycode <= 0x7E) {
+        bool needs_shift;
+        uint8_t scan = kbc_scan_for_char(uint8_t(keycode), &needs_shift);
+        if (!scan)
+            return false;
+        *out = {scan, shift || needs_shift, true, false};
+        return true;
+    }
+    return false;
+}
