@@ -1,0 +1,30 @@
+// The work area's building blocks: clearing it, the one-line input field,
+// the Yes/No question, the Busy lamp, waiting for a key or click, stopping
+// playback before a modal command; File > Exit and the Other rate prompt.
+#pragma once
+#include <cstdint>
+
+constexpr int WORK_LEFT = 1, WORK_TOP = 26, WORK_RIGHT = 515, WORK_BOTTOM = 71;
+constexpr int PROMPT_Y = 36;
+extern const char DIGIT_CHARS[];       // allowed set for numbers
+extern const char FILENAME_EXCLUDED[]; // excluded set for names
+enum : int { CHARS_EXCLUDED = 0, CHARS_ALLOWED = 1 };
+
+extern uint16_t yes_no_answer_code;    // 'Y' or 'N'
+
+void clear_work_area();
+// 1 on Enter, 0 on Esc; buffer holds max_length + 1 bytes.
+uint16_t input_field(int x, int y, int max_length, int text_colour, int fill_colour,
+                     const char *prompt, char *buffer, const char *char_set, int mode);
+void ask_yes_no(int column, int row, int bar_item, const char *question);
+uint16_t yes_no_answer();
+void show_busy();
+void wait_key_or_click();
+void stop_and_wait();
+// A message in colour 12 at (x, y) in the work area, a beep, a wait for a
+// key or click.
+void show_message(int x, int y, const char *text);
+
+uint16_t confirm_exit();
+uint16_t rate_other();
+uint16_t yes_no_item();
