@@ -1,0 +1,58 @@
+#include "editor/save_dialogue.h"
+
+#include "editor/editing_state.h"
+#include "editor/file_error_boxes.h"
+#include "editor/file_selector.h"
+#include "editor/menu.h"
+#include "editor/prompts.h"
+#include "editor/sound_file_load.h"
+#include "editor/sound_file_save.h"
+#include "platform/dos/dos.h"
+#include "platform/screen/graphics.h"
+
+namespace {
+
+// Whether an ordinary file of that name is there (read-only ones included).
+bool file_exists(const char *path)
+{
+    ffblk entry;
+    return dos_findfirst(path, &entry, 0) == 0;
+}
+
+}  // namespace
+
+void save_sound(int32_t start, int32_t count, bool voice, int top_item)
+{
+    stop_and_wait();
+    char name[PATH_CHARS + 1] = "";
+    if (!input_field(32, PROMPT_Y, PATH_CHARS, 3, 0, " Filename: ", name, FILENAME_EXCLUDED, CHARS_EXCLUDED))
+        return;
+    clear_work_area();
+    // Names the checks refuse go on to the write, which reports them.
+    if (!check_floppy_drive(name) && !is_device_name(name) && file_exists(name)) {
+        ask_yes_no(10, 4, top_item, " File already exists. Overwrite ?");
+        if (yes_no_answer() != 'Y')
+            return;
+    }
+    graph_set_colour(12);
+    graph_text(176, PROMPT_Y, " Writing...");
+    show_write_error(write_sound_file(name, count, start, voice));
+}
+
+uint16_t save_as_voc()
+{
+    save_sound(0, sample_length, true, TOP_FILE);
+    return 1;
+}
+
+uint16_t save_as_raw()
+{
+    save_sound(0, sample_length, false, TOP_FILE);
+    return 1;
+}
+
+uint16_t block_write()
+{
+    save_sound(block_start, block_end - block_start, false, TOP_BLOCK);
+    return 1;
+}
