@@ -1,12 +1,18 @@
 // Opening the output devices, the base rate, and the two housekeeping
 // calls that belong with them (keys waiting, the DOS clock).
 #include "sound/output_module.h"
+#include "sound/ct_voice.h"
+#include "sound/sb_dsp.h"
+#include "sound/scope.h"
 #include "platform/core/cpu.h"
 #include "platform/dos/dos.h"
 #include "platform/core/memory.h"
 #include "platform/core/ports.h"
+#include "platform/chips/io_ports.h"
 
-SoundModule snd = {
+namespace {
+
+const SoundModule INITIAL_STATE = {
     .saved_master_mask = 0,
     .saved_slave_mask = 0,
     .saved_int08 = 0,
@@ -21,16 +27,26 @@ SoundModule snd = {
     .phase = 0,
     .sb_base = INITIAL_SB_PORT,
     .sb_reset_port = INITIAL_SB_PORT + 6,
-    .sb_data_port = INITIAL_SB_PORT + 0xA,
-    .sb_write_port = INITIAL_SB_PORT + 0xC,
-    .sb_status_port = INITIAL_SB_PORT + 0xE,
     .lpt_port = INITIAL_LPT_PORT,
     .device = DEV_SPEAKER_A,
-    .ems_handle = 0,
     .ems_pages = 0,
     .ems_frame_seg = 0,
     .ems_offset = 0,
 };
+
+} // namespace
+
+SoundModule snd = INITIAL_STATE;
+
+void sound_module_reset()
+{
+    snd = INITIAL_STATE;
+    sb_port = INITIAL_SB_PORT;
+    sb_irq = 0;
+    fm_delay1 = fm_delay2 = 0;
+    ctv_status = 0;
+    scope.enabled = 0;
+}
 
 void set_base_rate(uint16_t rate) { snd.base_rate = rate; }
 
@@ -38,15 +54,15 @@ void set_output_device(uint16_t device) { snd.device = device; }
 
 int speaker_enable()
 {
-    outportb(0x43, 0x90);             // channel 2, low byte only, mode 0
-    outportb(0x61, inportb(0x61) | 0x03);
+    outportb(PIT_MODE, 0x90);             // channel 2, low byte only, mode 0
+    outportb(PORT_B, inportb(PORT_B) | 0x03);
     return 0;
 }
 
 void speaker_disable()
 {
-    outportb(0x43, 0xB6);             // channel 2, low/high byte, mode 3
-    outportb(0x61, inportb(0x61) & ~0x03);
+    outportb(PIT_MODE, 0xB6);             // channel 2, low/high byte, mode 3
+    outportb(PORT_B, inportb(PORT_B) & ~0x03);
 }
 
 static uint8_t printer_count_bits()

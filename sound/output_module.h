@@ -40,17 +40,22 @@ struct SoundModule {
     volatile uint16_t play_state;
     volatile int16_t phase;
     // Sound Blaster ports of the direct device and of recording.
-    uint16_t sb_base, sb_reset_port, sb_data_port, sb_write_port, sb_status_port;
+    uint16_t sb_base, sb_reset_port;
     uint16_t lpt_port;               // printer data port of the DAC devices
     uint16_t device;                 // 0..4
-    // Expanded-memory playback: the handle, its page count, the page frame
+    // Expanded-memory playback: the handle's page count, the page frame
     // and the 16-bit read offset into it.
-    uint16_t ems_handle;
     uint16_t ems_pages;
     uint16_t ems_frame_seg;
     volatile uint16_t ems_offset;
 };
 extern SoundModule snd;
+
+// The module as a program finds it at start: every program-wide word of
+// the sound code (this state, the card's port and line, the scope's switch,
+// the voice driver's status word) back to its first value. A machine that
+// is powered on again for the next program calls it.
+void sound_module_reset();
 
 // Devices.
 void set_base_rate(uint16_t rate);

@@ -7,6 +7,7 @@
 #include "platform/core/cpu.h"
 #include "platform/core/ports.h"
 #include "platform/core/vtime.h"
+#include "platform/chips/io_ports.h"
 
 void compute_step(uint16_t rate)
 {
@@ -17,8 +18,8 @@ void compute_step(uint16_t rate)
 
 void program_timer0(uint16_t divisor)
 {
-    outportb(0x40, uint8_t(divisor));
-    outportb(0x40, uint8_t(divisor >> 8));
+    outportb(PIT_CH0, uint8_t(divisor));
+    outportb(PIT_CH0, uint8_t(divisor >> 8));
 }
 
 // The handlers end a block when the read pointer reaches the end rounded up
@@ -62,18 +63,18 @@ void play_background(int32_t length, uint16_t rate, uint8_t *start)
     setvect(0x08, background_handlers[snd.device]);
     program_timer0(uint16_t(PIT_HZ / snd.base_rate));
     snd.play_state = PLAY_RUNNING;
-    snd.saved_master_mask = inportb(0x21);
-    outportb(0x21, 0xFC);
+    snd.saved_master_mask = inportb(PIC1_MASK);
+    outportb(PIC1_MASK, 0xFC);
     enable();
 }
 
 // Masks everything but the timer and the keyboard, slave included.
 static void mask_all_but_timer_and_keyboard()
 {
-    snd.saved_slave_mask = inportb(0xA1);
-    outportb(0xA1, 0xFF);
-    snd.saved_master_mask = inportb(0x21);
-    outportb(0x21, 0xFC);
+    snd.saved_slave_mask = inportb(PIC2_MASK);
+    outportb(PIC2_MASK, 0xFF);
+    snd.saved_master_mask = inportb(PIC1_MASK);
+    outportb(PIC1_MASK, 0xFC);
 }
 
 void play_foreground(int32_t length, uint16_t rate, uint8_t *start)
@@ -105,7 +106,6 @@ void play_expanded(int32_t length, uint16_t rate, uint16_t handle)
 {
     compute_step(rate);
     snd.position = length;            // samples left
-    snd.ems_handle = handle;
     Regs r;
     r.set_ah(0x41);                   // page frame segment
     int86(0x67, r);
@@ -143,9 +143,9 @@ void play_expanded(int32_t length, uint16_t rate, uint16_t handle)
                 enable();
                 return;
             }
-            outportb(0x21, 0xFF);
+            outportb(PIC1_MASK, 0xFF);
             ems_map(next_physical, next_logical, handle);
-            outportb(0x21, 0xFC);
+            outportb(PIC1_MASK, 0xFC);
             enable();
             next_logical++;
             next_physical = (next_physical + 1) & 3;

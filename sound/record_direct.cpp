@@ -9,6 +9,7 @@
 #include "platform/core/cpu.h"
 #include "platform/core/ports.h"
 #include "platform/core/vtime.h"
+#include "platform/chips/io_ports.h"
 
 // A DSP that stops taking commands or answering ends the recording instead
 // of holding the machine; the reset at the end then reports the failure.
@@ -33,10 +34,10 @@ int record_direct(int32_t length, uint16_t rate, uint8_t *start)
     setvect(0x08, recording_tick_handler);
     program_timer0(uint16_t(PIT_HZ / rate));
     snd.play_state = PLAY_RUNNING;
-    snd.saved_slave_mask = inportb(0xA1);
-    outportb(0xA1, 0xFF);
-    snd.saved_master_mask = inportb(0x21);
-    outportb(0x21, 0xFC);
+    snd.saved_slave_mask = inportb(PIC2_MASK);
+    outportb(PIC2_MASK, 0xFF);
+    snd.saved_master_mask = inportb(PIC1_MASK);
+    outportb(PIC1_MASK, 0xFC);
     enable();
 
     for (;;) {
@@ -66,8 +67,8 @@ int record_direct(int32_t length, uint16_t rate, uint8_t *start)
     setvect(0x08, snd.saved_int08);
     program_timer0(0xFFFF);
     setvect(0x09, snd.saved_int09);
-    outportb(0x21, snd.saved_master_mask);
-    outportb(0xA1, snd.saved_slave_mask);
+    outportb(PIC1_MASK, snd.saved_master_mask);
+    outportb(PIC2_MASK, snd.saved_slave_mask);
     enable();
     snd.play_state = PLAY_IDLE;
     return sb_direct_open(port);

@@ -5,6 +5,7 @@
 #include "sound/output_module.h"
 #include "platform/core/cpu.h"
 #include "platform/core/ports.h"
+#include "platform/chips/io_ports.h"
 
 uint16_t sb_port = 0x220;
 volatile uint16_t sb_irq = 0;
@@ -37,16 +38,16 @@ static void delay_loop(uint16_t n)
 int dsp_read_at(uint16_t base)
 {
     for (int i = 0; i < DSP_POLLS; i++)
-        if (inportb(base + 0xE) & 0x80)
-            return inportb(base + 0xA);
+        if (inportb(base + DSP_READ_STATUS) & 0x80)
+            return inportb(base + DSP_READ_DATA);
     return -1;
 }
 
 int dsp_write_at(uint16_t base, uint8_t v)
 {
     for (int i = 0; i < DSP_POLLS; i++) {
-        if (!(inportb(base + 0xC) & 0x80)) {
-            outportb(base + 0xC, v);
+        if (!(inportb(base + DSP_WRITE) & 0x80)) {
+            outportb(base + DSP_WRITE, v);
             return 0;
         }
     }
@@ -60,8 +61,8 @@ int dsp_write(uint8_t v) { return dsp_write_at(sb_port, v); }
 void dsp_write_wait(uint8_t v)
 {
     for (long i = 0; i < WRITE_WAIT_POLLS; i++) {
-        if (!(inportb(sb_port + 0xC) & 0x80)) {
-            outportb(sb_port + 0xC, v);
+        if (!(inportb(sb_port + DSP_WRITE) & 0x80)) {
+            outportb(sb_port + DSP_WRITE, v);
             return;
         }
     }
@@ -69,9 +70,9 @@ void dsp_write_wait(uint8_t v)
 
 int dsp_reset()
 {
-    outportb(sb_port + 6, 1);
+    outportb(sb_port + DSP_RESET, 1);
     delay_loop(256);
-    outportb(sb_port + 6, 0);
+    outportb(sb_port + DSP_RESET, 0);
     for (int i = 0; i < RESET_READS; i++)
         if (dsp_read() == 0xAA)
             return 0;
@@ -81,10 +82,7 @@ int dsp_reset()
 int sb_direct_open(uint16_t base)
 {
     snd.sb_base = base;
-    snd.sb_reset_port = base + 6;
-    snd.sb_data_port = base + 0xA;
-    snd.sb_write_port = base + 0xC;
-    snd.sb_status_port = base + 0xE;
+    snd.sb_reset_port = base + DSP_RESET;
     disable();
     outportb(snd.sb_reset_port, 1);
     delay_loop(256);
@@ -101,25 +99,25 @@ void sb_direct_speaker_off() { dsp_write_at(snd.sb_base, 0xD3); }
 
 void fm_write(uint8_t reg, uint8_t value)
 {
-    outportb(sb_port + 8, reg);
+    outportb(sb_port + FM_ADDRESS, reg);
     delay_loop(fm_delay1);
-    outportb(sb_port + 9, value);
+    outportb(sb_port + FM_DATA, value);
     delay_loop(fm_delay2);
 }
 
 int fm_wait_status(uint8_t expected)
 {
     for (int i = 0; i < FM_POLLS; i++)
-        if ((inportb(sb_port + 8) & 0xE0) == (expected & 0xE0))
+        if ((inportb(sb_port + FM_ADDRESS) & 0xE0) == (expected & 0xE0))
             return 0;
     return -1;
 }
 
 static bool echo_test(uint8_t v)
 {
-    outportb(sb_port + 6, v);
-    outportb(sb_port + 0xA, 0x00);
-    return inportb(sb_port + 0xA) == v;
+    outportb(sb_port + DSP_RESET, v);
+    outportb(sb_port + DSP_READ_DATA, 0x00);
+    return inportb(sb_port + DSP_READ_DATA) == v;
 }
 
 static bool dsp_identifies()
@@ -165,8 +163,8 @@ template <uint16_t IRQ>
 static void irq_found(Regs &)
 {
     sb_irq = IRQ;
-    inportb(sb_port + 0xE);           // acknowledges the DSP
-    outportb(0x20, 0x20);
+    inportb(sb_port + DSP_READ_STATUS);           // acknowledges the DSP
+    outportb(PIC1_COMMAND, PIC_EOI);
 }
 
 uint16_t sb_find_irq()
@@ -178,13 +176,13 @@ uint16_t sb_find_irq()
         saved[i] = getvect(vectors[i]);
         set_vector(vectors[i], isr_address(handlers[i]));
     }
-    saved_master_mask = inportb(0x21);
-    outportb(0x21, saved_master_mask & 0x53);
+    saved_master_mask = inportb(PIC1_MASK);
+    outportb(PIC1_MASK, saved_master_mask & 0x53);
     sb_irq = 0;
     dsp_write_wait(0xF2);
     for (long i = 0; i < IRQ_POLLS && sb_irq == 0; i++)
         cpu_loop_round();
-    outportb(0x21, saved_master_mask);
+    outportb(PIC1_MASK, saved_master_mask);
     for (int i = 3; i >= 0; i--)
         set_vector(vectors[i], saved[i]);
     return sb_irq;
@@ -193,18 +191,18 @@ uint16_t sb_find_irq()
 static void calibration_tick(Regs &)
 {
     calibration_flag = uint16_t(~calibration_flag);
-    outportb(0x20, 0x20);
+    outportb(PIC1_COMMAND, PIC_EOI);
 }
 
 void calibrate_delay()
 {
     far_ptr saved_int08 = getvect(0x08);
     disable();
-    saved_master_mask = inportb(0x21);
-    outportb(0x21, 0xFE);             // the timer alone
-    outportb(0x43, 0x36);
-    outportb(0x40, 7000 & 0xFF);      // about 170.5 Hz
-    outportb(0x40, 7000 >> 8);
+    saved_master_mask = inportb(PIC1_MASK);
+    outportb(PIC1_MASK, 0xFE);             // the timer alone
+    outportb(PIT_MODE, 0x36);
+    outportb(PIT_CH0, 7000 & 0xFF);      // about 170.5 Hz
+    outportb(PIT_CH0, 7000 >> 8);
     setvect(0x08, calibration_tick);
     calibration_flag = 0;
     uint16_t count = 0;
@@ -219,10 +217,10 @@ void calibrate_delay()
         count++;
     } while (calibration_flag == 0);
     disable();
-    outportb(0x21, saved_master_mask);
-    outportb(0x43, 0x36);
-    outportb(0x40, 0xFF);
-    outportb(0x40, 0xFF);
+    outportb(PIC1_MASK, saved_master_mask);
+    outportb(PIT_MODE, 0x36);
+    outportb(PIT_CH0, 0xFF);
+    outportb(PIT_CH0, 0xFF);
     enable();
     set_vector(0x08, saved_int08);
     fm_delay1 = uint16_t(uint16_t(9 * count) >> 10);

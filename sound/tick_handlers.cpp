@@ -8,10 +8,11 @@
 #include "sound/sb_dsp.h"
 #include "platform/core/memory.h"
 #include "platform/core/ports.h"
+#include "platform/chips/io_ports.h"
 
 namespace {
 
-void end_of_interrupt() { outportb(0x20, 0x20); }
+void end_of_interrupt() { outportb(PIC1_COMMAND, PIC_EOI); }
 
 // The per-device output step. The speaker's channel 2 is in mode 0 with
 // low-byte access: each write is a pulse of (s >> 2) + 1 timer clocks.
@@ -20,14 +21,14 @@ void output(uint8_t s)
 {
     if constexpr (DEV == DEV_SPEAKER_A || DEV == DEV_SPEAKER_B) {
         if constexpr (DEV == DEV_SPEAKER_A)
-            outportb(0x42, 0x00);
-        outportb(0x42, uint8_t((s >> 2) + 1));
+            outportb(PIT_CH2, 0x00);
+        outportb(PIT_CH2, uint8_t((s >> 2) + 1));
     } else if constexpr (DEV == DEV_SB_DIRECT) {
         // A DSP that stops taking bytes drops the sample rather than
         // holding the machine inside the interrupt.
         if (dsp_write_at(snd.sb_base, 0x10) == 0)
             dsp_write_at(snd.sb_base, s);
-    } else {
+    } else {                          // either printer DAC, at lpt_port
         outportb(snd.lpt_port, s);
     }
 }
@@ -38,9 +39,9 @@ void finish_buffer(bool foreground)
     program_timer0(0xFFFF);
     if (foreground)
         setvect(0x09, snd.saved_int09);
-    outportb(0x21, snd.saved_master_mask);
+    outportb(PIC1_MASK, snd.saved_master_mask);
     if (foreground)
-        outportb(0xA1, snd.saved_slave_mask);
+        outportb(PIC2_MASK, snd.saved_slave_mask);
     snd.play_state = PLAY_IDLE;
     end_of_interrupt();
 }
@@ -98,8 +99,8 @@ void finish_expanded()
     program_timer0(0xFFFF);
     setvect(0x09, snd.saved_int09);
     enable();
-    outportb(0x21, snd.saved_master_mask);
-    outportb(0xA1, snd.saved_slave_mask);
+    outportb(PIC1_MASK, snd.saved_master_mask);
+    outportb(PIC2_MASK, snd.saved_slave_mask);
     snd.play_state = PLAY_IDLE;
 }
 
@@ -138,7 +139,7 @@ void expanded_tick(Regs &)
 
 bool key_went_down()
 {
-    return (inportb(0x64) & 0x01) && !(inportb(0x60) & 0x80);
+    return (inportb(KBC_STATUS) & 0x01) && !(inportb(KBC_DATA) & 0x80);
 }
 
 } // namespace
@@ -146,17 +147,17 @@ bool key_went_down()
 const isr_fn background_handlers[TIMER_DEV_COUNT] = {
     background_tick<DEV_SPEAKER_A>, background_tick<DEV_SPEAKER_B>,
     background_tick<DEV_SB_DIRECT>, background_tick<DEV_LPT1_DAC>,
-    background_tick<DEV_LPT1_DAC>,
+    background_tick<DEV_LPT2_DAC>,
 };
 const isr_fn foreground_handlers[TIMER_DEV_COUNT] = {
     foreground_tick<DEV_SPEAKER_A>, foreground_tick<DEV_SPEAKER_B>,
     foreground_tick<DEV_SB_DIRECT>, foreground_tick<DEV_LPT1_DAC>,
-    foreground_tick<DEV_LPT1_DAC>,
+    foreground_tick<DEV_LPT2_DAC>,
 };
 const isr_fn expanded_handlers[TIMER_DEV_COUNT] = {
     expanded_tick<DEV_SPEAKER_A>, expanded_tick<DEV_SPEAKER_B>,
     expanded_tick<DEV_SB_DIRECT>, expanded_tick<DEV_LPT1_DAC>,
-    expanded_tick<DEV_LPT1_DAC>,
+    expanded_tick<DEV_LPT2_DAC>,
 };
 
 // A key press moves the read pointer to the byte before the end mark, so

@@ -5,10 +5,12 @@
 #include "platform/bios/bios.h"
 #include "platform/core/cpu.h"
 #include "platform/core/machine.h"
+#include "platform/core/power_order.h"
 #include "platform/core/memory.h"
 #include "platform/chips/pit.h"
 #include "platform/core/ports.h"
 #include "platform/core/vtime.h"
+#include "platform/chips/io_ports.h"
 
 namespace {
 
@@ -19,6 +21,8 @@ constexpr uint16_t BELL_COUNT = 1331;   // 1193180 / 1331 = 896 Hz
 void bios_int11(Regs &r) { r.ax = peek(BDA_SEG, BDA_EQUIPMENT); }
 
 int clamp_count(int n) { return n < 0 ? 0 : n > 2 ? 2 : n; }
+
+}  // namespace
 
 void bios_power_on()
 {
@@ -38,10 +42,6 @@ void bios_power_on()
     pokeb(0, SINGLE_DRIVE_OFF, 0);
 }
 
-[[maybe_unused]] const bool registered = (machine_on_power_on(bios_power_on, STAGE_BIOS), true);
-
-}  // namespace
-
 uint16_t bios_equipment()
 {
     Regs r;
@@ -54,12 +54,12 @@ void bios_beep()
     uint8_t mode_word = pit_mode_word(2);
     uint16_t count;
     bool had_count = pit_count_written(2, &count);
-    uint8_t port_b = inportb(0x61) & 0x0F;
+    uint8_t port_b = inportb(PORT_B) & 0x0F;
 
-    outportb(0x43, 0xB6);
-    outportb(0x42, BELL_COUNT & 0xFF);
-    outportb(0x42, BELL_COUNT >> 8);
-    outportb(0x61, port_b | 3);
+    outportb(PIT_MODE, 0xB6);
+    outportb(PIT_CH2, BELL_COUNT & 0xFF);
+    outportb(PIT_CH2, BELL_COUNT >> 8);
+    outportb(PORT_B, port_b | 3);
     // A counted delay loop, as the BIOS times it: interrupts are taken as
     // they come, and it ends even when every line is masked.
     vclock end = vtime_now() + PIT_HZ / 4;
@@ -67,11 +67,11 @@ void bios_beep()
 
     // Channel 2 as the program left it: its mode word and, for a tone
     // (modes 2 and 3), its count; a one-shot's pulse was over anyway.
-    outportb(0x43, mode_word);
+    outportb(PIT_MODE, mode_word);
     int mode = (mode_word >> 1) & 3, access = (mode_word >> 4) & 3;
     if (had_count && (mode == 2 || mode == 3)) {
-        if (access != 2) outportb(0x42, count & 0xFF);
-        if (access != 1) outportb(0x42, count >> 8);
+        if (access != 2) outportb(PIT_CH2, count & 0xFF);
+        if (access != 1) outportb(PIT_CH2, count >> 8);
     }
-    outportb(0x61, port_b);
+    outportb(PORT_B, port_b);
 }

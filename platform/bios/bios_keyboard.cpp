@@ -9,8 +9,10 @@
 #include "platform/dos/dos.h"
 #include "platform/chips/keymap.h"
 #include "platform/core/machine.h"
+#include "platform/core/power_order.h"
 #include "platform/core/memory.h"
 #include "platform/core/ports.h"
+#include "platform/chips/io_ports.h"
 
 namespace {
 
@@ -218,7 +220,9 @@ void bios_int16(Regs &r)
     }
 }
 
-void keyboard_power_on()
+}  // namespace
+
+void bios_keyboard_power_on()
 {
     e0 = false;
     e1_skip = 0;
@@ -232,14 +236,10 @@ void keyboard_power_on()
     setvect(0x16, bios_int16);
 }
 
-[[maybe_unused]] const bool registered = (machine_on_power_on(keyboard_power_on, STAGE_BIOS), true);
-
-}  // namespace
-
 void bios_int09(Regs &r)
 {
-    key_byte(inportb(0x60), r);
-    outportb(0x20, 0x20);
+    key_byte(inportb(KBC_DATA), r);
+    outportb(PIC1_COMMAND, PIC_EOI);
 }
 
 int bioskey(int cmd)

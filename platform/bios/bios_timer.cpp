@@ -6,8 +6,10 @@
 #include "platform/bios/bios.h"
 #include "platform/core/cpu.h"
 #include "platform/core/machine.h"
+#include "platform/core/power_order.h"
 #include "platform/core/memory.h"
 #include "platform/core/ports.h"
+#include "platform/chips/io_ports.h"
 
 namespace {
 
@@ -68,7 +70,9 @@ void bios_int1a(Regs &r)
     }
 }
 
-void timer_power_on()
+}  // namespace
+
+void bios_timer_power_on()
 {
     // The count starts at the time of day, as the BIOS sets it from the clock.
     std::tm tm = host_local_time();
@@ -79,17 +83,13 @@ void timer_power_on()
     setvect(0x1A, bios_int1a);
     // Channel 0 in mode 3 with 65536 (18.2 Hz ticks), channel 1 refreshing
     // memory every 18 clocks, channel 2 ready for tones in mode 3.
-    outportb(0x43, 0x36);
-    outportb(0x40, 0);
-    outportb(0x40, 0);
-    outportb(0x43, 0x54);
-    outportb(0x41, 18);
-    outportb(0x43, 0xB6);
+    outportb(PIT_MODE, 0x36);
+    outportb(PIT_CH0, 0);
+    outportb(PIT_CH0, 0);
+    outportb(PIT_MODE, 0x54);
+    outportb(PIT_CH1, 18);
+    outportb(PIT_MODE, 0xB6);
 }
-
-[[maybe_unused]] const bool registered = (machine_on_power_on(timer_power_on, STAGE_BIOS), true);
-
-}  // namespace
 
 void bios_int08(Regs &r)
 {
@@ -100,5 +100,5 @@ void bios_int08(Regs &r)
     }
     set_ticks(t);
     int86(0x1C, r);
-    outportb(0x20, 0x20);
+    outportb(PIC1_COMMAND, PIC_EOI);
 }

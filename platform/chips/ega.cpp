@@ -9,6 +9,7 @@
 // Input status register 1 shows the vertical retrace of a 60 Hz frame.
 #include "platform/chips/ega.h"
 #include "platform/core/machine.h"
+#include "platform/core/power_order.h"
 #include "platform/core/memory.h"
 #include "platform/core/ports.h"
 
@@ -137,7 +138,9 @@ void seq_write(uint16_t port, uint8_t v)
 
 uint8_t status_read(uint16_t) { return ega_status_at(vtime_now()); }
 
-void power_on()
+} // namespace
+
+void ega_power_on()
 {
     ega_set_mode();
     mem_map_device(EGA_SEG, mem_read, mem_write);
@@ -147,15 +150,10 @@ void power_on()
 }
 
 // The video BIOS tells programs where the CRT controller sits.
-void bios_data()
+void ega_bios_power_on()
 {
     poke(BDA_SEG, BDA_CRTC_PORT, EGA_CRTC_PORT);
 }
-
-[[maybe_unused]] const bool registered =
-    (machine_on_power_on(power_on), machine_on_power_on(bios_data, STAGE_BIOS), true);
-
-} // namespace
 
 void ega_set_mode()
 {

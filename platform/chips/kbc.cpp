@@ -10,9 +10,11 @@
 #include "platform/chips/kbc.h"
 #include "platform/chips/keymap.h"
 #include "platform/core/machine.h"
+#include "platform/core/power_order.h"
 #include "platform/chips/pic.h"
 #include "platform/core/ports.h"
 #include "platform/core/vtime.h"
+#include "platform/chips/io_ports.h"
 
 namespace {
 
@@ -61,17 +63,15 @@ uint8_t kbc_read(uint16_t port)
     return data;
 }
 
+}  // namespace
+
 void kbc_power_on()
 {
     slot = vtimer_new(deliver);
     kbc_reset();
-    port_claim(0x60, 1, kbc_read, nullptr);
-    port_claim(0x64, 1, kbc_read, nullptr);
+    port_claim(KBC_DATA, 1, kbc_read, nullptr);
+    port_claim(KBC_STATUS, 1, kbc_read, nullptr);
 }
-
-[[maybe_unused]] const bool registered = (machine_on_power_on(kbc_power_on), true);
-
-}  // namespace
 
 void kbc_send(uint8_t byte)
 {

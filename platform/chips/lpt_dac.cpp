@@ -5,6 +5,7 @@
 // in: the status port reports an idle, ready printer and the control port
 // keeps what was written to it.
 #include "platform/core/machine.h"
+#include "platform/core/power_order.h"
 #include "platform/audio/mixer.h"
 #include "platform/core/ports.h"
 
@@ -53,7 +54,9 @@ void lpt_write(uint16_t port, uint8_t v)
     }
 }
 
-void power_on()
+} // namespace
+
+void lpt_dac_power_on()
 {
     for (int i = 0; i < 2; i++) {
         lpts[i] = Lpt{};
@@ -63,7 +66,3 @@ void power_on()
         port_claim(LPT_BASE[i], 3, lpt_read, lpt_write);
     }
 }
-
-[[maybe_unused]] const bool registered = (machine_on_power_on(power_on), true);
-
-} // namespace

@@ -6,7 +6,9 @@
 // non-specific and specific end-of-interrupt, and reading IRR/ISR via OCW3.
 #include "platform/chips/pic.h"
 #include "platform/core/machine.h"
+#include "platform/core/power_order.h"
 #include "platform/core/ports.h"
+#include "platform/chips/io_ports.h"
 
 namespace {
 
@@ -86,16 +88,14 @@ void port_write(uint16_t port, uint8_t v)
         command_write(p, v);
 }
 
-void power_on()
+} // namespace
+
+void pic_power_on()
 {
     pic_reset();
-    port_claim(0x20, 2, port_read, port_write);
-    port_claim(0xA0, 2, port_read, port_write);
+    port_claim(PIC1_COMMAND, 2, port_read, port_write);
+    port_claim(PIC2_COMMAND, 2, port_read, port_write);
 }
-
-[[maybe_unused]] const bool registered = (machine_on_power_on(power_on), true);
-
-} // namespace
 
 void pic_reset()
 {

@@ -12,9 +12,11 @@
 #include "platform/chips/pit.h"
 #include "platform/chips/pic.h"
 #include "platform/core/machine.h"
+#include "platform/core/power_order.h"
 #include "platform/core/ports.h"
 #include "platform/chips/speaker.h"
 #include "platform/core/vtime.h"
+#include "platform/chips/io_ports.h"
 
 namespace {
 
@@ -341,6 +343,8 @@ void pit_write(uint16_t port, uint8_t v)
     }
 }
 
+}  // namespace
+
 void pit_power_on()
 {
     irq_slot = vtimer_new(irq_fire);
@@ -357,12 +361,8 @@ void pit_power_on()
         ch[i].n = 65536;
         ch[i].gate = i != 2;
     }
-    port_claim(0x40, 4, pit_read, pit_write);
+    port_claim(PIT_CH0, 4, pit_read, pit_write);
 }
-
-[[maybe_unused]] const bool registered = (machine_on_power_on(pit_power_on), true);
-
-}  // namespace
 
 void pit_set_gate2(bool high)
 {

@@ -12,9 +12,11 @@
 // float at 0xFF like any empty bus address.
 #include "platform/chips/sound_blaster.h"
 #include "platform/core/machine.h"
+#include "platform/core/power_order.h"
 #include "platform/audio/mixer.h"
 #include "platform/chips/pic.h"
 #include "platform/core/ports.h"
+#include "platform/chips/io_ports.h"
 #include <iterator>
 
 namespace {
@@ -56,17 +58,18 @@ vclock fm_t1_next;          // next overflow of timer 1
 
 // Argument bytes of the commands a DSP 2.01 knows, so that a command the
 // model does not act on never has its arguments taken for commands.
+struct CommandArguments { uint8_t command, count; };
+constexpr CommandArguments DSP_ARGUMENTS[] = {
+    {0x10, 1}, {0x14, 2}, {0x16, 2}, {0x17, 2}, {0x24, 2}, {0x40, 1}, {0x48, 2},
+    {0x74, 2}, {0x75, 2}, {0x76, 2}, {0x77, 2}, {0x80, 2}, {0xE0, 1}, {0xE4, 1},
+};
+
 int argument_count(uint8_t c)
 {
-    switch (c) {
-    case 0x10: case 0x40: case 0xE0: case 0xE4:
-        return 1;
-    case 0x14: case 0x16: case 0x17: case 0x24: case 0x48: case 0x74:
-    case 0x75: case 0x76: case 0x77: case 0x80:
-        return 2;
-    default:
-        return 0;
-    }
+    for (const CommandArguments &a : DSP_ARGUMENTS)
+        if (a.command == c)
+            return a.count;
+    return 0;
 }
 
 // --- DSP -------------------------------------------------------------------
@@ -213,18 +216,18 @@ uint8_t card_read(uint16_t port)
 {
     vclock now = vtime_now();
     switch (port - base) {
-    case 0x8:
+    case FM_ADDRESS:
         return fm_present ? fm_status(now) : 0xFF;
-    case 0xA:
+    case DSP_READ_DATA:
         if (answer_ready(now)) {
             last_read = answers[answer_head].byte;
             answer_head = (answer_head + 1) % std::size(answers);
             answer_count--;
         }
         return last_read;
-    case 0xC:
+    case DSP_WRITE:
         return now < busy_until || in_reset ? 0xFF : 0x7F;
-    case 0xE:
+    case DSP_READ_STATUS:
         irq_asserted = false;
         return answer_ready(now) ? 0xFF : 0x7F;
     default:
@@ -236,7 +239,7 @@ void card_write(uint16_t port, uint8_t v)
 {
     vclock now = vtime_now();
     switch (port - base) {
-    case 0x6:
+    case DSP_RESET:
         if (v & 1) {
             in_reset = true;
             reset_dsp_state();
@@ -245,15 +248,15 @@ void card_write(uint16_t port, uint8_t v)
             queue_answer(0xAA, now + RESET_TIME);
         }
         break;
-    case 0x8:
+    case FM_ADDRESS:
         if (fm_present)
             fm_index = v;
         break;
-    case 0x9:
+    case FM_DATA:
         if (fm_present)
             fm_write(fm_index, v, now);
         break;
-    case 0xC:
+    case DSP_WRITE:
         if (!in_reset)
             dsp_byte(v, now);
         break;
@@ -264,18 +267,20 @@ void card_write(uint16_t port, uint8_t v)
 
 uint8_t adlib_read(uint16_t port)
 {
-    return port == 0x388 ? fm_status(vtime_now()) : 0xFF;
+    return port == ADLIB_PORT ? fm_status(vtime_now()) : 0xFF;
 }
 
 void adlib_write(uint16_t port, uint8_t v)
 {
-    if (port == 0x388)
+    if (port == ADLIB_PORT)
         fm_index = v;
     else
         fm_write(fm_index, v, vtime_now());
 }
 
-void power_on()
+} // namespace
+
+void sb_power_on()
 {
     present = machine_config.sb_present;
     fm_present = machine_config.sb_fm;
@@ -299,15 +304,11 @@ void power_on()
         reset_dsp_state();
         port_claim(base, 16, card_read, card_write);
     } else if (fm_present) {
-        port_claim(base + 8, 2, card_read, card_write);   // a card without its DSP
+        port_claim(base + FM_ADDRESS, 2, card_read, card_write);   // a card without its DSP
     }
     if (fm_present)
-        port_claim(0x388, 2, adlib_read, adlib_write);
+        port_claim(ADLIB_PORT, 2, adlib_read, adlib_write);
 }
-
-[[maybe_unused]] const bool registered = (machine_on_power_on(power_on), true);
-
-} // namespace
 
 bool blaster_dsp_at(uint16_t port)
 {

@@ -9,9 +9,11 @@
 // bit 1 is set (when the data bit is off the cone cannot move).
 #include "platform/chips/speaker.h"
 #include "platform/core/machine.h"
+#include "platform/core/power_order.h"
 #include "platform/audio/mixer.h"
 #include "platform/chips/pit.h"
 #include "platform/core/ports.h"
+#include "platform/chips/io_ports.h"
 
 namespace {
 
@@ -49,6 +51,8 @@ void port61_write(uint16_t, uint8_t v)
     stamp(vtime_now());
 }
 
+}  // namespace
+
 void speaker_power_on()
 {
     port_b = 0;
@@ -56,12 +60,8 @@ void speaker_power_on()
     level = 0;
     ring_next = ring_count = 0;
     mix_src = mix_source_new(MIX_SPEAKER);
-    port_claim(0x61, 1, port61_read, port61_write);
+    port_claim(PORT_B, 1, port61_read, port61_write);
 }
-
-[[maybe_unused]] const bool registered = (machine_on_power_on(speaker_power_on), true);
-
-}  // namespace
 
 void speaker_out2(vclock when, bool high)
 {

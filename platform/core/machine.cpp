@@ -5,6 +5,9 @@
 #include "platform/core/host.h"
 #include "platform/audio/mixer.h"
 #include "platform/core/ports.h"
+#include "platform/core/power_order.h"
+#include "platform/dos/terminal.h"
+#include "platform/screen/graphics.h"
 #include "platform/core/vtime.h"
 
 #include <cstdio>
@@ -16,22 +19,26 @@ MachineConfig machine_config;
 
 namespace {
 
-constexpr int MAX_HOOKS = 64;
-struct Hooks {
-    machine_hook on[MAX_HOOKS];
-    MachineStage stage[MAX_HOOKS];
-    int on_count;
-    machine_hook off[MAX_HOOKS];
-    int off_count;
-};
+using machine_hook = void (*)();
 
-// Registration happens during static initialisation, in any order across
-// files, so the table is built on first use.
-Hooks &hooks()
-{
-    static Hooks h;
-    return h;
-}
+// Power-on runs the chips first, then what the BIOS sets up over them, then
+// DOS and the drivers, then the host side. The order within a stage is the
+// order of the timer slots (which one fires first at the same moment) and of
+// the mixer's sources.
+const machine_hook power_on_order[] = {
+    ega_power_on, kbc_power_on, lpt_dac_power_on, pic_power_on, pit_power_on, sb_power_on,
+    speaker_power_on,
+    bios_power_on, bios_keyboard_power_on, bios_timer_power_on, ega_bios_power_on,
+    dos_clock_power_on, dos_console_power_on, ems_power_on, mouse_driver_power_on,
+    voice_driver_power_on,
+};
+// Only machines with host input and output.
+const machine_hook host_power_on_order[] = {dos_install_signals, terminal_start};
+// The screenshot before anything else goes; the terminal back as it was last.
+const machine_hook power_off_order[] = {
+    graph_close, ems_power_off, dos_find_drop_search, dos_file_close_all,
+    dos_dirs_power_off, dos_console_power_off, terminal_restore,
+};
 
 bool powered;
 bool host_io = true;
@@ -104,23 +111,6 @@ void number_setting(const char *name, long lo, long hi, long *out)
 
 } // namespace
 
-void machine_on_power_on(machine_hook h, MachineStage stage)
-{
-    Hooks &k = hooks();
-    if (k.on_count == MAX_HOOKS)
-        std::abort();
-    k.stage[k.on_count] = stage;
-    k.on[k.on_count++] = h;
-}
-
-void machine_on_power_off(machine_hook h)
-{
-    Hooks &k = hooks();
-    if (k.off_count == MAX_HOOKS)
-        std::abort();
-    k.off[k.off_count++] = h;
-}
-
 void machine_config_from_env()
 {
     if (const char *v = std::getenv("SONIVEX_BLASTER"))
@@ -169,11 +159,11 @@ void machine_power_on()
     cpu_reset();
     mix_reset();
     audio_host_open();
-    Hooks &k = hooks();
-    for (int stage = STAGE_CHIPS; stage <= STAGE_HOST; stage++)
-        for (int i = 0; i < k.on_count; i++)
-            if (k.stage[i] == stage && (host_io || stage != STAGE_HOST))
-                k.on[i]();
+    for (machine_hook h : power_on_order)
+        h();
+    if (host_io)
+        for (machine_hook h : host_power_on_order)
+            h();
     powered = true;
 }
 
@@ -182,9 +172,8 @@ void machine_power_off()
     if (!powered)
         return;
     powered = false;
-    Hooks &k = hooks();
-    for (int i = k.off_count - 1; i >= 0; i--)
-        k.off[i]();
+    for (machine_hook h : power_off_order)
+        h();
     // The last sounds before the end, up to and including the frame that
     // holds the present moment, so a WAV file ends on what was last played.
     mix_render_to(vtime_now() + 2 * PIT_HZ / MIX_RATE + 1);

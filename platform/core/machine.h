@@ -44,18 +44,5 @@ bool machine_is_on();
 // fast clock and no host input. Resets everything.
 void machine_power_on_for_test(const MachineConfig &cfg);
 
-// Hooks the models register from a static initialiser. Power-on runs them
-// stage by stage (within a stage in registration order): chips first, then
-// what the BIOS sets up over them, then drivers, then the host side.
-// Power-off runs its hooks in the reverse order.
-enum MachineStage {
-    STAGE_CHIPS = 0,    // interrupt controllers, timer, device models
-    STAGE_BIOS = 1,     // BIOS data area, vectors, programming the chips
-    STAGE_DRIVERS = 2,  // DOS, expanded memory, mouse, voice driver
-    STAGE_HOST = 3,     // terminal, signals
-};
-using machine_hook = void (*)();
-void machine_on_power_on(machine_hook h, MachineStage stage = STAGE_CHIPS);
-void machine_on_power_off(machine_hook h);
 // False for unit-test machines: no terminal, signals or window.
 bool machine_has_host_io();

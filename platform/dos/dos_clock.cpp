@@ -6,6 +6,7 @@
 #include "platform/dos/dos.h"
 #include "platform/core/cpu.h"
 #include "platform/core/machine.h"
+#include "platform/core/power_order.h"
 
 #include <ctime>
 
@@ -62,15 +63,13 @@ void int21(Regs &r)
     }
 }
 
-void power_on()
+} // namespace
+
+void dos_clock_power_on()
 {
     offset_hundredths = 0;
     setvect(0x21, int21);
 }
-
-[[maybe_unused]] const bool registered = (machine_on_power_on(power_on, STAGE_DRIVERS), true);
-
-} // namespace
 
 void dos_settime(int hour, int min, int sec, int hund)
 {

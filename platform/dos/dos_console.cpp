@@ -12,6 +12,7 @@
 #include "platform/dos/dos_internal.h"
 #include "platform/core/host.h"
 #include "platform/core/machine.h"
+#include "platform/core/power_order.h"
 #include "platform/dos/terminal.h"
 
 #include <unistd.h>
@@ -49,35 +50,9 @@ void on_signal(int)
     }
 }
 
-void install_signals()
-{
-    struct sigaction sa{};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-}
-
 // DOS's INT 1Bh: the BIOS calls it for Ctrl-Break; the break is taken at
 // the next console call.
 void int1b(Regs &) { host_request_break(); }
-
-void power_on() { setvect(0x1B, int1b); }
-
-// The hooks belong to the program that ends here (a program may install
-// them before it powers the machine on, so power-on leaves them alone).
-void power_off()
-{
-    break_handler = nullptr;
-    critical_handler = nullptr;
-    pending_scan = -1;
-    host_break_requested();   // a break nobody took is over with the program
-}
-
-[[maybe_unused]] const bool registered =
-    (machine_on_power_on(power_on, STAGE_DRIVERS), machine_on_power_on(install_signals, STAGE_HOST),
-     machine_on_power_off(power_off), true);
 
 // The word 0000 that Ctrl-Break leaves in the keyboard buffer is no key.
 void drop_break_words()
@@ -108,6 +83,28 @@ void write_char(int c)
 }
 
 } // namespace
+
+void dos_console_power_on() { setvect(0x1B, int1b); }
+
+void dos_install_signals()
+{
+    struct sigaction sa{};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+// The hooks belong to the program that ends here (a program may install
+// them before it powers the machine on, so power-on leaves them alone).
+void dos_console_power_off()
+{
+    break_handler = nullptr;
+    critical_handler = nullptr;
+    pending_scan = -1;
+    host_break_requested();   // a break nobody took is over with the program
+}
 
 void dos_ctrlbrk(dos_break_fn fn) { break_handler = fn; }
 

@@ -9,6 +9,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/core/machine.h"
+#include "platform/core/power_order.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,17 +83,15 @@ bool copy_out(const std::string &s, char *out, int out_size)
     return true;
 }
 
+} // namespace
+
 // The next program starts on C: with the diskettes at their roots.
-void power_off()
+void dos_dirs_power_off()
 {
     current_drive = DRIVE_C;
     diskette_dir[0].clear();
     diskette_dir[1].clear();
 }
-
-[[maybe_unused]] const bool registered = (machine_on_power_off(power_off), true);
-
-} // namespace
 
 int dos_map_path(const char *path, char *out, int out_size, int *drive)
 {

@@ -5,6 +5,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/core/machine.h"
+#include "platform/core/power_order.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -100,7 +101,11 @@ int lookup_failure(int err, int drive)
     return dos_failure(err, drive, false, &no_retries);
 }
 
-void close_all()
+// A program's files are closed when it ends.
+
+} // namespace
+
+void dos_file_close_all()
 {
     for (OpenFile &f : files) {
         if (f.fd >= 0)
@@ -108,11 +113,6 @@ void close_all()
         f.fd = -1;
     }
 }
-
-// A program's files are closed when it ends.
-[[maybe_unused]] const bool registered = (machine_on_power_off(close_all), true);
-
-} // namespace
 
 bool dos_is_device_name(const char *path)
 {

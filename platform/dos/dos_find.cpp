@@ -9,6 +9,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/core/machine.h"
+#include "platform/core/power_order.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,13 +35,6 @@ struct OpenSearch {
     char key[sizeof ffblk::ff_pattern];
 };
 OpenSearch open_search;
-
-void drop_open_search()
-{
-    if (open_search.dir)
-        closedir(open_search.dir);
-    open_search = OpenSearch{};
-}
 
 // DOS wildcards, without regard to case: "*" any run, "?" one character or
 // none at the end of the name or before its dot, and a final "." or ".*"
@@ -129,7 +123,7 @@ int next_match(ffblk *f)
     bool resumable = open_search.dir && open_search.owner == f && open_search.consumed == consumed &&
                      !std::memcmp(open_search.key, f->ff_pattern, sizeof open_search.key);
     if (!resumable) {
-        drop_open_search();
+        dos_find_drop_search();
         DIR *dir = opendir(host_dir);
         if (!dir) {
             if (errno == ENOENT || errno == ENOTDIR)
@@ -151,7 +145,7 @@ int next_match(ffblk *f)
             return 0;
         }
     }
-    drop_open_search();
+    dos_find_drop_search();
     f->ff_dir = reinterpret_cast<void *>(consumed);
     return -DOSERR_NOT_FOUND;
 }
@@ -162,9 +156,14 @@ bool same_file(const char *a, const char *b)
     return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-[[maybe_unused]] const bool registered = (machine_on_power_off(drop_open_search), true);
-
 } // namespace
+
+void dos_find_drop_search()
+{
+    if (open_search.dir)
+        closedir(open_search.dir);
+    open_search = OpenSearch{};
+}
 
 int dos_findfirst(const char *pattern, ffblk *f, int attrib)
 {
@@ -192,7 +191,7 @@ int dos_findfirst(const char *pattern, ffblk *f, int attrib)
     f->ff_want = uint8_t((attrib & WANT_ATTRIBS) | (at_root ? AT_ROOT : 0));
     f->ff_dir = nullptr;
     if (open_search.owner == f)
-        drop_open_search();
+        dos_find_drop_search();
     return next_match(f);
 }
 

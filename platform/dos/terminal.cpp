@@ -186,9 +186,6 @@ void terminal_wait(int timeout_ms)
     terminal_poll();
 }
 
-[[maybe_unused]] const bool registered =
-    (machine_on_power_on(terminal_start, STAGE_HOST), machine_on_power_off(terminal_restore), true);
-
 } // namespace
 
 void terminal_start()

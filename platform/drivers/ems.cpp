@@ -8,6 +8,7 @@
 // segment of the INT 67h vector holds a device header named "EMMXXXX0".
 #include "platform/core/cpu.h"
 #include "platform/core/machine.h"
+#include "platform/core/power_order.h"
 #include "platform/core/memory.h"
 
 #include <fcntl.h>
@@ -171,20 +172,11 @@ void write_device_header()
     std::memcpy(h, header, sizeof header);
 }
 
-void power_off()
-{
-    for (int w = 0; w < WINDOWS; w++)
-        if (shown[w] >= 0 && show(w, -1))
-            shown[w] = -1;
-    if (memfd >= 0)
-        close(memfd);
-    memfd = -1;
-    page_used.clear();
-}
+} // namespace
 
-void power_on()
+void ems_power_on()
 {
-    power_off();
+    ems_power_off();
     for (int h = 0; h < HANDLES; h++) {
         handle_open[h] = false;
         handle_pages[h].clear();
@@ -199,7 +191,7 @@ void power_on()
     memfd = memfd_create("sonivex-ems", MFD_CLOEXEC);
     if (memfd < 0 || ftruncate(memfd, off_t(pages) * PAGE_SIZE) != 0) {
         std::perror("expanded memory");
-        power_off();
+        ems_power_off();
         return;
     }
     page_used.assign(pages, false);
@@ -208,7 +200,13 @@ void power_on()
     setvect(0x67, isr_address_at(int67, make_far(DRIVER_SEG, ENTRY_OFF)));
 }
 
-[[maybe_unused]] const bool registered =
-    (machine_on_power_on(power_on, STAGE_DRIVERS), machine_on_power_off(power_off), true);
-
-} // namespace
+void ems_power_off()
+{
+    for (int w = 0; w < WINDOWS; w++)
+        if (shown[w] >= 0 && show(w, -1))
+            shown[w] = -1;
+    if (memfd >= 0)
+        close(memfd);
+    memfd = -1;
+    page_used.clear();
+}

@@ -10,6 +10,7 @@
 #include "platform/drivers/mouse_driver.h"
 #include "platform/core/cpu.h"
 #include "platform/core/machine.h"
+#include "platform/core/power_order.h"
 #include "platform/core/memory.h"
 
 #include <cstring>
@@ -84,7 +85,9 @@ void int33(Regs &r)
     generation++;
 }
 
-void power_on()
+} // namespace
+
+void mouse_driver_power_on()
 {
     mouse = Mouse{};
     default_pointer();
@@ -92,10 +95,6 @@ void power_on()
     if (machine_config.mouse)
         setvect(MOUSE_VECTOR, int33);
 }
-
-[[maybe_unused]] const bool registered = (machine_on_power_on(power_on, STAGE_DRIVERS), true);
-
-} // namespace
 
 void mouse_host_move(int x, int y)
 {

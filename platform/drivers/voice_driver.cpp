@@ -6,10 +6,12 @@
 #include "platform/drivers/voice_driver.h"
 #include "platform/core/cpu.h"
 #include "platform/core/machine.h"
+#include "platform/core/power_order.h"
 #include "platform/core/ports.h"
 #include "platform/audio/mixer.h"
 #include "platform/chips/sound_blaster.h"
 #include "platform/core/vtime.h"
+#include "platform/chips/io_ports.h"
 
 namespace {
 
@@ -103,8 +105,8 @@ void finish_input()
 // which is what wakes a program waiting on the status word.
 void card_interrupt(Regs &)
 {
-    inportb(uint16_t(port + 0xE));
-    outportb(0x20, 0x20);
+    inportb(uint16_t(port + DSP_READ_STATUS));
+    outportb(PIC1_COMMAND, PIC_EOI);
 }
 
 void install_handler()
@@ -113,7 +115,7 @@ void install_handler()
     disable();
     saved_vector = getvect(vector);
     setvect(vector, card_interrupt);
-    outportb(0x21, uint8_t(inportb(0x21) & ~(1u << irq)));
+    outportb(PIC1_MASK, uint8_t(inportb(PIC1_MASK) & ~(1u << irq)));
     enable();
 }
 
@@ -281,7 +283,9 @@ uint16_t dispatch(uint16_t function, const Regs &r, void *es_di)
     }
 }
 
-void power_on()
+} // namespace
+
+void voice_driver_power_on()
 {
     port = 0x220;
     irq = 7;
@@ -292,10 +296,6 @@ void power_on()
     seg_span = DEFAULT_SPAN;
     slot = vtimer_new(transfer_event);
 }
-
-[[maybe_unused]] const bool registered = (machine_on_power_on(power_on, STAGE_DRIVERS), true);
-
-} // namespace
 
 uint16_t ctvoice_call(uint16_t function, Regs &r, void *es_di)
 {

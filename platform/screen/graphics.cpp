@@ -20,10 +20,6 @@ namespace {
 bool is_open;
 char error_detail[200];
 
-void power_off() { graph_close(); }
-
-[[maybe_unused]] const bool registered = (machine_on_power_off(power_off), true);
-
 } // namespace
 
 int graph_open()

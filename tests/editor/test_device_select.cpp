@@ -12,6 +12,7 @@
 #include "platform/core/ports.h"
 #include "platform/chips/sound_blaster.h"
 #include "platform/chips/speaker.h"
+#include "platform/chips/io_ports.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ protected:
 
     static bool speaker_in_sample_mode()
     {
-        return pit_mode_word(2) == 0x90 && (inportb(0x61) & 3) == 3;
+        return pit_mode_word(2) == 0x90 && (inportb(PORT_B) & 3) == 3;
     }
 };
 

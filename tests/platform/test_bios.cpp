@@ -10,6 +10,7 @@
 #include "platform/core/ports.h"
 #include "platform/chips/speaker.h"
 #include "platform/core/vtime.h"
+#include "platform/chips/io_ports.h"
 
 #include <ctime>
 
@@ -131,8 +132,8 @@ TEST_F(Bios, RealTimeClockGivesHostLocalTimeInBcd)
 
 TEST_F(Bios, BellSoundsAbout896HzAndLeavesSampleModeAsItWas)
 {
-    outportb(0x43, 0x90);   // the speaker held in sample mode
-    outportb(0x61, uint8_t(inportb(0x61) | 3));
+    outportb(PIT_MODE, 0x90);   // the speaker held in sample mode
+    outportb(PORT_B, uint8_t(inportb(PORT_B) | 3));
     vclock start = vtime_now();
     bios_beep();
     vclock end = vtime_now();
@@ -153,10 +154,10 @@ TEST_F(Bios, BellSoundsAbout896HzAndLeavesSampleModeAsItWas)
     EXPECT_GT(halves, 40);
 
     EXPECT_EQ(pit_mode_word(2), 0x90);
-    EXPECT_EQ(inportb(0x61) & 3, 3);
+    EXPECT_EQ(inportb(PORT_B) & 3, 3);
     // A single byte is a whole count again: a pulse of 20 clocks.
     vclock t = vtime_now();
-    outportb(0x42, 20);
+    outportb(PIT_CH2, 20);
     vtime_advance_to(t + 40);
     n = speaker_recent_edges(e, 64);
     ASSERT_GE(n, 1);
@@ -166,7 +167,7 @@ TEST_F(Bios, BellSoundsAbout896HzAndLeavesSampleModeAsItWas)
 
 TEST_F(Bios, BellEndsWithEveryInterruptLineMasked)
 {
-    outportb(0x21, 0xFF);
+    outportb(PIC1_MASK, 0xFF);
     vclock start = vtime_now();
     bios_beep();
     EXPECT_GE(vtime_now() - start, PIT_HZ / 4);
@@ -174,10 +175,10 @@ TEST_F(Bios, BellEndsWithEveryInterruptLineMasked)
 
 TEST_F(Bios, BellRestoresARunningTone)
 {
-    outportb(0x43, 0xB6);
-    outportb(0x42, 0xD0);   // 2000
-    outportb(0x42, 0x07);
-    outportb(0x61, 0x03);
+    outportb(PIT_MODE, 0xB6);
+    outportb(PIT_CH2, 0xD0);   // 2000
+    outportb(PIT_CH2, 0x07);
+    outportb(PORT_B, 0x03);
     bios_beep();
     vclock t = vtime_now();
     vtime_advance_to(t + 5000);

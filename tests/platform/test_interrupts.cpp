@@ -8,6 +8,7 @@
 #include "platform/chips/pic.h"
 #include "platform/core/ports.h"
 #include "platform/core/vtime.h"
+#include "platform/chips/io_ports.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void record(int what)
     taken++;
 }
 
-void on_irq0(Regs &) { record(0); outportb(0x20, 0x20); }
+void on_irq0(Regs &) { record(0); outportb(PIC1_COMMAND, PIC_EOI); }
 void on_irq3(Regs &)
 {
     record(3);
@@ -30,11 +31,11 @@ void on_irq3(Regs &)
         enable();          // lets a higher-priority line in
         record(33);
     }
-    outportb(0x20, 0x20);
+    outportb(PIC1_COMMAND, PIC_EOI);
 }
-void on_irq4(Regs &) { record(4); outportb(0x20, 0x20); }
+void on_irq4(Regs &) { record(4); outportb(PIC1_COMMAND, PIC_EOI); }
 void on_irq4_no_eoi(Regs &) { record(4); }
-void on_irq10(Regs &) { record(10); outportb(0xA0, 0x20); outportb(0x20, 0x20); }
+void on_irq10(Regs &) { record(10); outportb(PIC2_COMMAND, 0x20); outportb(PIC1_COMMAND, PIC_EOI); }
 
 struct Interrupts : ::testing::Test {
     void SetUp() override
@@ -47,8 +48,8 @@ struct Interrupts : ::testing::Test {
         setvect(0x0C, on_irq4);
         setvect(0x72, on_irq10);
         disable();
-        outportb(0x21, 0xFF);    // everything masked; tests unmask what they use
-        outportb(0xA1, 0xFF);
+        outportb(PIC1_MASK, 0xFF);    // everything masked; tests unmask what they use
+        outportb(PIC2_MASK, 0xFF);
         pic_lower(0);            // the BIOS timer may have ticked meanwhile
         enable();
     }
@@ -59,14 +60,14 @@ TEST_F(Interrupts, MaskedLineWaitsUntilUnmasked)
     pic_raise(3);
     inportb(0x80);
     EXPECT_EQ(taken, 0);
-    outportb(0x21, 0xF7);        // unmask IRQ 3: taken at this instruction
+    outportb(PIC1_MASK, 0xF7);        // unmask IRQ 3: taken at this instruction
     ASSERT_EQ(taken, 1);
     EXPECT_EQ(order[0], 3);
 }
 
 TEST_F(Interrupts, DisabledInterruptsWaitForEnable)
 {
-    outportb(0x21, 0xF7);
+    outportb(PIC1_MASK, 0xF7);
     disable();
     pic_raise(3);
     inportb(0x80);
@@ -78,7 +79,7 @@ TEST_F(Interrupts, DisabledInterruptsWaitForEnable)
 TEST_F(Interrupts, NoEndOfInterruptBlocksLowerPriorityUntilEoi)
 {
     setvect(0x0C, on_irq4_no_eoi);
-    outportb(0x21, 0xE7);        // IRQ 3 and 4
+    outportb(PIC1_MASK, 0xE7);        // IRQ 3 and 4
     pic_raise(4);
     inportb(0x80);
     ASSERT_EQ(taken, 1);
@@ -88,7 +89,7 @@ TEST_F(Interrupts, NoEndOfInterruptBlocksLowerPriorityUntilEoi)
     pic_raise(3);                // higher priority still comes through
     inportb(0x80);
     EXPECT_EQ(taken, 2);
-    outportb(0x20, 0x20);        // the EOI the IRQ 4 handler forgot
+    outportb(PIC1_COMMAND, PIC_EOI);        // the EOI the IRQ 4 handler forgot
     EXPECT_EQ(taken, 3);
     EXPECT_EQ(order[2], 4);
 }
@@ -96,7 +97,7 @@ TEST_F(Interrupts, NoEndOfInterruptBlocksLowerPriorityUntilEoi)
 TEST_F(Interrupts, HandlerThatEnablesLetsHigherPriorityNest)
 {
     enable_inside = true;
-    outportb(0x21, 0xE6);        // IRQ 0, 3, 4
+    outportb(PIC1_MASK, 0xE6);        // IRQ 0, 3, 4
     disable();
     pic_raise(3);
     pic_raise(4);
@@ -123,11 +124,11 @@ TEST_F(Interrupts, HandlerThatEnablesLetsHigherPriorityNest)
 
 TEST_F(Interrupts, SlaveLinesArriveThroughTheCascade)
 {
-    outportb(0xA1, 0xFB);        // IRQ 10
+    outportb(PIC2_MASK, 0xFB);        // IRQ 10
     pic_raise(10);
     inportb(0x80);
     EXPECT_EQ(taken, 0) << "master line 2 still masked";
-    outportb(0x21, 0xFB);
+    outportb(PIC1_MASK, 0xFB);
     ASSERT_EQ(taken, 1);
     EXPECT_EQ(order[0], 10);
 }
@@ -159,14 +160,14 @@ TEST(Ports, UnconnectedPortReadsFF)
 
 int fired_slot;
 void raise_irq5() { pic_raise(5); }
-void on_irq5(Regs &) { taken++; outportb(0x20, 0x20); }
+void on_irq5(Regs &) { taken++; outportb(PIC1_COMMAND, PIC_EOI); }
 
 TEST(Halt, SleepsUntilTheNextInterruptAndNotLonger)
 {
     machine_power_on_for_test(MachineConfig{});
     taken = 0;
     disable();
-    outportb(0x21, 0xDF);        // only IRQ 5: the BIOS timer stays out of it
+    outportb(PIC1_MASK, 0xDF);        // only IRQ 5: the BIOS timer stays out of it
     setvect(0x0D, on_irq5);
     enable();
     fired_slot = vtimer_new(raise_irq5);

@@ -11,6 +11,7 @@
 #include "platform/core/memory.h"
 #include "platform/core/ports.h"
 #include "platform/core/vtime.h"
+#include "platform/chips/io_ports.h"
 
 #include <vector>
 
@@ -22,18 +23,18 @@ far_ptr bios_keyboard;
 
 void read_twice(Regs &)
 {
-    bool waiting = inportb(0x64) & 1;
-    uint8_t a = inportb(0x60);
-    uint8_t b = inportb(0x60);
+    bool waiting = inportb(KBC_STATUS) & 1;
+    uint8_t a = inportb(KBC_DATA);
+    uint8_t b = inportb(KBC_DATA);
     seen.push_back(waiting ? a << 8 | b : -1);
-    outportb(0x20, 0x20);
+    outportb(PIC1_COMMAND, PIC_EOI);
 }
 
 // As a playback's keyboard handler: look at the byte, then chain to the BIOS.
 void look_then_chain(Regs &r)
 {
-    if (inportb(0x64) & 1)
-        seen.push_back(inportb(0x60));
+    if (inportb(KBC_STATUS) & 1)
+        seen.push_back(inportb(KBC_DATA));
     call_isr(bios_keyboard, r);
 }
 
@@ -79,35 +80,35 @@ TEST_F(Keyboard, EachByteRaisesOneInterruptAndStaysReadable)
     kbc_send(0x30);
     settle();
     EXPECT_EQ(seen, (std::vector<int>{0x1E1E, 0x9E9E, 0x3030}));
-    EXPECT_FALSE(inportb(0x64) & 1);
+    EXPECT_FALSE(inportb(KBC_STATUS) & 1);
 }
 
 TEST_F(Keyboard, ByteWaitsUntilReadWhileTheLineIsMasked)
 {
-    outportb(0x21, uint8_t(inportb(0x21) | 0x02));
+    outportb(PIC1_MASK, uint8_t(inportb(PIC1_MASK) | 0x02));
     kbc_send(0x10);
     kbc_send(0x90);
     settle();
-    ASSERT_TRUE(inportb(0x64) & 1);
-    EXPECT_EQ(inportb(0x60), 0x10);
+    ASSERT_TRUE(inportb(KBC_STATUS) & 1);
+    EXPECT_EQ(inportb(KBC_DATA), 0x10);
     settle();
-    ASSERT_TRUE(inportb(0x64) & 1);
-    EXPECT_EQ(inportb(0x60), 0x90);
+    ASSERT_TRUE(inportb(KBC_STATUS) & 1);
+    EXPECT_EQ(inportb(KBC_DATA), 0x90);
     settle();
-    EXPECT_FALSE(inportb(0x64) & 1);
+    EXPECT_FALSE(inportb(KBC_STATUS) & 1);
 }
 
 TEST_F(Keyboard, AKeyAfterAQuietSpellArrivesAtOnceTheNextAMomentLater)
 {
-    outportb(0x21, uint8_t(inportb(0x21) | 0x02));
+    outportb(PIC1_MASK, uint8_t(inportb(PIC1_MASK) | 0x02));
     kbc_send(0x1E);
-    ASSERT_TRUE(inportb(0x64) & 1) << "no waiting for the first byte";
-    EXPECT_EQ(inportb(0x60), 0x1E);
+    ASSERT_TRUE(inportb(KBC_STATUS) & 1) << "no waiting for the first byte";
+    EXPECT_EQ(inportb(KBC_DATA), 0x1E);
     kbc_send(0x9E);
-    EXPECT_FALSE(inportb(0x64) & 1) << "the next byte follows the read after a while";
+    EXPECT_FALSE(inportb(KBC_STATUS) & 1) << "the next byte follows the read after a while";
     settle();
-    ASSERT_TRUE(inportb(0x64) & 1);
-    EXPECT_EQ(inportb(0x60), 0x9E);
+    ASSERT_TRUE(inportb(KBC_STATUS) & 1);
+    EXPECT_EQ(inportb(KBC_DATA), 0x9E);
 }
 
 TEST_F(Keyboard, ChainedHandlerAndBiosSeeTheSameKey)

@@ -3,6 +3,7 @@
 
 #include "platform/core/machine.h"
 #include "platform/core/ports.h"
+#include "platform/chips/io_ports.h"
 
 namespace {
 
@@ -13,11 +14,11 @@ struct LptDac : ::testing::Test {
 TEST_F(LptDac, DataPortsLatchWhatWasWritten)
 {
     machine_power_on_for_test(cfg);
-    EXPECT_EQ(inportb(0x378), 128) << "silence before the first write";
-    outportb(0x378, 0x12);
-    outportb(0x278, 0xE7);
-    EXPECT_EQ(inportb(0x378), 0x12);
-    EXPECT_EQ(inportb(0x278), 0xE7);
+    EXPECT_EQ(inportb(LPT1_PORT), 128) << "silence before the first write";
+    outportb(LPT1_PORT, 0x12);
+    outportb(LPT2_PORT, 0xE7);
+    EXPECT_EQ(inportb(LPT1_PORT), 0x12);
+    EXPECT_EQ(inportb(LPT2_PORT), 0xE7);
 }
 
 TEST_F(LptDac, StatusAndControlAnswerAsAnIdlePrinter)
@@ -37,14 +38,14 @@ TEST_F(LptDac, OnlyTheConfiguredPortsAnswer)
 {
     cfg.printer_ports = 1;
     machine_power_on_for_test(cfg);
-    outportb(0x278, 0x12);
-    EXPECT_EQ(inportb(0x278), 0xFF);
-    EXPECT_EQ(inportb(0x378), 128);
+    outportb(LPT2_PORT, 0x12);
+    EXPECT_EQ(inportb(LPT2_PORT), 0xFF);
+    EXPECT_EQ(inportb(LPT1_PORT), 128);
 
     cfg.printer_ports = 0;
     machine_power_on_for_test(cfg);
-    outportb(0x378, 0x12);
-    EXPECT_EQ(inportb(0x378), 0xFF);
+    outportb(LPT1_PORT, 0x12);
+    EXPECT_EQ(inportb(LPT1_PORT), 0xFF);
     EXPECT_EQ(inportb(0x379), 0xFF);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/chips/pic.h"
 #include "platform/core/ports.h"
 #include "platform/core/vtime.h"
+#include "platform/chips/io_ports.h"
 
 #include <vector>
 
@@ -17,7 +18,7 @@ std::vector<vclock> ticks;
 void on_tick(Regs &)
 {
     ticks.push_back(vtime_now());
-    outportb(0x20, 0x20);
+    outportb(PIC1_COMMAND, PIC_EOI);
 }
 
 struct Pit : ::testing::Test {
@@ -36,9 +37,9 @@ struct Pit : ::testing::Test {
     }
     void load0(uint8_t mode_word, uint16_t count)
     {
-        outportb(0x43, mode_word);
-        outportb(0x40, uint8_t(count));
-        outportb(0x40, uint8_t(count >> 8));
+        outportb(PIT_MODE, mode_word);
+        outportb(PIT_CH0, uint8_t(count));
+        outportb(PIT_CH0, uint8_t(count >> 8));
     }
     uint16_t read16(uint16_t port)
     {
@@ -81,8 +82,8 @@ TEST_F(Pit, NewCountWithoutModeWordWaitsForTheEndOfThePeriod)
     vclock start = vtime_now() - 1;
     ticks.clear();
     vtime_advance_to(start + 300);
-    outportb(0x40, 200);   // as a playback does: count only, the mode stays
-    outportb(0x40, 0);
+    outportb(PIT_CH0, 200);   // as a playback does: count only, the mode stays
+    outportb(PIT_CH0, 0);
     run_until(start + 1000 + 3 * 200 + 1);
     ASSERT_EQ(ticks.size(), 4u);
     EXPECT_EQ(ticks[0], start + 1000);
@@ -95,7 +96,7 @@ TEST_F(Pit, ModeWordStopsTheChannelUntilACountFollows)
     load0(0x36, 500);
     ticks.clear();
     disable();
-    outportb(0x43, 0x36);
+    outportb(PIT_MODE, 0x36);
     vtime_advance_to(vtime_now() + 65536 * 2);
     EXPECT_EQ(pic_pending_vector(), -1);
     enable();
@@ -124,7 +125,7 @@ TEST_F(Pit, LatchedCountHoldsWhileTimeRuns)
     load0(0x34, 1000);
     vclock start = vtime_now() - 1;
     vtime_advance_to(start + 100);
-    outportb(0x43, 0x00);   // latch channel 0 at start + 100
+    outportb(PIT_MODE, 0x00);   // latch channel 0 at start + 100
     vtime_advance_to(start + 500);
     EXPECT_EQ(read16(0x40), 900);
     // Unlatched, each byte is read live: low at start + 502, high after.
@@ -138,10 +139,10 @@ TEST_F(Pit, SquareWaveCountsDownByTwo)
     load0(0x36, 1000);
     vclock start = vtime_now() - 1;
     vtime_advance_to(start + 100);
-    outportb(0x43, 0x00);
+    outportb(PIT_MODE, 0x00);
     EXPECT_EQ(read16(0x40), 800);
     vtime_advance_to(start + 600);   // second half period
-    outportb(0x43, 0x00);
+    outportb(PIT_MODE, 0x00);
     EXPECT_EQ(read16(0x40), 800);
     enable();
 }
@@ -149,41 +150,41 @@ TEST_F(Pit, SquareWaveCountsDownByTwo)
 TEST_F(Pit, ChannelTwoLatchAndReadBackStatus)
 {
     disable();
-    outportb(0x43, 0x90);   // channel 2, low byte only, mode 0
-    outportb(0x61, 0x01);   // gate on
-    outportb(0x42, 60);
+    outportb(PIT_MODE, 0x90);   // channel 2, low byte only, mode 0
+    outportb(PORT_B, 0x01);   // gate on
+    outportb(PIT_CH2, 60);
     vclock start = vtime_now() - 1;
     vtime_advance_to(start + 20);
-    outportb(0x43, 0x80);   // latch channel 2
-    EXPECT_EQ(inportb(0x42), 40);
+    outportb(PIT_MODE, 0x80);   // latch channel 2
+    EXPECT_EQ(inportb(PIT_CH2), 40);
     // Read-back of status and count: status first (output low, mode 0,
     // low byte access), then the count.
     vtime_advance_to(start + 30);
-    outportb(0x43, 0xC8);
-    EXPECT_EQ(inportb(0x42), 0x10);
-    EXPECT_EQ(inportb(0x42), 30);
+    outportb(PIT_MODE, 0xC8);
+    EXPECT_EQ(inportb(PIT_CH2), 0x10);
+    EXPECT_EQ(inportb(PIT_CH2), 30);
     vtime_advance_to(start + 70);
-    outportb(0x43, 0xC8);
-    EXPECT_EQ(inportb(0x42), 0x90);   // expired: output high
+    outportb(PIT_MODE, 0xC8);
+    EXPECT_EQ(inportb(PIT_CH2), 0x90);   // expired: output high
     enable();
 }
 
 TEST_F(Pit, GateLowPausesAOneShot)
 {
     disable();
-    outportb(0x43, 0x90);
-    outportb(0x61, 0x01);
-    outportb(0x42, 100);
+    outportb(PIT_MODE, 0x90);
+    outportb(PORT_B, 0x01);
+    outportb(PIT_CH2, 100);
     vclock start = vtime_now() - 1;
     vtime_advance_to(start + 40);
-    outportb(0x61, 0x00);   // paused with 60 to go
+    outportb(PORT_B, 0x00);   // paused with 60 to go
     vtime_advance_to(start + 1000);
-    outportb(0x61, 0x01);
+    outportb(PORT_B, 0x01);
     vclock resumed = vtime_now() - 1;
     vtime_advance_to(resumed + 59);
-    EXPECT_FALSE(inportb(0x61) & 0x20);
+    EXPECT_FALSE(inportb(PORT_B) & 0x20);
     vtime_advance_to(resumed + 60);
-    EXPECT_TRUE(inportb(0x61) & 0x20);
+    EXPECT_TRUE(inportb(PORT_B) & 0x20);
     enable();
 }
 

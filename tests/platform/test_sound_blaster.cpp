@@ -15,6 +15,7 @@
 #include "platform/chips/sound_blaster.h"
 #include "platform/core/vtime.h"
 #include "platform/audio/wav.h"
+#include "platform/chips/io_ports.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ void wait_us(unsigned us) { vtime_advance_to(vtime_now() + micros(us)); }
 bool dsp_write(uint8_t v, uint16_t base = BASE)
 {
     for (int i = 0; i < 512; i++) {
-        if (!(inportb(base + 0xC) & 0x80)) {
-            outportb(base + 0xC, v);
+        if (!(inportb(base + DSP_WRITE) & 0x80)) {
+            outportb(base + DSP_WRITE, v);
             return true;
         }
     }
@@ -37,20 +38,20 @@ bool dsp_write(uint8_t v, uint16_t base = BASE)
 int dsp_read(uint16_t base = BASE)
 {
     for (int i = 0; i < 512; i++)
-        if (inportb(base + 0xE) & 0x80)
-            return inportb(base + 0xA);
+        if (inportb(base + DSP_READ_STATUS) & 0x80)
+            return inportb(base + DSP_READ_DATA);
     return -1;
 }
 
 int dsp_reset(uint16_t base = BASE)
 {
-    outportb(base + 6, 1);
+    outportb(base + DSP_RESET, 1);
     wait_us(3);
-    outportb(base + 6, 0);
+    outportb(base + DSP_RESET, 0);
     return dsp_read(base);
 }
 
-void fm_write(uint8_t reg, uint8_t v, uint16_t port = BASE + 8)
+void fm_write(uint8_t reg, uint8_t v, uint16_t port = BASE + FM_ADDRESS)
 {
     outportb(port, reg);
     outportb(port + 1, v);
@@ -64,13 +65,13 @@ struct SoundBlaster : ::testing::Test {
 
 TEST_F(SoundBlaster, ResetAnswersAAAbout20usAfterRelease)
 {
-    outportb(BASE + 6, 1);
-    outportb(BASE + 6, 0);
-    EXPECT_EQ(inportb(BASE + 0xE) & 0x80, 0) << "answer before the DSP came out of reset";
+    outportb(BASE + DSP_RESET, 1);
+    outportb(BASE + DSP_RESET, 0);
+    EXPECT_EQ(inportb(BASE + DSP_READ_STATUS) & 0x80, 0) << "answer before the DSP came out of reset";
     wait_us(21);
-    EXPECT_EQ(inportb(BASE + 0xE) & 0x80, 0x80);
-    EXPECT_EQ(inportb(BASE + 0xA), 0xAA);
-    EXPECT_EQ(inportb(BASE + 0xE) & 0x80, 0) << "the answer is taken by reading it";
+    EXPECT_EQ(inportb(BASE + DSP_READ_STATUS) & 0x80, 0x80);
+    EXPECT_EQ(inportb(BASE + DSP_READ_DATA), 0xAA);
+    EXPECT_EQ(inportb(BASE + DSP_READ_STATUS) & 0x80, 0) << "the answer is taken by reading it";
 }
 
 TEST_F(SoundBlaster, ResetForgetsUnreadAnswers)
@@ -100,11 +101,11 @@ TEST_F(SoundBlaster, VersionIs201)
 
 TEST_F(SoundBlaster, BusyBrieflyAfterEachByte)
 {
-    EXPECT_EQ(inportb(BASE + 0xC) & 0x80, 0);
-    outportb(BASE + 0xC, 0xD3);
-    EXPECT_EQ(inportb(BASE + 0xC) & 0x80, 0x80);
+    EXPECT_EQ(inportb(BASE + DSP_WRITE) & 0x80, 0);
+    outportb(BASE + DSP_WRITE, 0xD3);
+    EXPECT_EQ(inportb(BASE + DSP_WRITE) & 0x80, 0x80);
     wait_us(5);
-    EXPECT_EQ(inportb(BASE + 0xC) & 0x80, 0);
+    EXPECT_EQ(inportb(BASE + DSP_WRITE) & 0x80, 0);
 }
 
 TEST_F(SoundBlaster, CommandsItDoesNotActOnKeepTheirArguments)
@@ -120,9 +121,9 @@ TEST_F(SoundBlaster, CommandsItDoesNotActOnKeepTheirArguments)
 
 TEST_F(SoundBlaster, RegisterEchoTestFails)
 {
-    outportb(BASE + 6, 0xC6);
-    outportb(BASE + 0xA, 0x00);
-    EXPECT_NE(inportb(BASE + 0xA), 0xC6);
+    outportb(BASE + DSP_RESET, 0xC6);
+    outportb(BASE + DSP_READ_DATA, 0x00);
+    EXPECT_NE(inportb(BASE + DSP_READ_DATA), 0xC6);
 }
 
 TEST_F(SoundBlaster, DirectInputWithoutSourceIsSilence)
@@ -201,10 +202,10 @@ struct PcmCapture {
 vclock direct_output(uint8_t sample)
 {
     dsp_write(0x10);
-    for (int i = 0; i < 512 && (inportb(BASE + 0xC) & 0x80); i++) {
+    for (int i = 0; i < 512 && (inportb(BASE + DSP_WRITE) & 0x80); i++) {
     }
     vclock t = vtime_now();
-    outportb(BASE + 0xC, sample);
+    outportb(BASE + DSP_WRITE, sample);
     return t;
 }
 
@@ -241,14 +242,14 @@ void on_irq(int n)
 {
     irq_seen = n;
     irq_count++;
-    inportb(BASE + 0xE);
-    outportb(0x20, 0x20);
+    inportb(BASE + DSP_READ_STATUS);
+    outportb(PIC1_COMMAND, PIC_EOI);
 }
 void on_irq2(Regs &) { on_irq(2); }
 void on_irq3(Regs &) { on_irq(3); }
 void on_irq5(Regs &) { on_irq(5); }
 void on_irq7(Regs &) { on_irq(7); }
-void on_irq_no_ack(Regs &) { irq_count++; outportb(0x20, 0x20); }
+void on_irq_no_ack(Regs &) { irq_count++; outportb(PIC1_COMMAND, PIC_EOI); }
 
 // What a detection does: handlers on IRQ 2, 3, 5 and 7, those lines unmasked.
 void install_irq_handlers()
@@ -258,7 +259,7 @@ void install_irq_handlers()
     setvect(0x0B, on_irq3);
     setvect(0x0D, on_irq5);
     setvect(0x0F, on_irq7);
-    outportb(0x21, inportb(0x21) & 0x53);
+    outportb(PIC1_MASK, inportb(PIC1_MASK) & 0x53);
 }
 
 void poll_for_irq()
@@ -305,7 +306,7 @@ TEST_F(SoundBlaster, NextInterruptOnlyAfterReadingStatusAcknowledged)
     for (int i = 0; i < 100; i++)
         cpu_loop_round();
     EXPECT_EQ(irq_count, 1) << "the line is still high: no new edge";
-    inportb(BASE + 0xE);
+    inportb(BASE + DSP_READ_STATUS);
     ASSERT_TRUE(dsp_write(0xF2));
     for (int i = 0; i < 100; i++)
         cpu_loop_round();
@@ -319,12 +320,12 @@ TEST_F(SoundBlaster, AbsentCardReadsFFEverywhere)
     cfg.sb_present = false;
     cfg.sb_fm = false;
     power_on();
-    outportb(BASE + 6, 1);
-    outportb(BASE + 6, 0);
+    outportb(BASE + DSP_RESET, 1);
+    outportb(BASE + DSP_RESET, 0);
     wait_us(50);
     for (int p = 0; p < 16; p++)
         EXPECT_EQ(inportb(uint16_t(BASE + p)), 0xFF) << p;
-    EXPECT_EQ(inportb(0x388), 0xFF);
+    EXPECT_EQ(inportb(ADLIB_PORT), 0xFF);
     EXPECT_FALSE(blaster_dsp_at(BASE));
 }
 
@@ -347,7 +348,7 @@ void fm_timer_test(uint16_t port, int *before, int *after, unsigned wait)
 
 TEST_F(SoundBlaster, FmTimerOverflowsAfter80usPerCount)
 {
-    for (uint16_t port : {uint16_t(BASE + 8), uint16_t(0x388)}) {
+    for (uint16_t port : {uint16_t(BASE + FM_ADDRESS), uint16_t(0x388)}) {
         int before, after;
         fm_timer_test(port, &before, &after, 70);
         EXPECT_EQ(before, 0x00) << port;
@@ -365,9 +366,9 @@ TEST_F(SoundBlaster, FmTimerCountsFromTheLoadedValue)
     fm_write(2, 0xF6);            // 10 counts: 800 us
     fm_write(4, 0x01);
     wait_us(790);
-    EXPECT_EQ(inportb(BASE + 8) & 0xE0, 0x00);
+    EXPECT_EQ(inportb(BASE + FM_ADDRESS) & 0xE0, 0x00);
     wait_us(20);
-    EXPECT_EQ(inportb(BASE + 8) & 0xE0, 0xC0);
+    EXPECT_EQ(inportb(BASE + FM_ADDRESS) & 0xE0, 0xC0);
 }
 
 TEST_F(SoundBlaster, MaskedFmTimerSetsNoFlag)
@@ -376,7 +377,7 @@ TEST_F(SoundBlaster, MaskedFmTimerSetsNoFlag)
     fm_write(2, 0xFF);
     fm_write(4, 0x41);
     wait_us(200);
-    EXPECT_EQ(inportb(BASE + 8) & 0xE0, 0x00);
+    EXPECT_EQ(inportb(BASE + FM_ADDRESS) & 0xE0, 0x00);
 }
 
 TEST_F(SoundBlaster, FmChipWithoutDsp)
@@ -398,9 +399,9 @@ TEST_F(SoundBlaster, NoFmChipFailsTheTimerTest)
     cfg.sb_fm = false;
     power_on();
     int before, after;
-    fm_timer_test(BASE + 8, &before, &after, 100);
+    fm_timer_test(BASE + FM_ADDRESS, &before, &after, 100);
     EXPECT_NE(before, 0x00);
-    EXPECT_EQ(inportb(0x388), 0xFF);
+    EXPECT_EQ(inportb(ADLIB_PORT), 0xFF);
     EXPECT_EQ(dsp_reset(), 0xAA) << "the DSP is there without the FM chip";
 }
 

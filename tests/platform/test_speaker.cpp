@@ -8,6 +8,7 @@
 #include "platform/core/ports.h"
 #include "platform/chips/speaker.h"
 #include "platform/core/vtime.h"
+#include "platform/chips/io_ports.h"
 
 #include <vector>
 
@@ -35,14 +36,14 @@ struct Speaker : ::testing::Test {
     // only, gate and speaker data on.
     void sample_mode()
     {
-        outportb(0x43, 0x90);
-        outportb(0x61, uint8_t(inportb(0x61) | 3));
+        outportb(PIT_MODE, 0x90);
+        outportb(PORT_B, uint8_t(inportb(PORT_B) | 3));
     }
     // Writes a count at exactly time t; returns t.
     vclock write_at(vclock t, uint8_t count)
     {
         vtime_advance_to(t);
-        outportb(0x42, count);
+        outportb(PIT_CH2, count);
         return t;
     }
 };
@@ -73,8 +74,8 @@ TEST_F(Speaker, ZeroThenCountStartsThePulseOneClockEarlier)
     vclock t0 = write_at(vtime_now() + 10, 5);
     vtime_advance_to(t0 + 50);
     vclock t1 = vtime_now();
-    outportb(0x42, 0x00);        // low at once; 65536 clocks to go...
-    outportb(0x42, 5);           // ...replaced a clock later by 5
+    outportb(PIT_CH2, 0x00);        // low at once; 65536 clocks to go...
+    outportb(PIT_CH2, 5);           // ...replaced a clock later by 5
     vtime_advance_to(t1 + 100);
     auto e = edges_since(t1);
     ASSERT_EQ(e.size(), 2u);
@@ -86,21 +87,21 @@ TEST_F(Speaker, ZeroThenCountStartsThePulseOneClockEarlier)
 
 TEST_F(Speaker, SquareWaveSoundsOnlyWithTheDataBit)
 {
-    outportb(0x43, 0xB6);
-    outportb(0x42, 0xE8);        // 1000
-    outportb(0x42, 0x03);
-    outportb(0x61, 0x01);        // gate on, data off: the timer runs unheard
+    outportb(PIT_MODE, 0xB6);
+    outportb(PIT_CH2, 0xE8);        // 1000
+    outportb(PIT_CH2, 0x03);
+    outportb(PORT_B, 0x01);        // gate on, data off: the timer runs unheard
     vclock t0 = vtime_now() - 1;
     vtime_advance_to(t0 + 5000);
     EXPECT_TRUE(edges_since(t0).empty());
     // The output still shows in bit 5: high in the first half period.
     vtime_advance_to(t0 + 5100);
-    EXPECT_TRUE(inportb(0x61) & 0x20);
+    EXPECT_TRUE(inportb(PORT_B) & 0x20);
     vtime_advance_to(t0 + 5600);
-    EXPECT_FALSE(inportb(0x61) & 0x20);
+    EXPECT_FALSE(inportb(PORT_B) & 0x20);
 
     vtime_advance_to(t0 + 6200);
-    outportb(0x61, 0x03);        // now heard, in phase with the running count
+    outportb(PORT_B, 0x03);        // now heard, in phase with the running count
     vtime_advance_to(t0 + 7600);
     auto e = edges_since(t0);
     ASSERT_EQ(e.size(), 4u);
@@ -114,11 +115,11 @@ TEST_F(Speaker, SquareWaveSoundsOnlyWithTheDataBit)
 
 TEST_F(Speaker, DataBitAloneMovesTheConeWhenTheGateIsOff)
 {
-    outportb(0x43, 0xB6);        // mode 3 and no gate: the output stays high
+    outportb(PIT_MODE, 0xB6);        // mode 3 and no gate: the output stays high
     vclock t0 = vtime_now();
-    outportb(0x61, 0x02);
-    outportb(0x61, 0x00);
-    outportb(0x61, 0x02);
+    outportb(PORT_B, 0x02);
+    outportb(PORT_B, 0x00);
+    outportb(PORT_B, 0x02);
     auto e = edges_since(t0);
     ASSERT_EQ(e.size(), 3u);
     EXPECT_EQ(e[0].when, t0);
@@ -129,14 +130,14 @@ TEST_F(Speaker, DataBitAloneMovesTheConeWhenTheGateIsOff)
 
 TEST_F(Speaker, PortReadsBackLowBitsAndShowsRefreshToggle)
 {
-    outportb(0x61, 0x0D);
-    uint8_t first = inportb(0x61);
+    outportb(PORT_B, 0x0D);
+    uint8_t first = inportb(PORT_B);
     EXPECT_EQ(first & 0x0F, 0x0D);
     EXPECT_EQ(first & 0xC0, 0);
     // The refresh bit changes every 18 clocks.
     bool seen[2] = {false, false};
     for (int i = 0; i < 40; i++)
-        seen[(inportb(0x61) >> 4) & 1] = true;
+        seen[(inportb(PORT_B) >> 4) & 1] = true;
     EXPECT_TRUE(seen[0] && seen[1]);
 }
 

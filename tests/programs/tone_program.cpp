@@ -6,6 +6,7 @@
 #include "platform/core/machine.h"
 #include "platform/core/memory.h"
 #include "platform/core/ports.h"
+#include "platform/chips/io_ports.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,12 +26,12 @@ void tick(Regs &)
     if (ticks_done < TICKS) {
         uint8_t s = sine[ticks_done % 16];
         if (use_speaker)
-            outportb(0x42, uint8_t((s >> 2) + 1));
+            outportb(PIT_CH2, uint8_t((s >> 2) + 1));
         else
             outportb(lpt_port, s);
         ticks_done = ticks_done + 1;
     }
-    outportb(0x20, 0x20);
+    outportb(PIC1_COMMAND, PIC_EOI);
 }
 
 } // namespace
@@ -49,25 +50,25 @@ int main(int argc, char **argv)
         return 1;
     }
     if (use_speaker) {
-        outportb(0x43, 0x90);                 // channel 2, low byte, mode 0
-        outportb(0x61, inportb(0x61) | 3);
+        outportb(PIT_MODE, 0x90);                 // channel 2, low byte, mode 0
+        outportb(PORT_B, inportb(PORT_B) | 3);
     }
     far_ptr old = getvect(8);
     disable();
     setvect(8, tick);
     uint16_t divisor = uint16_t(1193180 / BASE_RATE);
-    outportb(0x40, uint8_t(divisor));
-    outportb(0x40, uint8_t(divisor >> 8));
+    outportb(PIT_CH0, uint8_t(divisor));
+    outportb(PIT_CH0, uint8_t(divisor >> 8));
     enable();
     while (ticks_done < TICKS)
         cpu_halt();
     disable();
-    outportb(0x40, 0xFF);
-    outportb(0x40, 0xFF);
+    outportb(PIT_CH0, 0xFF);
+    outportb(PIT_CH0, 0xFF);
     setvect(8, old);
     enable();
     if (use_speaker)
-        outportb(0x61, inportb(0x61) & ~3);
+        outportb(PORT_B, inportb(PORT_B) & ~3);
     if (!use_speaker)
         outportb(lpt_port, 128);
     machine_power_off();

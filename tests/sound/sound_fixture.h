@@ -18,8 +18,7 @@ protected:
     void power_on(const MachineConfig &cfg)
     {
         machine_power_on_for_test(cfg);
-        snd.play_state = PLAY_IDLE;
-        scope.enabled = 0;
+        sound_module_reset();
         set_base_rate(16000);
         if (cfg.printer_ports > 0) {
             ASSERT_EQ(lpt1_dac_open(), 0);

@@ -8,6 +8,7 @@
 #include "platform/core/memory.h"
 #include "platform/chips/pit.h"
 #include "platform/core/ports.h"
+#include "platform/chips/io_ports.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ struct MachineInterrupts {
 
     static MachineInterrupts now()
     {
-        return {inportb(0x21), inportb(0xA1), getvect(0x08), getvect(0x09), pit_mode_word(0)};
+        return {inportb(PIC1_MASK), inportb(PIC2_MASK), getvect(0x08), getvect(0x09), pit_mode_word(0)};
     }
     bool operator==(const MachineInterrupts &) const = default;
 };
@@ -63,8 +64,8 @@ void note_interrupts_at_third_sample(size_t count)
 
 TEST_F(Playback, EveryPlaybackPutsMasksVectorsAndTimerBack)
 {
-    outportb(0x21, 0xB8);
-    outportb(0xA1, 0xE5);
+    outportb(PIC1_MASK, 0xB8);
+    outportb(PIC2_MASK, 0xE5);
     const MachineInterrupts before = MachineInterrupts::now();
     uint8_t *buf = ramp(64);
 
@@ -199,10 +200,10 @@ TEST_F(Playback, SpeakerEnableAndDisableSetChannel2AndTheGate)
 {
     speaker_enable();
     EXPECT_EQ(pit_mode_word(2), 0x90);
-    EXPECT_EQ(inportb(0x61) & 3, 3);
+    EXPECT_EQ(inportb(PORT_B) & 3, 3);
     speaker_disable();
     EXPECT_EQ(pit_mode_word(2), 0xB6);
-    EXPECT_EQ(inportb(0x61) & 3, 0);
+    EXPECT_EQ(inportb(PORT_B) & 3, 0);
 }
 
 } // namespace
@@ -253,7 +254,7 @@ TEST_F(ExpandedPlayback, OutputsExactlyTheLengthThroughThePageRing)
 {
     const uint32_t n = 5 * 16384 - 100;   // the 16-bit offset wraps once
     uint16_t handle = load(n);
-    outportb(0x21, 0xB8);
+    outportb(PIC1_MASK, 0xB8);
     const MachineInterrupts before = MachineInterrupts::now();
     play_expanded(int32_t(n), 16000, handle);
     EXPECT_EQ(MachineInterrupts::now(), before);

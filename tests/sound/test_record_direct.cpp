@@ -12,6 +12,7 @@
 #include "platform/chips/pit.h"
 #include "platform/core/ports.h"
 #include "platform/audio/wav.h"
+#include "platform/chips/io_ports.h"
 #include <filesystem>
 
 namespace {
@@ -46,17 +47,17 @@ protected:
 
 TEST_F(RecordDirect, FillsTheBlockAtTheRecordingRateAndPutsEverythingBack)
 {
-    outportb(0x21, 0xB8);
-    outportb(0xA1, 0xE5);
-    const uint8_t master = inportb(0x21), slave = inportb(0xA1);
+    outportb(PIC1_MASK, 0xB8);
+    outportb(PIC2_MASK, 0xE5);
+    const uint8_t master = inportb(PIC1_MASK), slave = inportb(PIC2_MASK);
     const far_ptr int08 = getvect(0x08), int09 = getvect(0x09);
     at(5000, note_divisor);
     EXPECT_EQ(record_direct(200, 8000, buffer.data() + 50), 0);
     EXPECT_EQ(divisor_while_recording, 149);
     for (int i = 0; i < 300; i++)
         EXPECT_EQ(buffer[i], i >= 50 && i < 250 ? 128 : 0x11) << i;
-    EXPECT_EQ(inportb(0x21), master);
-    EXPECT_EQ(inportb(0xA1), slave);
+    EXPECT_EQ(inportb(PIC1_MASK), master);
+    EXPECT_EQ(inportb(PIC2_MASK), slave);
     EXPECT_EQ(getvect(0x08), int08);
     EXPECT_EQ(getvect(0x09), int09);
     uint16_t count = 0;
@@ -100,7 +101,6 @@ TEST_F(RecordDirect, WithoutADspNothingIsRecorded)
     MachineConfig cfg;
     cfg.sb_present = false;
     power_on(cfg);
-    snd.sb_base = 0x220;
     EXPECT_EQ(record_direct(100, 8000, buffer.data()), -1);
     for (uint8_t b : buffer)
         EXPECT_EQ(b, 0x11);

@@ -9,6 +9,7 @@
 #include "platform/chips/pit.h"
 #include "platform/core/ports.h"
 #include "platform/core/vtime.h"
+#include "platform/chips/io_ports.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ protected:
     void power_on(const MachineConfig &cfg)
     {
         machine_power_on_for_test(cfg);
-        sb_port = 0x220;
-        fm_delay1 = fm_delay2 = 0;
+        sound_module_reset();
     }
 };
 
@@ -104,14 +104,14 @@ TEST_F(SbDsp, DspFoundCalibratesTheFmDelays)
     MachineConfig cfg;
     cfg.sb_fm = false;
     power_on(cfg);
-    uint8_t mask = inportb(0x21);
+    uint8_t mask = inportb(PIC1_MASK);
     far_ptr int08 = getvect(0x08);
     ASSERT_EQ(sb_probe(), SB_DSP);
     // one 7000-clock timer period counted in loop rounds of about 2 clocks
     EXPECT_GE(fm_delay1, 28);
     EXPECT_LE(fm_delay1, 31);
     EXPECT_EQ(fm_delay2, 7 * fm_delay1);
-    EXPECT_EQ(inportb(0x21), mask);
+    EXPECT_EQ(inportb(PIC1_MASK), mask);
     EXPECT_EQ(getvect(0x08), int08);
     uint16_t count = 0;
     ASSERT_TRUE(pit_count_written(0, &count));
@@ -192,11 +192,11 @@ TEST_F(SbDsp, FindIrqFindsTheLineTheCardRaises)
         MachineConfig cfg;
         cfg.sb_irq = uint8_t(irq);
         power_on(cfg);
-        outportb(0x21, 0xB8);
+        outportb(PIC1_MASK, 0xB8);
         far_ptr before[4] = {getvect(0x0A), getvect(0x0B), getvect(0x0D), getvect(0x0F)};
         ASSERT_EQ(dsp_reset(), 0);
         EXPECT_EQ(sb_find_irq(), irq);
-        EXPECT_EQ(inportb(0x21), 0xB8);
+        EXPECT_EQ(inportb(PIC1_MASK), 0xB8);
         far_ptr after[4] = {getvect(0x0A), getvect(0x0B), getvect(0x0D), getvect(0x0F)};
         for (int i = 0; i < 4; i++)
             EXPECT_EQ(after[i], before[i]);

@@ -9,6 +9,7 @@
 #include "platform/chips/sound_blaster.h"
 #include "platform/chips/speaker.h"
 #include "platform/core/vtime.h"
+#include "platform/chips/io_ports.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_F(TickHandlers, SamplesLeaveOnePerTimerPeriodOfTheBaseRate)
 
 TEST_F(TickHandlers, SpeakerModesWritePulseCountsModeAWithALeadingZero)
 {
-    capture_port(0x42);
+    capture_port(PIT_CH2);
     uint8_t *buf = ramp(16);
     buf[0] = 0;
     buf[1] = 128;
