@@ -12,6 +12,7 @@
 #include "editor/main_loop.h"
 #include "editor/sound_file_load.h"
 #include "editor/start_errors.h"
+#include "editor/title_frame.h"
 #include "platform/dos/dos.h"
 #include "platform/screen/graphics.h"
 #include "platform/core/machine.h"
@@ -75,20 +76,6 @@ void settle_sample_rate()
     free_sample_buffer();
     resync_dos_clock();
     dos_exit(0);
-}
-
-void draw_frame()
-{
-    static const char title[] = "\x04 Sonivex Version 1.0 \x04";
-    graph_set_fill_colour(8);
-    graph_bar(0, 0, SCREEN_W - 1, SCREEN_H - 1);
-    graph_set_colour(9);
-    graph_rectangle(0, 0, SCREEN_W - 1, SCREEN_H - 1);
-    graph_line(0, 14, SCREEN_W - 1, 14);
-    graph_set_colour(0);
-    graph_text(222, 5, title);
-    graph_set_colour(15);
-    graph_text(220, 4, title);
 }
 
 [[noreturn]] void editor_run()

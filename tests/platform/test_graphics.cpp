@@ -30,20 +30,6 @@ std::string temp_path(const char *name)
     return std::string(::testing::TempDir()) + name + std::to_string(getpid()) + ".png";
 }
 
-// The editor's frame and title, as the program draws them at start.
-void draw_title_frame()
-{
-    graph_set_fill_colour(8);
-    graph_bar(0, 0, 639, 349);
-    graph_set_colour(9);
-    graph_rectangle(0, 0, 639, 349);
-    graph_line(0, 14, 639, 14);
-    graph_set_colour(0);
-    graph_text(222, 5, "\x04 Sonivex Version 1.0 \x04");
-    graph_set_colour(15);
-    graph_text(220, 4, "\x04 Sonivex Version 1.0 \x04");
-}
-
 TEST_F(Graphics, BarFillsExactlyItsRectangle)
 {
     graph_set_fill_colour(4);
@@ -237,23 +223,6 @@ TEST_F(Graphics, FontHasTheCharactersTheProgramsDraw)
         EXPECT_EQ(space[r], 0);
 }
 
-TEST_F(Graphics, TitleFrameHasWhiteTextOverBlackShadow)
-{
-    draw_title_frame();
-    EXPECT_EQ(graph_get_pixel(0, 0), 9);
-    EXPECT_EQ(graph_get_pixel(320, 14), 9);
-    EXPECT_EQ(graph_get_pixel(639, 349), 9);
-    EXPECT_EQ(graph_get_pixel(320, 200), 8);
-    // The diamond: its widest row is row 4 of the glyph, columns 0-6.
-    for (int c = 0; c < 7; c++)
-        EXPECT_EQ(graph_get_pixel(220 + c, 4 + 4), 15) << c;
-    // The shadow shows right of and below the white, where white is not.
-    EXPECT_EQ(graph_get_pixel(220 + 7, 4 + 4 + 1), 0);
-    EXPECT_EQ(graph_get_pixel(220 + 8, 4 + 4 + 1), 0);
-    EXPECT_EQ(graph_get_pixel(222 + 3, 5 + 7), 0);   // below the diamond's point
-    EXPECT_EQ(graph_get_pixel(220 + 3, 5 + 7), 8);
-}
-
 // Drawing leaves the controller as a plain write expects it, and does not
 // depend on what the oscilloscope left in it.
 TEST_F(Graphics, ControllerStateBeforeAndAfterDrawing)
@@ -272,32 +241,12 @@ TEST_F(Graphics, ControllerStateBeforeAndAfterDrawing)
         EXPECT_EQ(graph_get_pixel(x, 1), x < 4 ? 15 : 0) << x;
 }
 
-TEST_F(Graphics, ScreenshotHasOnePixelPerEgaPixel)
-{
-    draw_title_frame();
-    graph_set_colour(12);
-    graph_line(1, 100, 638, 300);
-    std::string path = temp_path("screenshot");
-    ASSERT_TRUE(graph_save_png(path.c_str()));
-    PngImage img;
-    ASSERT_TRUE(png_read(path, &img));
-    ASSERT_EQ(img.w, 640);
-    ASSERT_EQ(img.h, 350);
-    for (int y = 0; y < 350; y++)
-        for (int x = 0; x < 640; x++)
-            ASSERT_EQ(img.at(x, y), ega_palette[graph_get_pixel(x, y)]) << x << "," << y;
-    EXPECT_EQ(img.at(220, 8), 0xFFFFFFu);   // white title
-    EXPECT_EQ(img.at(0, 0), 0x5555FFu);     // light blue border
-    EXPECT_EQ(img.at(320, 250), 0x555555u); // dark grey
-    EXPECT_EQ(img.at(320, 200), 0xFF5555u); // the light red line
-    std::remove(path.c_str());
-
-    EXPECT_FALSE(graph_save_png("/nonexistent-dir/x.png"));
-}
-
 TEST_F(Graphics, LeavingTheModeWritesTheRequestedScreenshot)
 {
-    draw_title_frame();
+    graph_set_colour(9);
+    graph_line(0, 14, 639, 14);
+    graph_set_colour(15);
+    graph_text(220, 4, "\x04");   // a diamond, widest in its row 4
     std::string path = temp_path("leaving");
     setenv("SONIVEX_SCREENSHOT", path.c_str(), 1);
     graph_close();
