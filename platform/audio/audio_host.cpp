@@ -40,11 +40,12 @@ constexpr uint64_t CAPTURE_RING = 65536;    // capture ring, frames (power of tw
 constexpr uint64_t STALL_NS = 500000000;
 constexpr uint64_t START_NS = 3000000000;
 // A recording source file is used up to this length (its memory is bounded).
-constexpr uint64_t FILE_IN_MAX_FRAMES = uint64_t(20) * 60 * MIX_RATE;
+constexpr uint64_t FILE_IN_MAX_SECONDS = 20 * 60;
 constexpr size_t FILE_IN_MAX_SAMPLES = size_t(32) << 20;
-// A pause this long between reads of the file source pauses the file too,
-// so each recording goes on where the last one stopped.
-constexpr uint64_t FILE_IN_GAP = MIX_RATE / 4;
+// A pause this long between reads of the recording source starts a new
+// recording: the file goes on where the last one stopped, the capture
+// device from what it has just heard.
+constexpr vclock SOURCE_GAP = PIT_HZ / 4;
 
 bool is_open;
 bool fast_clock;
@@ -65,19 +66,32 @@ std::atomic<uint64_t> write_pos, read_pos;
 int16_t held;                        // the callback's last frame
 uint64_t seen_read_pos, seen_ns;     // when read_pos last moved (CPU thread)
 
-// Recording from a file: converted to 48 kHz mono 8-bit at open.
-bool file_in_used;                   // a file was named, readable or not
-std::vector<uint8_t> file_in;
-bool file_in_reading;                // read at least once
-uint64_t file_in_base;               // frame number of file sample 0
-uint64_t file_in_last;               // last frame read
+// Where the recording source stands: source sample `index` lies at virtual
+// time `time`, and the source runs on at its own rate from there, so the ADC
+// reads it at the exact instant of its conversion.
+struct SourceClock {
+    bool running;        // read at least once
+    vclock time;         // the anchor
+    uint64_t index;      // the source sample at the anchor
+    vclock last;         // the last time read
+};
 
-// Recording from the card's capture device, opened on first use.
+// Recording from a file: its samples mixed to mono, at the file's own rate.
+bool file_in_used;                   // a file was named, readable or not
+std::vector<int16_t> file_in;
+uint32_t file_in_rate;
+SourceClock file_clock;
+
+// Recording from the host's capture device, opened on first use: 16-bit
+// mono at the device's own rate into a ring counted in captured samples.
 bool capture_tried;
+bool capture_sdl;                    // the capture side initialised SDL audio
 SDL_AudioDeviceID in_dev;
-std::atomic<uint8_t> capture_ring[CAPTURE_RING];
+uint32_t capture_rate;
+uint64_t capture_margin;             // samples a new recording starts behind the newest
+std::atomic<int16_t> capture_ring[CAPTURE_RING];
 std::atomic<uint64_t> captured;
-uint64_t capture_base;               // output frame at capture frame 0, plus the delay
+SourceClock capture_clock;
 
 uint64_t now_ns()
 {
@@ -110,11 +124,12 @@ void SDLCALL play_callback(void *, Uint8 *stream, int len)
 
 void SDLCALL capture_callback(void *, Uint8 *stream, int len)
 {
+    const int16_t *in = reinterpret_cast<const int16_t *>(stream);
+    uint64_t n = uint64_t(len) / 2;
     uint64_t c = captured.load(std::memory_order_relaxed);
-    for (int i = 0; i < len; i++)
-        capture_ring[(c + uint64_t(i)) & (CAPTURE_RING - 1)].store(stream[i],
-                                                                   std::memory_order_relaxed);
-    captured.store(c + uint64_t(len), std::memory_order_release);
+    for (uint64_t i = 0; i < n; i++)
+        capture_ring[(c + i) & (CAPTURE_RING - 1)].store(in[i], std::memory_order_relaxed);
+    captured.store(c + n, std::memory_order_release);
 }
 
 // Both directions: 48 kHz mono in card-buffer steps.
@@ -219,8 +234,8 @@ void push_card(const int16_t *frames, size_t n)
     }
 }
 
-// Converts the recording file to 48 kHz mono 8-bit (channels averaged,
-// linear interpolation between source samples).
+// Reads the recording file as 16-bit mono at its own rate (channels
+// averaged); the ADC interpolates it at the instant of each conversion.
 void load_file_in(const char *path)
 {
     WavAudio a;
@@ -231,75 +246,136 @@ void load_file_in(const char *path)
         return;
     }
     uint64_t n = a.frames();
+    uint64_t max_frames = FILE_IN_MAX_SECONDS * uint64_t(a.rate);
+    if (a.cut_short || n > max_frames) {
+        if (n > max_frames)
+            n = max_frames;
+        fprintf(stderr, "%s: %s: only its first %llu seconds are used for recording\n",
+                program_invocation_short_name, path,
+                static_cast<unsigned long long>(n / uint64_t(a.rate)));
+    }
     int ch = a.channels;
-    auto mono = [&](uint64_t i) {
+    file_in.resize(size_t(n));
+    for (uint64_t i = 0; i < n; i++) {
         int32_t sum = 0;
         for (int c = 0; c < ch; c++)
             sum += a.samples[i * ch + c];
-        return int64_t(sum / ch) + 32768;   // 0..65535
-    };
-    uint64_t out_n = (n * MIX_RATE + uint64_t(a.rate) - 1) / uint64_t(a.rate);
-    if (a.cut_short || out_n > FILE_IN_MAX_FRAMES) {
-        if (out_n > FILE_IN_MAX_FRAMES)
-            out_n = FILE_IN_MAX_FRAMES;
-        fprintf(stderr, "%s: %s: only its first %llu seconds are used for recording\n",
-                program_invocation_short_name, path,
-                static_cast<unsigned long long>(out_n / MIX_RATE));
+        file_in[i] = int16_t(sum / ch);
     }
-    file_in.resize(size_t(out_n));
-    for (uint64_t k = 0; k < out_n; k++) {
-        uint64_t pos = k * uint64_t(a.rate);
-        uint64_t i = pos / MIX_RATE, frac = pos % MIX_RATE;
-        int64_t s0 = mono(i), s1 = i + 1 < n ? mono(i + 1) : s0;
-        int64_t v = (s0 * int64_t(MIX_RATE - frac) + s1 * int64_t(frac) + MIX_RATE / 2) / MIX_RATE;
-        file_in[k] = wav_sample_u8(int32_t(v - 32768));
-    }
+    file_in_rate = uint32_t(a.rate);
 }
 
-uint8_t capture_from_file(uint64_t frame)
+// The source position at time t as a sample index and a fraction of PIT_HZ.
+// A read after a pause (or the first) anchors the clock: sample `next` is
+// then heard at t.
+bool source_position(SourceClock &sc, uint32_t rate, vclock t, uint64_t next,
+                     uint64_t &index, uint32_t &frac)
 {
-    if (!file_in_reading || frame > file_in_last + FILE_IN_GAP) {
-        // Start, or resume after a pause, with the next unread sample.
-        uint64_t next = file_in_reading ? file_in_last - file_in_base + 1 : 0;
-        file_in_base = frame - next;
-        file_in_reading = true;
+    if (!sc.running || t > sc.last + SOURCE_GAP) {
+        sc.running = true;
+        sc.time = t;
+        sc.index = next;
     }
-    if (frame > file_in_last)
-        file_in_last = frame;
-    if (frame < file_in_base || frame - file_in_base >= file_in.size())
+    if (t > sc.last)
+        sc.last = t;
+    if (t < sc.time)
+        return false;
+    unsigned __int128 p = (unsigned __int128)(t - sc.time) * rate;
+    index = sc.index + uint64_t(p / PIT_HZ);
+    frac = uint32_t(p % PIT_HZ);
+    return true;
+}
+
+// Linear interpolation between two 16-bit samples, as an 8-bit level.
+uint8_t level_between(int16_t a, int16_t b, uint32_t frac)
+{
+    int64_t v = int64_t(a) * (PIT_HZ - frac) + int64_t(b) * frac;
+    return wav_sample_u8(int32_t(v >= 0 ? (v + PIT_HZ / 2) / PIT_HZ : -((-v + PIT_HZ / 2) / PIT_HZ)));
+}
+
+uint8_t capture_from_file(vclock t)
+{
+    // A new recording goes on with the sample after the last one read.
+    uint64_t next = 0;
+    if (file_clock.running) {
+        unsigned __int128 p = (unsigned __int128)(file_clock.last - file_clock.time) * file_in_rate;
+        next = file_clock.index + uint64_t(p / PIT_HZ) + 1;
+    }
+    uint64_t i;
+    uint32_t frac;
+    if (!source_position(file_clock, file_in_rate, t, next, i, frac) || i >= file_in.size())
         return 128;
-    return file_in[frame - file_in_base];
+    int16_t a = file_in[i];
+    return level_between(a, i + 1 < file_in.size() ? file_in[i + 1] : a, frac);
+}
+
+void no_capture(const char *why)
+{
+    fprintf(stderr, "%s: no recording device (%s); recording silence (SONIVEX_AUDIO_IN=file.wav "
+                    "records from a file)\n",
+            program_invocation_short_name, why);
 }
 
 void open_capture()
 {
     capture_tried = true;
-    SDL_AudioSpec want = mono_spec(AUDIO_U8, capture_callback), have{};
-    in_dev = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
-    if (!in_dev) {
-        fprintf(stderr, "%s: no recording device (%s); recording silence\n",
-                program_invocation_short_name, SDL_GetError());
+    if (fast_clock) {
+        no_capture("the fast clock runs ahead of any real one");
         return;
     }
+    int saved = quiet_stderr();
+    if (!sdl_audio && !capture_sdl) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            restore_stderr(saved);
+            no_capture(SDL_GetError());
+            return;
+        }
+        capture_sdl = true;
+    }
+    const char *name = machine_config.capture_device.empty()
+                           ? nullptr : machine_config.capture_device.c_str();
+    SDL_AudioSpec want = mono_spec(AUDIO_S16SYS, capture_callback), have{};
+    in_dev = SDL_OpenAudioDevice(name, 1, &want, &have,
+                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    restore_stderr(saved);
+    if (!in_dev) {
+        std::string why = SDL_GetError();
+        if (name) {
+            why = std::string("\"") + name + "\" not among:";
+            for (int i = 0; i < SDL_GetNumAudioDevices(1); i++)
+                why += std::string(" \"") + SDL_GetAudioDeviceName(i, 1) + "\"";
+        }
+        no_capture(why.c_str());
+        return;
+    }
+    capture_rate = uint32_t(have.freq);
+    // A recording starts this far behind the newest captured sample, so
+    // that the machine, running up to its lead ahead of the card, still
+    // finds the samples it asks for already there.
+    capture_margin = lead * capture_rate / MIX_RATE + 2 * uint64_t(have.samples);
     captured.store(0);
-    // Capture frame 0 is heard about when the card plays the frame it is at
-    // now; reading it a little later than the machine's own time leaves room
-    // for the machine's lead and the capture buffers.
-    capture_base = read_pos.load() + lead + 2 * uint64_t(have.samples);
+    capture_clock = SourceClock();
     SDL_PauseAudioDevice(in_dev, 0);
 }
 
-uint8_t capture_from_card(uint64_t frame)
+uint8_t capture_from_card(vclock t)
 {
     if (!capture_tried)
         open_capture();
-    if (!in_dev || frame < capture_base)
+    if (!in_dev)
         return 128;
-    uint64_t i = frame - capture_base;
     uint64_t c = captured.load(std::memory_order_acquire);
-    if (i >= c || i + CAPTURE_RING - 4 * BUFFER_FRAMES < c)
-        return 128;   // not captured yet, or long overwritten
-    return capture_ring[i & (CAPTURE_RING - 1)].load(std::memory_order_relaxed);
+    uint64_t next = c > capture_margin ? c - capture_margin : 0;
+    uint64_t i;
+    uint32_t frac;
+    if (!source_position(capture_clock, capture_rate, t, next, i, frac))
+        return 128;
+    // Not captured yet, or about to be overwritten: silence, never old sound.
+    if (i + 1 >= c || i + CAPTURE_RING < c + 4 * BUFFER_FRAMES)
+        return 128;
+    return level_between(capture_ring[i & (CAPTURE_RING - 1)].load(std::memory_order_relaxed),
+                         capture_ring[(i + 1) & (CAPTURE_RING - 1)].load(std::memory_order_relaxed),
+                         frac);
 }
 
 }  // namespace
@@ -347,6 +423,10 @@ void audio_host_close()
         SDL_CloseAudioDevice(in_dev);
         in_dev = 0;
     }
+    if (capture_sdl) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        capture_sdl = false;
+    }
     capture_tried = false;
     if (sdl_audio) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -358,8 +438,7 @@ void audio_host_close()
     file_in_used = false;
     file_in.clear();
     file_in.shrink_to_fit();
-    file_in_reading = false;
-    file_in_last = 0;
+    file_clock = SourceClock();
 }
 
 void audio_host_push(const int16_t *frames, size_t n)
@@ -397,15 +476,13 @@ int audio_host_ms_until(uint64_t frame)
     return ms < 1 ? 1 : ms > 1000 ? 1000 : int(ms);
 }
 
-uint8_t audio_host_capture(uint64_t frame)
+uint8_t audio_host_capture(vclock t)
 {
     if (!is_open)
         return 128;
     if (file_in_used)
-        return capture_from_file(frame);
-    if (out_mode == OUT_CARD)
-        return capture_from_card(frame);
-    return 128;
+        return capture_from_file(t);
+    return capture_from_card(t);
 }
 
 uint64_t audio_host_wake_frames()

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "platform/core/vtime.h"
 
 // Opens the output named by machine_config (card, file, or discard) and the
 // capture source. Never fails: with no usable card it falls back to the wall
@@ -27,6 +28,11 @@ int audio_host_ms_until(uint64_t frame);
 // included; frame_limit() less the lead. UINT64_MAX with the fast clock.
 uint64_t audio_host_frames_played();
 
-// Capture: the recorded level (0..255, 128 = silence) of input frame n
-// (48 kHz, counted like output frames). 128 when no source is open.
-uint8_t audio_host_capture(uint64_t frame);
+// Capture: the recording source's level (0..255, 128 = silence) as the ADC
+// would sample it at virtual time t, interpolated between the source's own
+// samples: SONIVEX_AUDIO_IN, else the host's capture device (SONIVEX_CAPTURE
+// names one; opened on the first read). A read after a pause of a quarter
+// second starts a new recording: the file goes on where the last one
+// stopped. 128 with no source (said once on stderr), and for a sample the
+// device has not captured yet.
+uint8_t audio_host_capture(vclock t);

@@ -280,5 +280,5 @@ void mix_reset()
 
 uint8_t capture_sample_at(vclock t)
 {
-    return audio_host_capture(frame_holding(t));
+    return audio_host_capture(t);
 }

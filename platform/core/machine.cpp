@@ -142,6 +142,8 @@ void machine_config_from_env()
         machine_config.audio_out = v;
     if (const char *v = std::getenv("SONIVEX_AUDIO_IN"))
         machine_config.audio_in = v;
+    if (const char *v = std::getenv("SONIVEX_CAPTURE"))
+        machine_config.capture_device = v;
 }
 
 void machine_power_on()

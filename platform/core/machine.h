@@ -21,6 +21,7 @@ struct MachineConfig {
     ClockMode clock = CLOCK_REAL;
     std::string audio_out;           // SONIVEX_AUDIO_OUT: WAV file instead of the card
     std::string audio_in;            // SONIVEX_AUDIO_IN: WAV file as recording source
+    std::string capture_device;      // SONIVEX_CAPTURE: the capture device by name
     bool audio_discard = false;      // no sound at all (unit tests)
 };
 
@@ -30,7 +31,7 @@ extern MachineConfig machine_config;
 // SONIVEX_BLASTER ("A220 I7 [T3]", "none"), SONIVEX_LPT (0-2), SONIVEX_EMS
 // (KB, 0 = none), SONIVEX_MOUSE (0/1), SONIVEX_FLOPPIES (0-2),
 // SONIVEX_DOS_MEMORY (KB), SONIVEX_CLOCK (fast), SONIVEX_AUDIO_OUT,
-// SONIVEX_AUDIO_IN. A bad value gets a message on stderr and the default.
+// SONIVEX_AUDIO_IN, SONIVEX_CAPTURE. A bad value gets a message on stderr and the default.
 void machine_config_from_env();
 
 // Builds the machine from machine_config: memory, vectors, BIOS, devices,

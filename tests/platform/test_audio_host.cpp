@@ -9,6 +9,7 @@
 #include "platform/audio/mixer.h"
 #include "platform/audio/wav.h"
 
+#include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -148,48 +149,154 @@ TEST_F(AudioHost, DummyCardTakesFramesAndRecordsSilence)
     audio_host_close();
 }
 
-TEST_F(AudioHost, RecordingFileStartsWhenFirstReadAndPausesBetweenRecordings)
+// At 59659 Hz a source sample lasts exactly 20 clocks.
+constexpr int EXACT_RATE = PIT_HZ / 20;
+
+TEST_F(AudioHost, RecordingFileIsSampledAtTheInstantOfEachConversion)
 {
+    // 8-bit levels 0, 4, 8 ... 252 as 16-bit, then full scale both ways and
+    // silence.
     std::vector<int> samples;
-    for (int i = 0; i < 100; i++)
-        samples.push_back(10 + 2 * i);
-    write_input(48000, 1, 8, samples);
+    for (int k = 0; k < 64; k++)
+        samples.push_back(uint16_t((4 * k - 128) * 256));
+    for (int v : {32767, -32768, 0})
+        samples.push_back(uint16_t(v));
+    write_input(EXACT_RATE, 1, 16, samples);
     machine_config.clock = CLOCK_FAST;
     machine_config.audio_discard = true;
     machine_config.audio_in = in_path;
     audio_host_open();
 
-    // Frame 2400 lies exactly on clock 59659; the next frame 24.86 clocks on.
-    EXPECT_EQ(capture_sample_at(59659), 10);
-    EXPECT_EQ(capture_sample_at(59659 + 25), 12);
-    for (int i = 2; i < 50; i++)
-        ASSERT_EQ(audio_host_capture(2400 + uint64_t(i)), 10 + 2 * i);
-    // A second recording much later goes on with the next sample.
-    EXPECT_EQ(audio_host_capture(200000), 110);
-    EXPECT_EQ(audio_host_capture(200049), 10 + 2 * 99);
-    EXPECT_EQ(audio_host_capture(200050), 128);   // past the end: silence
-    EXPECT_EQ(audio_host_capture(10), 128);       // before the start
+    // The first read meets the file's first sample, whenever it comes.
+    const vclock t0 = 123457;
+    EXPECT_EQ(capture_sample_at(t0), 0);
+    EXPECT_EQ(capture_sample_at(t0 + 10), 2) << "halfway between two samples";
+    EXPECT_EQ(capture_sample_at(t0 + 15), 3);
+    for (int k = 1; k <= 40; k++)
+        ASSERT_EQ(capture_sample_at(t0 + 20 * vclock(k)), 4 * k) << k;
+    // A second recording a second later goes on with the next sample.
+    const vclock t1 = t0 + 800 + PIT_HZ;
+    for (int k = 41; k < 64; k++)
+        ASSERT_EQ(capture_sample_at(t1 + 20 * vclock(k - 41)), 4 * k) << k;
+    EXPECT_EQ(capture_sample_at(t1 + 20 * 23), 255) << "full scale up";
+    EXPECT_EQ(capture_sample_at(t1 + 20 * 24), 0) << "full scale down";
+    EXPECT_EQ(capture_sample_at(t1 + 20 * 25), 128) << "the last sample, silence";
+    EXPECT_EQ(capture_sample_at(t1 + 20 * 26), 128) << "past the end";
 }
 
-TEST_F(AudioHost, RecordingFileIsMixedToMonoAndResampledTo48k)
+TEST_F(AudioHost, RecordingFileChannelsAreAveraged)
 {
-    // 16-bit stereo at 24 kHz: channels average to 64 + 2k (as 8-bit), and
-    // every second frame falls halfway between two source samples.
     std::vector<int> samples;
     for (int k = 0; k < 20; k++) {
         int mono = (64 + 2 * k - 128) * 256;
-        samples.push_back(mono + 300);
-        samples.push_back(mono - 300);
+        samples.push_back(uint16_t(mono + 3000));
+        samples.push_back(uint16_t(mono - 3000));
     }
-    write_input(24000, 2, 16, samples);
+    write_input(EXACT_RATE, 2, 16, samples);
     machine_config.clock = CLOCK_FAST;
     machine_config.audio_discard = true;
     machine_config.audio_in = in_path;
     audio_host_open();
-    for (int f = 0; f < 39; f++)
-        ASSERT_EQ(audio_host_capture(uint64_t(f)), 64 + f) << "frame " << f;
-    EXPECT_EQ(audio_host_capture(39), 64 + 38);   // the last sample held
-    EXPECT_EQ(audio_host_capture(40), 128);
+    for (int k = 0; k < 20; k++)
+        ASSERT_EQ(capture_sample_at(1000 + 20 * vclock(k)), 64 + 2 * k) << k;
+}
+
+// Runs the capture device through SDL's disk driver, which records from a
+// raw file at the real pace.
+class CaptureDevice : public AudioHost {
+protected:
+    std::string raw_in = test_temp_prefix() + "capture_in.raw";
+    std::string raw_out = test_temp_prefix() + "capture_out.raw";
+
+    void SetUp() override
+    {
+        AudioHost::SetUp();
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILEIN", raw_in.c_str(), 1);
+        setenv("SDL_DISKAUDIOFILE", raw_out.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        AudioHost::TearDown();
+        unsetenv("SDL_DISKAUDIOFILEIN");
+        unsetenv("SDL_DISKAUDIOFILE");
+        std::remove(raw_in.c_str());
+        std::remove(raw_out.c_str());
+    }
+};
+
+TEST_F(CaptureDevice, RecordsWhatTheDeviceHeardAndSilenceWhereItHeardNothingYet)
+{
+    // Two seconds of 16-bit 48 kHz levels rising and falling by one between
+    // 129 and 228: never silence.
+    std::vector<int16_t> heard(2 * 48000);
+    for (size_t k = 0; k < heard.size(); k++) {
+        int up = int(k % 198);
+        heard[k] = int16_t((129 + (up < 99 ? up : 198 - up) - 128) * 256);
+    }
+    FILE *f = fopen(raw_in.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fwrite(heard.data(), 2, heard.size(), f);
+    fclose(f);
+    machine_config.audio_discard = true;   // the wall clock
+    ::testing::internal::CaptureStderr();
+    audio_host_open();
+    int opening = capture_sample_at(0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(opening, 128) << "the device just opened has heard nothing yet";
+    SDL_Delay(300);
+
+    // A recording after the pause starts behind what the device has heard
+    // and reads it sample by sample (25 clocks, a little over one 48 kHz
+    // sample: each read moves one level on, or two, or stays at a turn).
+    const vclock t0 = PIT_HZ;
+    int prev = capture_sample_at(t0);
+    int still = 0;
+    for (int k = 1; k < 400; k++) {
+        int v = capture_sample_at(t0 + 25 * vclock(k));
+        ASSERT_TRUE(v >= 129 && v <= 228 && std::abs(v - prev) <= 2) << k << ": " << prev << " " << v;
+        still += v == prev;
+        prev = v;
+    }
+    EXPECT_LT(still, 10);
+    // Reading on faster than the device hears runs out of sound: silence,
+    // never old samples.
+    vclock t = t0 + 25 * 400;
+    int v = 0;
+    for (int k = 0; k < 20 && v != 128; k++) {
+        t += PIT_HZ / 8;
+        v = capture_sample_at(t);
+    }
+    EXPECT_EQ(v, 128);
+}
+
+TEST_F(CaptureDevice, EveryWayToHaveNoRecordingDeviceSaysWhyOnceAndGivesSilence)
+{
+    struct Case {
+        const char *driver;
+        const char *device;
+        ClockMode clock;
+        const char *why;
+    } cases[] = {
+        {"no-such-driver", "", CLOCK_REAL, "no recording device ("},
+        {"disk", "no such microphone", CLOCK_REAL, "\"no such microphone\" not among:"},
+        {"disk", "", CLOCK_FAST, "the fast clock"},
+    };
+    for (const Case &c : cases) {
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        machine_config.audio_discard = true;
+        machine_config.clock = c.clock;
+        machine_config.capture_device = c.device;
+        audio_host_open();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(capture_sample_at(1000), 128);
+        EXPECT_EQ(capture_sample_at(PIT_HZ * 3), 128);
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.why), std::string::npos) << err;
+        EXPECT_NE(err.find("recording silence"), std::string::npos) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        audio_host_close();
+    }
 }
 
 TEST_F(AudioHost, UnreadableRecordingFileGivesOneMessageAndSilence)
@@ -207,8 +314,8 @@ TEST_F(AudioHost, UnreadableRecordingFileGivesOneMessageAndSilence)
     EXPECT_NE(err.find(in_path), std::string::npos) << err;
     EXPECT_NE(err.find("recording silence"), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-    EXPECT_EQ(audio_host_capture(0), 128);
-    EXPECT_EQ(audio_host_capture(5000), 128);
+    EXPECT_EQ(capture_sample_at(0), 128);
+    EXPECT_EQ(capture_sample_at(5000), 128);
 }
 
 }  // namespace

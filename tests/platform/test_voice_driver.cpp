@@ -210,10 +210,9 @@ TEST_F(VoiceDriver, RecordingSamplesTheSourceAtTheRequestedRate)
     ASSERT_EQ(call(7, 8000, buf.data(), 300, 0), 0);
     vtime_advance_to(vtime_now() + micros(50000));
     ASSERT_EQ(ctv_status, 0);
-    for (int i = 0; i < 293; i++) {
-        int v = buf[6 + i];
-        EXPECT_TRUE(v == i % 256 || v == (i + 255) % 256) << i << ": " << v;
-    }
+    // Up to where the ramp jumps back from 255 to 0.
+    for (int i = 0; i < 256; i++)
+        EXPECT_EQ(buf[6 + i], i) << i;
 }
 
 TEST_F(VoiceDriver, StoppedRecordingHeaderTellsWhatWasRecorded)

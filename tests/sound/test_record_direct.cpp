@@ -10,6 +10,7 @@
 #include "platform/bios/bios.h"
 #include "platform/chips/kbc.h"
 #include "platform/chips/pit.h"
+#include "platform/chips/sound_blaster.h"
 #include "platform/core/ports.h"
 #include "platform/audio/wav.h"
 #include "platform/chips/io_ports.h"
@@ -18,9 +19,12 @@
 namespace {
 
 uint16_t divisor_while_recording;
-void note_divisor()
+uint8_t masks_while_recording[2];
+void note_divisor_and_masks()
 {
     pit_count_written(0, &divisor_while_recording);
+    masks_while_recording[0] = inportb(0x21);
+    masks_while_recording[1] = inportb(0xA1);
 }
 
 void press_key() { kbc_send(0x1E); }
@@ -51,9 +55,11 @@ TEST_F(RecordDirect, FillsTheBlockAtTheRecordingRateAndPutsEverythingBack)
     outportb(PIC2_MASK, 0xE5);
     const uint8_t master = inportb(PIC1_MASK), slave = inportb(PIC2_MASK);
     const far_ptr int08 = getvect(0x08), int09 = getvect(0x09);
-    at(5000, note_divisor);
+    at(5000, note_divisor_and_masks);
     EXPECT_EQ(record_direct(200, 8000, buffer.data() + 50), 0);
     EXPECT_EQ(divisor_while_recording, 149);
+    EXPECT_EQ(masks_while_recording[0], 0xFC) << "only the timer and the keyboard";
+    EXPECT_EQ(masks_while_recording[1], 0xFF);
     for (int i = 0; i < 300; i++)
         EXPECT_EQ(buffer[i], i >= 50 && i < 250 ? 128 : 0x11) << i;
     EXPECT_EQ(inportb(PIC1_MASK), master);
@@ -64,6 +70,11 @@ TEST_F(RecordDirect, FillsTheBlockAtTheRecordingRateAndPutsEverythingBack)
     ASSERT_TRUE(pit_count_written(0, &count));
     EXPECT_EQ(count, 65535);
     EXPECT_EQ(playback_state(), PLAY_IDLE);
+    // The DSP was reset and its speaker is on: a direct output is heard.
+    EXPECT_EQ(inportb(0x22E) & 0x80, 0) << "no answer left waiting";
+    ASSERT_EQ(dsp_write_at(0x220, 0x10), 0);
+    ASSERT_EQ(dsp_write_at(0x220, 0x40), 0);
+    EXPECT_EQ(blaster_output_level(), 0x40);
 }
 
 TEST_F(RecordDirect, KeyPressKeepsWhatWasRecordedAndTheRestOfTheBlock)
