@@ -5,11 +5,10 @@
 #include "editor/beep.h"
 #include "editor/config_block.h"
 #include "editor/editing_state.h"
+#include "editor/menu.h"
 #include "sound/ct_voice.h"
 #include "sound/sb_dsp.h"
 #include "sound/timer_devices.h"
-
-uint8_t sound_menu_marks[DEV_COUNT];
 
 static bool open_dma_device(uint16_t port)
 {
@@ -36,7 +35,7 @@ static bool open_device(int16_t device)
 int select_device(int16_t device)
 {
     if (current_device >= 0 && current_device < DEV_COUNT) {
-        sound_menu_marks[current_device] = 0;
+        sound_menu[current_device].mark = 0;
         close_device(current_device);
     }
     if (!open_device(device)) {
@@ -46,7 +45,7 @@ int select_device(int16_t device)
         return 0;
     }
     current_device = device;
-    sound_menu_marks[device] = 1;
+    sound_menu[device].mark = 1;
     set_output_device(uint16_t(device));
     return 1;
 }

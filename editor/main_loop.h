@@ -21,3 +21,11 @@ uint16_t handle_key(int key);
 uint16_t handle_extended_key(int scan);
 uint16_t handle_mouse_click(int x, int y, int buttons);
 void wait_retrace();
+
+// Ends a drawing step: the graphics controller goes back to the scope's XOR
+// drawing when the scope is on. Every drawing step begins with
+// scope_suspend() and ends here, so the timer interrupt's trace and the
+// screen code never share the controller.
+void drawing_done();
+// The window's title names the file being edited.
+void show_file_title(const char *path);

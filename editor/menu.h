@@ -58,3 +58,5 @@ void run_item_command(int index);
 uint16_t show_about();
 uint16_t choose_sample_rate();
 uint16_t rate_item();
+// The Sound menu's items: the device of the highlighted item's number.
+uint16_t choose_device();

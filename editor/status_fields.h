@@ -17,6 +17,8 @@ void print_field(int x, int y, int colour, const char *text);
 uint16_t step_status_field(int op);
 void step_selected_field(int direction);   // 0 left, 1 right
 void set_sample_rate_field(uint16_t rate);
+// The rate field as sample_rate stands, without touching a running pass.
+void show_sample_rate();
 void step_base_rate(int step);             // -1, 0 (redraw), +1
 uint16_t toggle_repeat();
 void show_free_memory();

@@ -70,6 +70,8 @@ void graph_close()
 
 bool graph_is_open() { return is_open; }
 
+void graph_set_title(const char *title) { window_set_title(title); }
+
 int graph_get_pixel(int x, int y) { return ega_pixel(x, y); }
 
 bool graph_save_png(const char *path)

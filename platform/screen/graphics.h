@@ -15,6 +15,8 @@ int graph_open();
 const char *graph_error_text(int code);
 void graph_close();          // back to text mode
 bool graph_is_open();
+// The title of the window that shows the screen (UTF-8).
+void graph_set_title(const char *title);
 
 void graph_set_colour(int colour);          // lines, rectangles, text
 void graph_set_write_mode(int mode);        // lines and rectangles

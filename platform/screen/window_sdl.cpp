@@ -355,6 +355,12 @@ int window_open(char *why, int why_size)
     return GRAPH_OK;
 }
 
+void window_set_title(const char *title)
+{
+    if (window)
+        SDL_SetWindowTitle(window, title);
+}
+
 void window_close()
 {
     if (host_input() == &window_input)

@@ -12,6 +12,8 @@ int window_open(char *why, int why_size);
 // Destroys it and gives the input back to the previous source (the terminal).
 void window_close();
 bool window_is_open();
+// The window's title bar text (nothing without a window).
+void window_set_title(const char *title);
 
 // Where the 640x350 picture goes in an output of out_w x out_h pixels:
 // sharp is the largest whole multiple that fits (scaled down only when even

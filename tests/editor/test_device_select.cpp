@@ -5,6 +5,7 @@
 #include "editor/beep.h"
 #include "editor/config_block.h"
 #include "editor/device_select.h"
+#include "editor/menu.h"
 #include "editor/editing_state.h"
 #include "sound/output_module.h"
 #include "platform/core/machine.h"
@@ -26,10 +27,17 @@ protected:
         config.sb_port_digit = 2;
         current_device = -1;
         dma_active = 0;
-        std::fill(std::begin(sound_menu_marks), std::end(sound_menu_marks), 0);
+        for (int d = 0; d < DEV_COUNT; d++)
+            sound_menu[d].mark = 0;
     }
 
-    static int marks() { return std::count(std::begin(sound_menu_marks), std::end(sound_menu_marks), 1); }
+    static int marks()
+    {
+        int n = 0;
+        for (int d = 0; d < DEV_COUNT; d++)
+            n += sound_menu[d].mark == 1;
+        return n;
+    }
 
     static bool speaker_in_sample_mode()
     {
@@ -43,7 +51,7 @@ TEST_F(DeviceSelect, EachDeviceOpensAndCarriesTheOnlyMark)
         SCOPED_TRACE(d);
         EXPECT_EQ(select_device(d), 1);
         EXPECT_EQ(current_device, d);
-        EXPECT_EQ(sound_menu_marks[d], 1);
+        EXPECT_EQ(sound_menu[d].mark, 1);
         EXPECT_EQ(marks(), 1);
         EXPECT_EQ(snd.device, d);
         EXPECT_EQ(dma_active, d == DEV_SB_DMA);
@@ -89,7 +97,7 @@ TEST_F(DeviceSelect, DeviceThatDoesNotAnswerFallsBackToSpeakerA)
         ASSERT_EQ(select_device(DEV_SPEAKER_B), 1);
         EXPECT_EQ(select_device(c.device), 0);
         EXPECT_EQ(current_device, DEV_SPEAKER_A);
-        EXPECT_EQ(sound_menu_marks[DEV_SPEAKER_A], 1);
+        EXPECT_EQ(sound_menu[DEV_SPEAKER_A].mark, 1);
         EXPECT_EQ(marks(), 1);
         EXPECT_EQ(snd.device, DEV_SPEAKER_A);
         EXPECT_EQ(dma_active, 0);
