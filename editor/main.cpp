@@ -10,6 +10,7 @@
 #include "editor/dma_block_play.h"
 #include "editor/editing_state.h"
 #include "editor/main_loop.h"
+#include "editor/screen_frame.h"
 #include "editor/sound_file_load.h"
 #include "editor/start_errors.h"
 #include "editor/title_frame.h"
@@ -85,7 +86,7 @@ void settle_sample_rate()
         std::printf("Graphics: %s\n", graph_error_text(status));
         dos_exit(1);
     }
-    draw_frame();
+    draw_screen_frame();
     dos_harderr(on_critical_error);
 
     int drive = dos_getdisk();

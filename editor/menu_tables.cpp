@@ -39,12 +39,12 @@ menu_item top_menu[] = {
 };
 
 menu_item file_menu[] = {
-    {"Select File", 2, 3, 0, 0, nullptr /* select_file */},
-    {"Open Path/File", 2, 4, 0, 0, nullptr /* open_path_dialog */},
+    {"Select File", 2, 3, 0, 0, select_file},
+    {"Open Path/File", 2, 4, 0, 0, open_path_dialog},
     {"Sample Rate", 2, 5, 7, 0, choose_sample_rate},
     {"Exit", 2, 6, 1, 0, confirm_exit},
-    {"Save As VOC", 18, 3, 8, 0, nullptr /* save_as_voc */},
-    {"Save As Raw", 18, 4, 10, 0, nullptr /* save_as_raw */},
+    {"Save As VOC", 18, 3, 8, 0, save_as_voc},
+    {"Save As Raw", 18, 4, 10, 0, save_as_raw},
     {nullptr, 0, 0, TOP_FILE, 0, nullptr},
 };
 
@@ -73,7 +73,7 @@ menu_item block_menu[] = {
     {"Volume", 22, 3, 0, 0, nullptr /* block_volume */},
     {"Reverse", 22, 4, 0, 0, nullptr /* block_reverse */},
     {"Amigafy", 22, 5, 0, 0, nullptr /* block_amigafy */},
-    {"Write", 22, 6, 0, 0, nullptr /* block_write */},
+    {"Write", 22, 6, 0, 0, block_write},
     {"Max Volume", 31, 3, 0, 0, nullptr /* block_max_volume */},
     {"Echo Effect", 31, 4, 0, 0, nullptr /* block_echo */},
     {"Sample Rate", 31, 5, 0, 0, nullptr /* block_rate_convert */},

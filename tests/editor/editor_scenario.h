@@ -16,7 +16,8 @@
 // run_editor() runs main_loop once, from the start screen until the
 // timeline is over, then ends it as a break would. open_editor() draws the
 // start screen and returns; run_input() then feeds the timeline through
-// wait_input_event alone (no playback), and can be called again.
+// wait_input_event alone (no playback), and run(body) feeds it while body
+// runs (a dialogue called directly); both can be called again.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -29,11 +30,13 @@
 #include "editor/editing_state.h"
 #include "editor/main_loop.h"
 #include "editor/menu.h"
+#include "editor/screen_frame.h"
 #include "editor/mouse.h"
 #include "editor/status_fields.h"
 #include "editor/waveform.h"
 #include "platform/bios/bios.h"
 #include "platform/chips/kbc.h"
+#include "platform/core/cpu.h"
 #include "platform/core/machine.h"
 #include "platform/core/vtime.h"
 #include "platform/drivers/mouse_driver.h"
@@ -157,6 +160,7 @@ protected:
         dma_active = 0;
         quit_requested = 0;
         ASSERT_EQ(graph_open(), GRAPH_OK);
+        draw_screen_frame();
         free_sample_buffer();
         ASSERT_EQ(allocate_sample_buffer(), 0);
         load_sound(known_sound(2000));
@@ -170,7 +174,7 @@ protected:
     // A triangle wave between 0 and 255, 64 samples a period.
     static std::vector<uint8_t> known_sound(int32_t n)
     {
-        std::vector<uint8_t> s(size_t(n));
+        std::vector<uint8_t> s(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; i++) {
             int32_t phase = i % 64;
             s[size_t(i)] = uint8_t(phase < 32 ? phase * 8 : 255 - (phase - 32) * 8);
@@ -222,13 +226,14 @@ protected:
     // A check between inputs, while the editor waits.
     void check(std::function<void()> fn) { at_next(std::move(fn)); }
 
-    // main_loop from its start screen; the run ends one gap after the last
-    // event, as a break ends it.
-    void run_editor()
+    // main_loop from its start screen until the timeline is over, when the
+    // run ends as a break ends it. True when the editor ended by itself
+    // first (File > Exit answered Yes).
+    bool run_editor()
     {
         end_timeline();
         main_loop();
-        finish_timeline();
+        return finish_timeline();
     }
     // The start screen alone.
     void open_editor()
@@ -237,12 +242,20 @@ protected:
         main_loop();
         quit_requested = 0;
     }
-    // The timeline through wait_input_event until it is over.
+    // The timeline through wait_input_event (no playback) until it is over.
     void run_input()
     {
         end_timeline();
         while (!quit_requested)
             wait_input_event();
+        finish_timeline();
+    }
+    // The timeline while body runs (a dialogue called directly), and on to
+    // its end.
+    void run(const std::function<void()> &body)
+    {
+        end_timeline();
+        body();
         finish_timeline();
     }
 
@@ -263,14 +276,16 @@ private:
         }});
         vtimer_set(scenario_slot, scenario_events[scenario_next].at);
     }
-    void finish_timeline()
+    bool finish_timeline()
     {
-        EXPECT_TRUE(scenario_quit) << "the editor ended before its timeline";
-        EXPECT_EQ(scenario_next, scenario_events.size());
+        bool ended_by_itself = !scenario_quit;
+        while (!scenario_quit)
+            cpu_halt();
         quit_requested = 0;
         scenario_quit = false;
         scenario_events.clear();
         scenario_next = 0;
         cursor = 0;
+        return ended_by_itself;
     }
 };
