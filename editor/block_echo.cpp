@@ -1,0 +1,33 @@
+// Block > Echo Effect: one delayed, scaled copy of the block added to the
+// sound; the block grows by the delay.
+#include "editor/block_ops.h"
+#include "editor/block_work.h"
+#include "editor/editing_state.h"
+#include "editor/sound_file_load.h"
+
+int echo_block(int32_t delay, int16_t volume)
+{
+    int32_t new_end = block_end + delay;
+    if (new_end > buffer_capacity)
+        return ERR_MEMORY;
+    if (new_end > sample_length) {
+        far_fill(sample_length, 128, new_end - sample_length);
+        sample_length = new_end;
+    }
+    int32_t echo[256];
+    for (int s = 0; s < 256; ++s)
+        echo[s] = (s - 128) * int32_t(volume) / 100;
+    // From the top down, so that every sample of the block is read before
+    // an echo lands on it.
+    uint8_t *p = sample_buffer;
+    for (int32_t i = block_end - 1; i >= block_start; --i) {
+        int32_t t = p[i + delay] + echo[p[i]];
+        p[i + delay] = uint8_t(t > 255 ? 255 : t < 0 ? 0 : t);
+    }
+    if (view_start + view_length < new_end)
+        view_length = new_end - view_start;
+    if (view_start + view_length > sample_length)
+        view_length = sample_length - view_start;
+    block_end = new_end;
+    return 0;
+}

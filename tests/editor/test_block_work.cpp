@@ -1,0 +1,460 @@
+// The editing operations on the sample buffer, from the values a user types:
+// the amplitude commands, echo, rate conversion, the block edits, and files
+// inserted or mixed at the block start.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "editor/block_work.h"
+#include "editor/editing_state.h"
+#include "editor/sound_file_load.h"
+#include "platform/core/machine.h"
+#include "tests/editor/sonivex_run.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t GUARD = 0x55;
+
+Bytes ramp(size_t n, int first = 0, int step = 1)
+{
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = uint8_t(first + int(i) * step);
+    return b;
+}
+
+// A Creative Voice File of one sound-data block and its terminator.
+Bytes voice_file(const Bytes &samples, uint8_t time_constant = 156)
+{
+    Bytes f(VOICE_SIGNATURE, VOICE_SIGNATURE + VOICE_SIGNATURE_SIZE);
+    f.insert(f.end(), {26, 0, 0x0A, 0x01, 0x29, 0x11});
+    size_t n = samples.size() + 2;
+    f.insert(f.end(), {1, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), time_constant, 0});
+    f.insert(f.end(), samples.begin(), samples.end());
+    f.push_back(0);
+    return f;
+}
+
+class BlockWork : public ::testing::Test {
+protected:
+    std::string dir;
+
+    void SetUp() override
+    {
+        machine_power_on_for_test(MachineConfig{});
+        dir = make_temp_dir();
+    }
+    void TearDown() override
+    {
+        std::free(sample_buffer);
+        sample_buffer = nullptr;
+        mix_mode = 0;
+        std::filesystem::remove_all(dir);
+    }
+    // The sound in a buffer of the given capacity (plus its reserve), the
+    // rest guard bytes; the view shows the whole sound.
+    void set_sound(const Bytes &sound, int32_t start, int32_t end, int32_t capacity = 4096)
+    {
+        std::free(sample_buffer);
+        sample_buffer = static_cast<uint8_t *>(std::malloc(size_t(capacity + SAMPLE_RESERVE)));
+        std::memset(sample_buffer, GUARD, size_t(capacity + SAMPLE_RESERVE));
+        std::memcpy(sample_buffer, sound.data(), sound.size());
+        buffer_capacity = capacity;
+        sample_length = int32_t(sound.size());
+        block_start = start;
+        block_end = end;
+        view_start = 0;
+        view_length = sample_length;
+    }
+    Bytes sound() const { return Bytes(sample_buffer, sample_buffer + sample_length); }
+    Bytes at(int32_t from, int32_t count) const
+    {
+        return Bytes(sample_buffer + from, sample_buffer + from + count);
+    }
+    std::string put(const char *name, const Bytes &bytes)
+    {
+        write_file(dir + "/" + name, bytes);
+        return dir + "/" + name;
+    }
+    void expect_marks(int32_t length, int32_t start, int32_t end, int32_t vstart, int32_t vlength)
+    {
+        EXPECT_EQ(sample_length, length);
+        EXPECT_EQ(block_start, start);
+        EXPECT_EQ(block_end, end);
+        EXPECT_EQ(view_start, vstart);
+        EXPECT_EQ(view_length, vlength);
+    }
+};
+
+TEST_F(BlockWork, ScaleSamplesTruncatesTowardZeroAndClips)
+{
+    struct Case {
+        int16_t percent;
+        Bytes in, out;
+    } cases[] = {
+        {50, {0, 127, 128, 255}, {64, 128, 128, 191}},
+        {200, {0, 127, 128, 255}, {0, 126, 128, 255}},
+        {999, {129, 127, 160}, {137, 119, 255}},
+        {177, {128, 130, 120, 200}, {128, 131, 114, 255}},
+    };
+    for (const Case &c : cases) {
+        Bytes s{7};
+        s.insert(s.end(), c.in.begin(), c.in.end());
+        s.push_back(9);
+        set_sound(s, 1, 1 + int32_t(c.in.size()));
+        scale_samples(int32_t(c.in.size()), 1, c.percent);
+        EXPECT_EQ(at(1, int32_t(c.in.size())), c.out) << c.percent;
+        EXPECT_EQ(sample_buffer[0], 7);
+        EXPECT_EQ(sample_buffer[c.in.size() + 1], 9);
+    }
+}
+
+TEST_F(BlockWork, MaxVolumeScanGivesTheGainAtEveryNewPeak)
+{
+    struct Case {
+        Bytes block;
+        std::vector<uint16_t> gains;   // as the scan shows them
+    } cases[] = {
+        {{128, 130, 120, 200}, {6400, 1600, 177}},
+        {{129}, {12800}},
+        {{128, 128}, {}},
+        {{0, 200}, {100}},               // the first sample is already full
+        {{130, 255, 129, 0}, {6400, 100}},
+    };
+    for (const Case &c : cases) {
+        set_sound(c.block, 0, int32_t(c.block.size()));
+        std::vector<uint16_t> shown;
+        int32_t position = 0;
+        uint8_t peak = 0;
+        while (uint16_t gain = next_peak_gain(position, block_end, peak)) {
+            shown.push_back(gain);
+            if (gain == 100)
+                break;
+        }
+        EXPECT_EQ(shown, c.gains);
+    }
+}
+
+TEST_F(BlockWork, FadeOutRampsTowardsTheBlockEnd)
+{
+    set_sound({1, 255, 255, 255, 255, 2}, 1, 5);
+    fade_out_samples(1, 4, 100);
+    EXPECT_EQ(sound(), (Bytes{1, 255, 223, 191, 159, 2}));
+
+    // Half way down, on samples below silence: truncation toward zero.
+    set_sound(Bytes(10, 0), 0, 10);
+    fade_out_samples(0, 10, 50);
+    EXPECT_EQ(sound(), (Bytes{0, 0, 13, 13, 26, 26, 39, 39, 52, 52}));
+}
+
+TEST_F(BlockWork, ReverseAndAmigafy)
+{
+    set_sound({9, 1, 2, 3, 8}, 1, 4);
+    reverse_samples(1, 3);
+    EXPECT_EQ(sound(), (Bytes{9, 3, 2, 1, 8}));
+    reverse_samples(0, 4);
+    EXPECT_EQ(sound(), (Bytes{1, 2, 3, 9, 8}));
+
+    set_sound({5, 0x00, 0xFF, 0x80, 0x7F, 5}, 1, 5);
+    amigafy_samples(1, 4);
+    EXPECT_EQ(sound(), (Bytes{5, 0x80, 0x7F, 0x00, 0xFF, 5}));
+    amigafy_samples(1, 4);
+    EXPECT_EQ(sound(), (Bytes{5, 0x00, 0xFF, 0x80, 0x7F, 5}));
+}
+
+TEST_F(BlockWork, EchoAddsTheUnchangedBlockLater)
+{
+    // The tail runs past the end of the sound: it grows, from silence.
+    set_sound(Bytes(4, 228), 0, 4);
+    EXPECT_EQ(echo_block(2, 50), 0);
+    EXPECT_EQ(sound(), (Bytes{228, 228, 255, 255, 178, 178}));
+    expect_marks(6, 0, 6, 0, 6);
+
+    // Inside the sound: its samples take the echo, the length stays.
+    set_sound({228, 228, 100, 100}, 0, 2);
+    view_length = 1;
+    EXPECT_EQ(echo_block(2, 50), 0);
+    EXPECT_EQ(sound(), (Bytes{228, 228, 150, 150}));
+    expect_marks(4, 0, 4, 0, 4);
+
+    // A delay shorter than the block echoes the old samples, not the new;
+    // large volumes clip without wrapping.
+    set_sound({255, 0, 128, 128, 7}, 0, 4);
+    EXPECT_EQ(echo_block(1, 999), 0);
+    EXPECT_EQ(sound(), (Bytes{255, 255, 0, 128, 7}));
+    expect_marks(5, 0, 5, 0, 5);
+}
+
+TEST_F(BlockWork, EchoTailMayReachTheCapacityExactly)
+{
+    set_sound(Bytes(10, 200), 5, 10, 20);
+    EXPECT_EQ(echo_block(11, 100), ERR_MEMORY);
+    expect_marks(10, 5, 10, 0, 10);
+    EXPECT_EQ(sound(), Bytes(10, 200));
+    EXPECT_EQ(echo_block(10, 100), 0);
+    expect_marks(20, 5, 20, 0, 20);
+    EXPECT_EQ(sound(), (Bytes{200, 200, 200, 200, 200, 200, 200, 200, 200, 200,
+                              128, 128, 128, 128, 128, 200, 200, 200, 200, 200}));
+    EXPECT_EQ(sample_buffer[20], GUARD);
+}
+
+TEST_F(BlockWork, RateConversionLength)
+{
+    struct Case {
+        uint16_t old_rate, new_rate;
+        int32_t length, expected;
+    } cases[] = {
+        {22000, 11000, 20, 10},
+        {11000, 22000, 10, 22},
+        {11000, 8000, 30, 22},
+        {5500, 7333, 5499, 7332},     // the rounded ratio lands below 7333
+        {65535, 1000, 20, 1},         // never an empty block
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(converted_length(c.old_rate, c.new_rate, c.length), c.expected)
+            << c.old_rate << " -> " << c.new_rate;
+}
+
+TEST_F(BlockWork, RateConversionDropsOrRepeatsSamples)
+{
+    set_sound(ramp(24, 0, 10), 0, 20);
+    convert_block_rate(22000, 11000, 10);
+    EXPECT_EQ(sound(), (Bytes{0, 20, 40, 60, 80, 100, 120, 140, 160, 180, 200, 210, 220, 230}));
+    expect_marks(14, 0, 10, 0, 14);
+
+    set_sound(ramp(12, 0, 10), 0, 10);
+    convert_block_rate(11000, 22000, 22);
+    EXPECT_EQ(sound(), (Bytes{0, 0, 10, 10, 20, 20, 30, 30, 40, 40, 50, 50, 60, 60, 70, 70,
+                              80, 80, 90, 90, 100, 100, 100, 110}));
+    expect_marks(24, 0, 22, 0, 22);
+
+    // A third of the samples kept from the middle of a sound; the view
+    // follows only as far as the sound goes.
+    set_sound(ramp(40, 0, 1), 5, 35);
+    view_start = 2;
+    view_length = 10;
+    convert_block_rate(33000, 11000, converted_length(33000, 11000, 30));
+    EXPECT_EQ(sound(), (Bytes{0, 1, 2, 3, 4, 5, 8, 11, 14, 17, 20, 23, 26, 29, 32,
+                              35, 36, 37, 38, 39}));
+    expect_marks(20, 5, 15, 2, 13);
+}
+
+TEST_F(BlockWork, RateConversionWithRemainderSteps)
+{
+    // 3 : 2 down keeps the samples at ceil(k * 3 / 2) - 1; 2 : 3 up repeats
+    // every other one.
+    set_sound(ramp(31, 0, 1), 0, 30);
+    int32_t shorter = converted_length(12000, 8000, 30);
+    ASSERT_EQ(shorter, 20);
+    convert_block_rate(12000, 8000, shorter);
+    EXPECT_EQ(sound(), (Bytes{0, 1, 2, 4, 5, 7, 8, 10, 11, 13, 14, 16, 17, 19, 20, 22,
+                              23, 25, 26, 28, 30}));
+    expect_marks(21, 0, 20, 0, 21);
+
+    set_sound(ramp(21, 0, 1), 0, 20);
+    int32_t longer = converted_length(8000, 12000, 20);
+    ASSERT_EQ(longer, 31);
+    convert_block_rate(8000, 12000, longer);
+    EXPECT_EQ(sound(), (Bytes{0, 1, 1, 2, 3, 3, 4, 5, 5, 6, 7, 7, 8, 9, 9, 10, 11, 11,
+                              12, 13, 13, 14, 15, 15, 16, 17, 17, 18, 19, 19, 20, 20}));
+    expect_marks(32, 0, 31, 0, 31);
+}
+
+TEST_F(BlockWork, DeleteClosesTheGap)
+{
+    struct Case {
+        int32_t start, end;
+        int32_t length, new_start;
+    } cases[] = {
+        {10, 20, 90, 10},
+        {90, 100, 90, 89},
+        {0, 1, 99, 0},
+    };
+    for (const Case &c : cases) {
+        set_sound(ramp(100, 1), c.start, c.end);
+        view_start = 30;
+        view_length = 5;
+        delete_block_samples();
+        Bytes expected = ramp(100, 1);
+        expected.erase(expected.begin() + c.start, expected.begin() + c.end);
+        EXPECT_EQ(sound(), expected);
+        expect_marks(c.length, c.new_start, c.new_start + 1, 0, c.length);
+    }
+    // The whole sound: one sample of silence is left.
+    set_sound(ramp(100, 1), 0, 100);
+    delete_block_samples();
+    EXPECT_EQ(sound(), Bytes{128});
+    expect_marks(1, 0, 1, 0, 1);
+}
+
+TEST_F(BlockWork, InsertOpensAGapOfSilence)
+{
+    struct Case {
+        int32_t start, end, count;
+    } cases[] = {{10, 20, 5}, {0, 3, 7}, {99, 100, 1}};
+    for (const Case &c : cases) {
+        set_sound(ramp(100, 1), c.start, c.end);
+        view_length = 50;
+        insert_silence(c.count);
+        Bytes expected = ramp(100, 1);
+        expected.insert(expected.begin() + c.start, size_t(c.count), 128);
+        EXPECT_EQ(sound(), expected);
+        EXPECT_EQ(at(100 + c.count, 15), Bytes(15, 128));
+        expect_marks(100 + c.count, c.start, c.end + c.count, 0, 50 + c.count);
+    }
+    // Exactly the free room: the silence after the end goes into the reserve.
+    set_sound(ramp(100, 1), 10, 20, 120);
+    insert_silence(20);
+    EXPECT_EQ(at(120, 15), Bytes(15, 128));
+    EXPECT_EQ(sample_buffer[135], GUARD);
+}
+
+TEST_F(BlockWork, EditsOnSoundsBeyondSixtyFourKilobytes)
+{
+    // Counts and positions well past 16 bits, blocks crossing 64 KB lines.
+    const int32_t n = 200000;
+    Bytes reference = ramp(size_t(n), 3, 7);
+    set_sound(reference, 60000, 140000, 400000);
+    insert_silence(70000);
+    reference.insert(reference.begin() + 60000, 70000, 128);
+    EXPECT_EQ(sound(), reference);
+
+    delete_block_samples();   // the block is now 60000 .. 210000
+    reference.erase(reference.begin() + 60000, reference.begin() + 210000);
+    EXPECT_EQ(sound(), reference);
+    expect_marks(120000, 60000, 60001, 0, 120000);
+
+    block_end = 131072 + 5;
+    reverse_samples(block_start, block_end - block_start);
+    std::reverse(reference.begin() + 60000, reference.begin() + 131077);
+    EXPECT_EQ(sound(), reference);
+}
+
+TEST_F(BlockWork, InsertFileParksTheTailAboveTheLoadersSilence)
+{
+    Bytes file = ramp(100, 200);
+    std::string raw = put("raw.snd", file);
+    std::string voc = put("one.voc", voice_file(file));
+    for (const std::string &path : {raw, voc}) {
+        set_sound(ramp(50, 1), 10, 20);
+        EXPECT_EQ(insert_file_samples(path.c_str()), 0);
+        Bytes expected = ramp(50, 1);
+        expected.insert(expected.begin() + 10, file.begin(), file.end());
+        EXPECT_EQ(sound(), expected);
+        EXPECT_EQ(at(150, 15), Bytes(15, 128));
+        expect_marks(150, 10, 120, 0, 150);
+    }
+    // Free room only a little larger than the file: the loader's silence
+    // after the samples lands where the tail was parked.
+    for (int32_t spare : {0, 1, 15, 16}) {
+        set_sound(ramp(50, 1), 10, 20, 150 + spare);
+        EXPECT_EQ(insert_file_samples(raw.c_str()), 0) << spare;
+        Bytes expected = ramp(50, 1);
+        expected.insert(expected.begin() + 10, file.begin(), file.end());
+        EXPECT_EQ(sound(), expected) << spare;
+    }
+}
+
+TEST_F(BlockWork, InsertFileFailuresLeaveTheSound)
+{
+    Bytes broken = voice_file(ramp(60, 9));
+    broken.pop_back();   // no terminator: the samples are read, then refused
+    struct Case {
+        std::string path;
+        int32_t capacity;
+        int code;
+    } cases[] = {
+        {dir + "/missing.snd", 4096, ERR_OPEN},
+        {put("big.snd", ramp(100)), 149, ERR_MEMORY},
+        {put("broken.voc", broken), 4096, ERR_FORMAT},
+        {put("short.voc", Bytes(VOICE_SIGNATURE, VOICE_SIGNATURE + 22)), 4096, ERR_READ},
+    };
+    for (const Case &c : cases) {
+        set_sound(ramp(50, 1), 10, 20, c.capacity);
+        EXPECT_EQ(insert_file_samples(c.path.c_str()), c.code) << c.path;
+        EXPECT_EQ(sound(), ramp(50, 1)) << c.path;
+        expect_marks(50, 10, 20, 0, 50);
+    }
+}
+
+TEST_F(BlockWork, MixFileAddsAtTheBlockStart)
+{
+    struct Case {
+        const char *what;
+        Bytes file;
+        bool as_voice;
+        int16_t percent;
+        uint8_t onto, result;
+    } cases[] = {
+        {"228s onto silence", Bytes(40, 228), false, 100, 128, 228},
+        {"228s onto 228s", Bytes(40, 228), true, 100, 228, 255},
+        {"0s at half volume", Bytes(40, 0), false, 50, 128, 64},
+    };
+    for (const Case &c : cases) {
+        std::string path = put("mix", c.as_voice ? voice_file(c.file) : c.file);
+        Bytes s(100, c.onto);
+        s[9] = s[50] = 1;
+        set_sound(s, 10, 20, 8192);
+        mix_percent = 0;
+        EXPECT_EQ(mix_file_samples(path.c_str(), c.percent), 0) << c.what;
+        Bytes expected = s;
+        std::fill(expected.begin() + 10, expected.begin() + 50, c.result);
+        EXPECT_EQ(sound(), expected) << c.what;
+        EXPECT_EQ(mix_percent, c.percent);
+        EXPECT_EQ(mix_mode, 0);
+        expect_marks(100, 10, 20, 0, 100);
+    }
+}
+
+TEST_F(BlockWork, MixFilePastTheEndGrowsTheSound)
+{
+    std::string path = put("mix", ramp(50, 100, 2));
+    set_sound(Bytes(100, 130), 80, 90, 8192);
+    sample_buffer[100] = 7;   // stale bytes after the end count as silence
+    EXPECT_EQ(mix_file_samples(path.c_str(), 100), 0);
+    Bytes expected(80, 130);
+    for (int i = 0; i < 50; ++i)
+        expected.push_back(uint8_t((i < 20 ? 130 : 128) + (100 + 2 * i) - 128));
+    EXPECT_EQ(sound(), expected);
+    expect_marks(130, 80, 120, 0, 130);
+}
+
+TEST_F(BlockWork, MixFileFailuresLeaveTheSound)
+{
+    Bytes broken = voice_file(ramp(60, 9));
+    broken.pop_back();
+    struct Case {
+        std::string path;
+        int32_t capacity;
+        int code;
+    } cases[] = {
+        {dir + "/missing.snd", 8192, ERR_OPEN},
+        // The space is what is left above the block start and the reading area.
+        {put("big.snd", ramp(100)), 4096 + 10 + 99, ERR_MEMORY},
+        {put("broken.voc", broken), 8192, ERR_FORMAT},
+    };
+    for (const Case &c : cases) {
+        set_sound(ramp(50, 1), 10, 20, c.capacity);
+        EXPECT_EQ(mix_file_samples(c.path.c_str(), 100), c.code) << c.path;
+        EXPECT_EQ(sound(), ramp(50, 1)) << c.path;
+        expect_marks(50, 10, 20, 0, 50);
+    }
+}
+
+TEST_F(BlockWork, MixFileKeepsASoundThatReachesIntoTheReadingArea)
+{
+    // The loader reads through the top 4096 samples of the buffer; a sound
+    // that fills them keeps its own samples there.
+    Bytes s = ramp(5000, 1, 3);
+    std::string path = put("mix", Bytes(30, 129));
+    set_sound(s, 0, 10, 5000);
+    EXPECT_EQ(mix_file_samples(path.c_str(), 100), 0);
+    for (int i = 0; i < 30; ++i)
+        s[size_t(i)] = uint8_t(std::min(255, s[size_t(i)] + 1));
+    EXPECT_EQ(sound(), s);
+}
+
+}  // namespace
