@@ -1,5 +1,6 @@
 // Block > Reverse: the block back to front.
 #include <algorithm>
+#include <cstring>
 
 #include "editor/block_ops.h"
 #include "editor/block_work.h"
@@ -7,5 +8,19 @@
 
 void reverse_samples(int32_t first, int32_t count)
 {
-    std::reverse(sample_buffer + first, sample_buffer + first + count);
+    // Eight bytes from each end change places with their order turned,
+    // until fewer than sixteen are left in the middle.
+    uint8_t *low = sample_buffer + first, *high = low + count;
+    while (high - low >= 16) {
+        high -= 8;
+        uint64_t a, b;
+        std::memcpy(&a, low, 8);
+        std::memcpy(&b, high, 8);
+        a = __builtin_bswap64(a);
+        b = __builtin_bswap64(b);
+        std::memcpy(low, &b, 8);
+        std::memcpy(high, &a, 8);
+        low += 8;
+    }
+    std::reverse(low, high);
 }

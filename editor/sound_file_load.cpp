@@ -196,9 +196,8 @@ int read_iff_file(int handle, int32_t space, uint8_t *dest)
     return 0;
 }
 
-// Signed 8-bit samples to unsigned: the top bit of every byte inverted,
-// eight bytes at a time.
-static void flip_sign_bits(uint8_t *p, long n)
+// Eight bytes at a time.
+void flip_sign_bits(uint8_t *p, long n)
 {
     long i = 0;
     for (; i + 8 <= n; i += 8) {

@@ -28,6 +28,8 @@ int read_voice_file(int handle, int32_t space, uint8_t *dest);
 int read_iff_file(int handle, int32_t space, uint8_t *dest);
 // count bytes from the file's position to dest; signed: top bit inverted.
 void read_samples(int handle, int32_t count, uint8_t *dest, bool is_signed);
+// Signed 8-bit samples to unsigned and back: the top bit of each inverted.
+void flip_sign_bits(uint8_t *p, long n);
 
 // 1 when the file-name part, without extension, is CON, NUL, PRN, AUX or COM.
 int is_device_name(const char *path);

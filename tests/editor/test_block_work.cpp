@@ -150,6 +150,22 @@ TEST_F(BlockWork, FadeOutRampsTowardsTheBlockEnd)
     EXPECT_EQ(sound(), (Bytes{0, 0, 13, 13, 26, 26, 39, 39, 52, 52}));
 }
 
+TEST_F(BlockWork, FadeOutMatchesTheDivisionForAnyLength)
+{
+    for (int32_t count : {1, 2, 3, 7, 100, 65537, 300001}) {
+        for (int32_t percent : {1, 37, 100}) {
+            Bytes s = ramp(size_t(count) + 1, 5, 77);
+            set_sound(s, 0, count, 400000);
+            fade_out_samples(0, count, percent);
+            for (int32_t i = 0; i < count; ++i) {
+                int32_t k = count - i * percent / 100;
+                s[size_t(i)] = uint8_t((s[size_t(i)] - 128) * int64_t(k) / count + 128);
+            }
+            ASSERT_EQ(sound(), s) << count << " " << percent;
+        }
+    }
+}
+
 TEST_F(BlockWork, ReverseAndAmigafy)
 {
     set_sound({9, 1, 2, 3, 8}, 1, 4);
@@ -157,6 +173,13 @@ TEST_F(BlockWork, ReverseAndAmigafy)
     EXPECT_EQ(sound(), (Bytes{9, 3, 2, 1, 8}));
     reverse_samples(0, 4);
     EXPECT_EQ(sound(), (Bytes{1, 2, 3, 9, 8}));
+    for (int32_t count = 1; count < 40; ++count) {
+        Bytes s = ramp(size_t(count) + 2, 1);
+        set_sound(s, 1, 1 + count);
+        reverse_samples(1, count);
+        std::reverse(s.begin() + 1, s.begin() + 1 + count);
+        EXPECT_EQ(sound(), s) << count;
+    }
 
     set_sound({5, 0x00, 0xFF, 0x80, 0x7F, 5}, 1, 5);
     amigafy_samples(1, 4);
