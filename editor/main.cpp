@@ -10,10 +10,9 @@
 #include "editor/dma_block_play.h"
 #include "editor/editing_state.h"
 #include "editor/main_loop.h"
-#include "editor/screen_frame.h"
+#include "editor/title_frame.h"
 #include "editor/sound_file_load.h"
 #include "editor/start_errors.h"
-#include "editor/title_frame.h"
 #include "platform/dos/dos.h"
 #include "platform/screen/graphics.h"
 #include "platform/core/machine.h"
@@ -86,7 +85,7 @@ void settle_sample_rate()
         std::printf("Graphics: %s\n", graph_error_text(status));
         dos_exit(1);
     }
-    draw_screen_frame();
+    draw_frame();
     dos_harderr(on_critical_error);
 
     int drive = dos_getdisk();

@@ -30,7 +30,7 @@
 #include "editor/editing_state.h"
 #include "editor/main_loop.h"
 #include "editor/menu.h"
-#include "editor/screen_frame.h"
+#include "editor/title_frame.h"
 #include "editor/mouse.h"
 #include "editor/status_fields.h"
 #include "editor/waveform.h"
@@ -169,7 +169,7 @@ protected:
         scope_x_scale = 1;
         scope_on = 1;
         ASSERT_EQ(graph_open(), GRAPH_OK);
-        draw_screen_frame();
+        draw_frame();
         free_sample_buffer();
         ASSERT_EQ(allocate_sample_buffer(), 0);
         load_sound(known_sound(2000));
