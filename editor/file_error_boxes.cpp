@@ -1,15 +1,11 @@
 #include "editor/file_error_boxes.h"
 
-#include "editor/beep.h"
 #include "editor/editing_state.h"
 #include "editor/menu.h"
 #include "editor/prompts.h"
 #include "editor/sound_file_load.h"
-#include "platform/screen/graphics.h"
 
 namespace {
-
-constexpr int MESSAGE_COLOUR = 12;
 
 const char *load_error_text(int code)
 {
@@ -19,7 +15,7 @@ const char *load_error_text(int code)
     case ERR_READ: return " Read error or file too small.";
     case ERR_FORMAT: return " File is corrupted or in a bad format.";
     case ERR_FLOPPY: return " Incorrect drive name for floppy.";
-    default: return nullptr;
+    default: return "";   // the beep and the wait only
     }
 }
 
@@ -29,16 +25,8 @@ const char *write_error_text(int code)
     case ERR_OPEN: return " File cannot be opened. Press a key.";
     case ERR_WRITE: return " Write error or disk full. Press a key.";
     case ERR_FLOPPY: return " Incorrect drive name for floppy.";
-    default: return nullptr;
+    default: return "";   // the beep and the wait only
     }
-}
-
-void draw_message(int x, int y, const char *text)
-{
-    if (!text)
-        return;
-    graph_set_colour(MESSAGE_COLOUR);
-    graph_text(x, y, text);
 }
 
 }  // namespace
@@ -47,23 +35,16 @@ void show_load_error(int code)
 {
     if (code <= 0)
         return;
-    beep();
     loaded_length = 0;
-    clear_work_area();
-    draw_message(32, PROMPT_Y, load_error_text(code));
-    wait_key_or_click();
+    show_message(32, PROMPT_Y, load_error_text(code));
     clear_work_area();
 }
 
 void show_write_error(int code)
 {
     move_highlight(-2);
+    if (code != 0)
+        show_message(80, 45, write_error_text(code));
     clear_work_area();
-    if (code != 0) {
-        beep();
-        draw_message(80, 45, write_error_text(code));
-        wait_key_or_click();
-        clear_work_area();
-    }
     move_highlight(-2);
 }
