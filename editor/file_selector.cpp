@@ -93,19 +93,19 @@ uint16_t select_file()
 {
     list_active = 1;
     list_page = 0;
-    while (list_active) {
+    while (list_active && !quit_requested) {
         stop_and_wait();
         if (!build_page())
             break;
         clear_work_area();
         open_dialog_menu(file_list);
         int16_t page = list_page;
-        while (mouse_buttons() > 0)
+        while (mouse_buttons() > 0 && !quit_requested)
             cpu_halt();
         uint16_t result;
         do
             result = wait_input_event();
-        while (result != RESULT_LEFT && list_page == page && list_active);
+        while (result != RESULT_LEFT && list_page == page && list_active && !quit_requested);
         if (list_page < 0)
             list_page = 0;
         if (result == RESULT_LEFT)   // Esc, Home or a right click: already back at the bar

@@ -1,0 +1,308 @@
+// Files from the editor, driven by keys and clicks: the Select File pages,
+// directories and drives, Open Path/File, what a load leaves, and the three
+// save commands with their question and error boxes.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/file_selector.h"
+#include "editor/sound_file_load.h"
+#include "tests/editor/editor_scenario.h"
+#include "tests/editor/sonivex_run.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int LABEL_COLOUR = 2, HOT_COLOUR = 15, PROMPT_COLOUR = 3, MESSAGE_COLOUR = 12;
+
+class FileScenario : public EditorScenario {
+protected:
+    std::string dir, old_cwd;
+
+    void SetUp() override
+    {
+        EditorScenario::SetUp();
+        old_cwd = std::filesystem::current_path();
+        dir = make_temp_dir();
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(chdir(old_cwd.c_str()), 0);
+        std::filesystem::remove_all(dir);
+        EditorScenario::TearDown();
+    }
+
+    static int slot_x(int i) { return 8 * (i / 5 * 14 + 2); }
+    static int slot_y(int i) { return 9 * (i % 5 + 3); }
+    static bool slot_shows(int i, const char *label) { return text_in_colour(slot_x(i), slot_y(i), label, LABEL_COLOUR); }
+    static bool slot_has_bullet(int i) { return text_in_colour(slot_x(i) - 8, slot_y(i), "\x07", HOT_COLOUR); }
+    static bool slot_empty(int i)
+    {
+        return count_colour(slot_x(i), slot_y(i), slot_x(i) + 8 * 13, slot_y(i) + 7, LABEL_COLOUR) == 0;
+    }
+    void click_slot(int i) { click(slot_x(i) + 4, slot_y(i) + 3); }
+
+    // A Creative Voice File of n samples of value v with time constant tc.
+    static Bytes voice_file(int n, uint8_t v, uint8_t tc)
+    {
+        Bytes f(VOICE_SIGNATURE, VOICE_SIGNATURE + VOICE_SIGNATURE_SIZE);
+        uint32_t length = uint32_t(n) + 2;
+        f.insert(f.end(), {0x1A, 0x00, 0x0A, 0x01, 0x29, 0x11, 0x01, uint8_t(length), uint8_t(length >> 8),
+                           uint8_t(length >> 16), tc, 0x00});
+        f.insert(f.end(), size_t(n), v);
+        f.push_back(0);
+        return f;
+    }
+    static Bytes buffer_bytes(int32_t start, int32_t count)
+    {
+        return Bytes(sample_buffer + start, sample_buffer + start + count);
+    }
+};
+
+TEST_F(FileScenario, EighteenEntriesMakeTwoPagesWithoutHiddenOrReadOnlyFiles)
+{
+    std::filesystem::create_directory("sub");
+    ASSERT_EQ(chdir("sub"), 0);
+    for (int i = 0; i < 17; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%02d.raw", i);
+        write_file(name, Bytes(100, uint8_t(i)));
+    }
+    write_file(".hidden.raw", Bytes(100, 1));
+    write_file("readonly.raw", Bytes(100, 1));
+    chmod("readonly.raw", 0444);
+    Bytes before = buffer_bytes(0, sample_length);
+
+    type("F");
+    type("S");
+    check([] {
+        EXPECT_TRUE(slot_shows(0, ".."));
+        EXPECT_TRUE(slot_has_bullet(0));
+        EXPECT_TRUE(slot_shows(1, "f00.raw"));
+        EXPECT_FALSE(slot_has_bullet(1));
+        EXPECT_TRUE(slot_shows(17, "f16.raw"));
+        // A full page offers the next one, its hot letter lit.
+        EXPECT_TRUE(slot_shows(18, "<"));
+        EXPECT_TRUE(text_in_colour(slot_x(18) + 8, slot_y(18), "N", HOT_COLOUR));
+        EXPECT_TRUE(slot_empty(19));
+    });
+    type("f");   // letters never pick names
+    check([] {
+        EXPECT_EQ(sample_length, 2000);
+        EXPECT_TRUE(slot_shows(1, "f00.raw"));
+    });
+    type("N");
+    check([] {
+        EXPECT_TRUE(slot_shows(0, "<"));
+        EXPECT_TRUE(text_in_colour(slot_x(0) + 8, slot_y(0), "L", HOT_COLOUR));
+        EXPECT_TRUE(slot_empty(1));
+    });
+    type("L");
+    check([] { EXPECT_TRUE(slot_shows(1, "f00.raw")); });
+    key(KEY_ESC);
+    check([] {
+        EXPECT_EQ(current_menu, top_menu);
+        EXPECT_EQ(menu_selection, TOP_FILE);
+        EXPECT_TRUE(slot_empty(1));
+    });
+    run_editor();
+    EXPECT_EQ(sample_length, 2000);
+    EXPECT_EQ(buffer_bytes(0, sample_length), before);
+}
+
+TEST_F(FileScenario, NamesLoadAndDirectoriesOpen)
+{
+    std::filesystem::create_directory("sub");
+    write_file("sub/a_very_long_recording_name.voc", voice_file(3000, 200, 131));   // 8000 Hz
+    write_file("sub/plain.raw", Bytes(5000, 77));
+    block_start = 10;
+    block_end = 20;
+
+    type("F");
+    type("S");
+    check([] {
+        EXPECT_TRUE(slot_shows(0, ".."));
+        EXPECT_TRUE(slot_shows(1, "sub"));
+        EXPECT_TRUE(slot_has_bullet(1));
+    });
+    click_slot(1);
+    check([] {
+        EXPECT_TRUE(slot_shows(1, "a_very_l~.voc"));
+        EXPECT_TRUE(slot_shows(2, "plain.raw"));
+    });
+    click_slot(1);   // the shortened name opens the whole one, at the file's rate
+    check([] {
+        EXPECT_EQ(current_menu, top_menu);
+        EXPECT_EQ(sample_length, 3000);
+        EXPECT_EQ(sample_buffer[2999], 200);
+        EXPECT_EQ(sample_rate, 8000);
+        EXPECT_TRUE(text_in_colour(168, STATUS_Y, "08000", 7));
+        EXPECT_EQ(block_start, 0);
+        EXPECT_EQ(block_end, 3000);
+        EXPECT_EQ(view_start, 0);
+        EXPECT_EQ(view_length, 3000);
+    });
+    type("F");
+    type("S");   // the list stays in the directory last chosen
+    click_slot(2);
+    check([] {   // a raw file has no rate: the rate menu asks
+        EXPECT_EQ(current_menu, rate_menu);
+        EXPECT_EQ(sample_length, 5000);
+    });
+    click(8 * 2 + 4, 9 * 6 + 3);   // 22000Hz
+    check([] {
+        EXPECT_EQ(current_menu, top_menu);
+        EXPECT_EQ(sample_rate, 22000);
+    });
+    type("F");
+    type("S");
+    click_slot(0);   // ".." goes back up, to the first page there
+    check([] {
+        EXPECT_TRUE(slot_shows(1, "sub"));
+        EXPECT_TRUE(slot_has_bullet(1));
+    });
+    key(KEY_ESC);
+    run_editor();
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir));
+}
+
+TEST_F(FileScenario, OpenPathTakesFilesDirectoriesAndDrives)
+{
+    std::filesystem::create_directory("sub");
+    write_file("sub/x.raw", Bytes(4000, 66));
+    std::string disk = make_temp_dir();
+    write_file(disk + "/disk.raw", Bytes(10, 1));
+    setenv("SONIVEX_DRIVE_A", disk.c_str(), 1);
+    MachineConfig two_drives;
+    two_drives.floppies = 2;
+    power_on(two_drives);
+
+    type("F");
+    type("O");
+    type("sub/\r");   // a trailing separator is ignored
+    check([] {
+        EXPECT_TRUE(slot_shows(0, ".."));
+        EXPECT_TRUE(slot_shows(1, "x.raw"));
+    });
+    key(KEY_ESC);
+    type("F");
+    type("O");
+    type("missing.voc\r");
+    check([] {
+        EXPECT_TRUE(text_in_colour(32, PROMPT_Y, " File open error.", MESSAGE_COLOUR));
+        EXPECT_EQ(sample_length, 2000);
+    });
+    type(" ");
+    type("F");
+    type("O");
+    type("x.raw\r");
+    check([] {
+        EXPECT_EQ(current_menu, rate_menu);
+        EXPECT_EQ(sample_length, 4000);
+    });
+    key(KEY_ESC);
+    type("F");
+    type("O");
+    type("a:\r");
+    check([] {
+        EXPECT_EQ(dos_getdisk(), 0);
+        EXPECT_TRUE(slot_shows(0, "disk.raw"));   // a root lists no ".."
+    });
+    key(KEY_ESC);
+    run_editor();
+    unsetenv("SONIVEX_DRIVE_A");
+    std::filesystem::remove_all(disk);
+}
+
+TEST_F(FileScenario, SaveAsVocWritesTheWholeSound)
+{
+    Bytes sound(11000);
+    for (size_t i = 0; i < sound.size(); ++i)
+        sound[i] = uint8_t(i * 7);
+    load_sound(sound, 11000);
+
+    type("F");
+    type("V");
+    type("out.voc\r");
+    run_editor();
+    Bytes f = read_file(dir + "/out.voc");
+    ASSERT_EQ(f.size(), 11033u);
+    EXPECT_EQ(Bytes(f.begin() + 26, f.begin() + 32), (Bytes{0x01, 0xFA, 0x2A, 0x00, 0xA6, 0x00}));
+    EXPECT_EQ(Bytes(f.begin() + 32, f.end() - 1), sound);
+    EXPECT_EQ(buffer_bytes(0, 11000), sound);
+}
+
+TEST_F(FileScenario, BlockWriteAndTheOverwriteQuestion)
+{
+    block_start = 100;
+    block_end = 300;
+    write_file("old.raw", {9, 9, 9});
+
+    type("B");
+    type("W");
+    type("block.raw\r");
+    type("F");
+    type("W");
+    type("old.raw\r");
+    check([] { EXPECT_TRUE(text_in_colour(80, 36, " File already exists. Overwrite ?", PROMPT_COLOUR)); });
+    type("N");
+    check([this] { EXPECT_EQ(read_file(dir + "/old.raw"), (Bytes{9, 9, 9})); });
+    type("F");
+    type("W");
+    type("old.raw\r");
+    type("Y");
+    type("F");
+    type("V");
+    key(KEY_ESC);   // Esc at the name writes nothing
+    run_editor();
+    EXPECT_EQ(read_file(dir + "/block.raw"), buffer_bytes(100, 200));
+    EXPECT_EQ(read_file(dir + "/old.raw"), buffer_bytes(0, 2000));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2);
+}
+
+TEST_F(FileScenario, FailedWritesSayWhyAndLoseNothing)
+{
+    write_file("keep.raw", Bytes(500, 0x33));
+    Bytes before = buffer_bytes(0, sample_length);
+
+    type("F");
+    type("W");
+    type("nodir/x.raw\r");
+    check([] {
+        EXPECT_TRUE(text_in_colour(80, 45, " File cannot be opened. Press a key.", MESSAGE_COLOUR));
+    });
+    type(" ");
+    check([] { EXPECT_EQ(count_colour(80, 45, 380, 52, MESSAGE_COLOUR), 0); });
+    type("F");
+    type("W");
+    type("keep.raw\r");
+    type("Y");
+    check([] {
+        EXPECT_TRUE(text_in_colour(80, 45, " Write error or disk full. Press a key.", MESSAGE_COLOUR));
+    });
+    type(" ");
+
+    // A disk with room for 1000 bytes only.
+    struct rlimit old_limit;
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 1000;
+    auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    run_editor();
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+
+    EXPECT_EQ(read_file(dir + "/keep.raw"), Bytes(500, 0x33));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    EXPECT_EQ(buffer_bytes(0, sample_length), before);
+}
+
+}  // namespace
