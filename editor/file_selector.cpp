@@ -17,6 +17,7 @@
 #include "platform/core/cpu.h"
 #include "platform/dos/dos.h"
 #include "platform/screen/graphics.h"
+#include "sound/scope.h"
 
 int16_t list_page;
 uint16_t list_active;
@@ -66,8 +67,10 @@ bool build_page()
         if (i == 0 && list_page == 0) {
             list_active = 0;
             clear_work_area();
+            scope_suspend();
             graph_set_colour(12);
             graph_text(32, PROMPT_Y, " No Files.");
+            drawing_done();
             wait_key_or_click();
             return false;
         }
@@ -185,6 +188,7 @@ int open_path(const char *typed)
         view_start = 0;
         block_start = 0;
         block_end = view_length = sample_length = loaded_length;
+        show_file_title(path);
         print_rate();
         show_free_memory();
         draw_waveform(0, sample_length);

@@ -3,12 +3,14 @@
 #include "editor/editing_state.h"
 #include "editor/file_error_boxes.h"
 #include "editor/file_selector.h"
+#include "editor/main_loop.h"
 #include "editor/menu.h"
 #include "editor/prompts.h"
 #include "editor/sound_file_load.h"
 #include "editor/sound_file_save.h"
 #include "platform/dos/dos.h"
 #include "platform/screen/graphics.h"
+#include "sound/scope.h"
 
 namespace {
 
@@ -34,8 +36,10 @@ void save_sound(int32_t start, int32_t count, bool voice, int top_item)
         if (yes_no_answer() != 'Y')
             return;
     }
+    scope_suspend();
     graph_set_colour(12);
     graph_text(176, PROMPT_Y, " Writing...");
+    drawing_done();
     show_write_error(write_sound_file(name, count, start, voice));
 }
 

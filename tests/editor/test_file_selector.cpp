@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "editor/file_selector.h"
+#include "editor/prompts.h"
 #include "editor/sound_file_load.h"
 #include "tests/editor/editor_scenario.h"
+#include "platform/dos/dos.h"
 #include "tests/editor/sonivex_run.h"
 
 namespace {
@@ -42,12 +44,19 @@ protected:
     static int slot_x(int i) { return 8 * (i / 5 * 14 + 2); }
     static int slot_y(int i) { return 9 * (i % 5 + 3); }
     static bool slot_shows(int i, const char *label) { return text_in_colour(slot_x(i), slot_y(i), label, LABEL_COLOUR); }
-    static bool slot_has_bullet(int i) { return text_in_colour(slot_x(i) - 8, slot_y(i), "\x07", HOT_COLOUR); }
+    // The bullet's cell left of the label, past the highlight box's edge.
+    static bool slot_has_bullet(int i)
+    {
+        return count_colour(slot_x(i) - 6, slot_y(i), slot_x(i) - 1, slot_y(i) + 7, HOT_COLOUR) > 0;
+    }
     static bool slot_empty(int i)
     {
         return count_colour(slot_x(i), slot_y(i), slot_x(i) + 8 * 13, slot_y(i) + 7, LABEL_COLOUR) == 0;
     }
     void click_slot(int i) { click(slot_x(i) + 4, slot_y(i) + 3); }
+    // Loading, drawing the new sound and writing take more than one gap
+    // of virtual time (the waveform waits for retraces).
+    static constexpr vclock WORK_TIME = 300 * MS;
 
     // A Creative Voice File of n samples of value v with time constant tc.
     static Bytes voice_file(int n, uint8_t v, uint8_t tc)
@@ -138,6 +147,7 @@ TEST_F(FileScenario, NamesLoadAndDirectoriesOpen)
         EXPECT_TRUE(slot_shows(2, "plain.raw"));
     });
     click_slot(1);   // the shortened name opens the whole one, at the file's rate
+    wait(WORK_TIME);
     check([] {
         EXPECT_EQ(current_menu, top_menu);
         EXPECT_EQ(sample_length, 3000);
@@ -152,6 +162,7 @@ TEST_F(FileScenario, NamesLoadAndDirectoriesOpen)
     type("F");
     type("S");   // the list stays in the directory last chosen
     click_slot(2);
+    wait(WORK_TIME);
     check([] {   // a raw file has no rate: the rate menu asks
         EXPECT_EQ(current_menu, rate_menu);
         EXPECT_EQ(sample_length, 5000);
@@ -195,14 +206,17 @@ TEST_F(FileScenario, OpenPathTakesFilesDirectoriesAndDrives)
     type("F");
     type("O");
     type("missing.voc\r");
+    wait(WORK_TIME);   // the beep
     check([] {
         EXPECT_TRUE(text_in_colour(32, PROMPT_Y, " File open error.", MESSAGE_COLOUR));
         EXPECT_EQ(sample_length, 2000);
     });
     type(" ");
+    wait(WORK_TIME);
     type("F");
     type("O");
     type("x.raw\r");
+    wait(WORK_TIME);
     check([] {
         EXPECT_EQ(current_menu, rate_menu);
         EXPECT_EQ(sample_length, 4000);
@@ -279,11 +293,13 @@ TEST_F(FileScenario, FailedWritesSayWhyAndLoseNothing)
         EXPECT_TRUE(text_in_colour(80, 45, " File cannot be opened. Press a key.", MESSAGE_COLOUR));
     });
     type(" ");
+    wait(WORK_TIME);
     check([] { EXPECT_EQ(count_colour(80, 45, 380, 52, MESSAGE_COLOUR), 0); });
     type("F");
     type("W");
     type("keep.raw\r");
     type("Y");
+    wait(WORK_TIME);
     check([] {
         EXPECT_TRUE(text_in_colour(80, 45, " Write error or disk full. Press a key.", MESSAGE_COLOUR));
     });
