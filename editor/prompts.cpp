@@ -3,6 +3,7 @@
 // stopping playback before a modal command; File > Exit and the Other rate.
 #include "editor/prompts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,10 @@ constexpr int PROMPT_COLOUR = 3;
 constexpr int FRAME_COLOUR = 12;
 constexpr int MESSAGE_COLOUR = 12;
 constexpr int RATE_MIN = 1000, RATE_MAX = 65535;
+// The input box shows at most this many characters; a longer text scrolls
+// sideways so that the cursor stays in view.
+constexpr int FIELD_VISIBLE = 40;
+constexpr int MAX_SHOWN = FIELD_VISIBLE + 1;
 
 // A key, or 0 when the run is ending (a break, the window closed): the
 // dialogues then give up as if Esc had been pressed.
@@ -60,15 +65,22 @@ void draw_cursor(int f, int y, int pos)
 }
 
 // Redraws the text from pos to its end over the field's fill, one cell
-// beyond it wiped too for a removed character.
-void redraw_tail(int f, int y, int text_colour, int fill_colour, const char *buffer, int pos)
+// beyond it wiped too for a removed character. The box shows width + 1
+// cells from character first on; text past them is not drawn.
+void redraw_tail(int f, int y, int text_colour, int fill_colour, const char *buffer, int pos,
+                 int first, int width)
 {
     int len = int(std::strlen(buffer));
+    int end = std::min(len + 1, first + width + 1);   // one past the last cell drawn
+    char shown[MAX_SHOWN + 1];
+    int count = std::max(0, std::min(end, len) - pos);
+    std::memcpy(shown, buffer + pos, size_t(count));
+    shown[count] = 0;
     scope_suspend();
     graph_set_fill_colour(fill_colour);
-    graph_bar(f + 8 * pos, y, f + 8 * (len + 1), y + 7);
+    graph_bar(f + 8 * (pos - first), y, f + 8 * (end - first), y + 7);
     graph_set_colour(text_colour);
-    graph_text(f + 8 * pos, y, buffer + pos);
+    graph_text(f + 8 * (pos - first), y, shown);
     drawing_done();
 }
 
@@ -89,13 +101,15 @@ uint16_t input_field(int x, int y, int max_length, int text_colour, int fill_col
 {
     clear_work_area();
     int f = x + 8 * int(std::strlen(prompt));
+    int width = std::min(max_length, FIELD_VISIBLE);
+    int first = 0;   // the first character in view
     scope_suspend();
     graph_set_colour(PROMPT_COLOUR);
     graph_text(x, y, prompt);
     graph_set_fill_colour(fill_colour);
-    graph_bar(f, y, f + 8 * max_length + 8, y + 8);
+    graph_bar(f, y, f + 8 * width + 8, y + 8);
     graph_set_colour(FRAME_COLOUR);
-    graph_rectangle(f - 1, y - 1, f + 8 * max_length + 9, y + 9);
+    graph_rectangle(f - 1, y - 1, f + 8 * width + 9, y + 9);
     graph_set_colour(text_colour);
     drawing_done();
 
@@ -103,9 +117,9 @@ uint16_t input_field(int x, int y, int max_length, int text_colour, int fill_col
     int pos = 0, len = 0;
     for (;;) {
         graph_set_colour(text_colour);
-        draw_cursor(f, y, pos);
+        draw_cursor(f, y, pos - first);
         int key = read_key();
-        draw_cursor(f, y, pos);
+        draw_cursor(f, y, pos - first);
         if (quit_requested)
             return 0;
         int old_len = len;
@@ -142,10 +156,14 @@ uint16_t input_field(int x, int y, int max_length, int text_colour, int fill_col
             }
         }
         if (len != old_len) {
-            redraw_tail(f, y, text_colour, fill_colour, buffer, pos);
+            redraw_tail(f, y, text_colour, fill_colour, buffer, pos, first, width);
             if (inserted)
                 pos++;
         }
+        int old_first = first;
+        first = std::clamp(first, pos - width, pos);
+        if (first != old_first)
+            redraw_tail(f, y, text_colour, fill_colour, buffer, first, first, width);
     }
 }
 

@@ -235,6 +235,32 @@ TEST_F(FileScenario, OpenPathTakesFilesDirectoriesAndDrives)
     std::filesystem::remove_all(disk);
 }
 
+TEST_F(FileScenario, PathsLongerThanTheBoxScrollInIt)
+{
+    const char *path = "a_rather_long_directory_name/second_level/sound.raw";   // 51 characters
+    std::filesystem::create_directories("a_rather_long_directory_name/second_level");
+    write_file(path, Bytes(3333, 5));
+    constexpr int box = 32 + 8 * 11;   // after " Pathname: "
+
+    type("F");
+    type("O");
+    type(path);
+    check([] {
+        // The end of the text in the box's last 40 cells; the frame where it was.
+        EXPECT_TRUE(text_in_colour(box + 8 * (40 - 9), PROMPT_Y, "sound.raw", PROMPT_COLOUR));
+        EXPECT_FALSE(text_in_colour(box, PROMPT_Y, "a", PROMPT_COLOUR));
+        EXPECT_EQ(pixel(box + 8 * 40 + 9, PROMPT_Y + 4), MESSAGE_COLOUR);
+    });
+    key(KEY_HOME);   // back to the start: the box shows it again (past the cursor's cell)
+    check([] { EXPECT_TRUE(text_in_colour(box + 16, PROMPT_Y, "rather", PROMPT_COLOUR)); });
+    type("\r");
+    wait(WORK_TIME);
+    check([] { EXPECT_EQ(current_menu, rate_menu); });
+    key(KEY_ESC);
+    run_editor();
+    EXPECT_EQ(sample_length, 3333);
+}
+
 TEST_F(FileScenario, SaveAsVocWritesTheWholeSound)
 {
     Bytes sound(11000);
