@@ -81,7 +81,7 @@ menu_item block_menu[] = {
     {"Delete", 44, 3, 0, 0, nullptr /* block_delete */},
     {"Blank", 44, 4, 0, 0, nullptr /* block_blank */},
     {"Insert", 44, 5, 0, 0, nullptr /* block_insert */},
-    {"Record", 44, 6, 2, 0, nullptr /* record_command */},
+    {"Record", 44, 6, 2, 0, record_command},
     {"Mix File", 53, 3, 2, 0, nullptr /* block_mix_file */},
     {"Ins File", 53, 4, 1, 0, nullptr /* block_insert_file */},
     {nullptr, 0, 0, TOP_BLOCK, 0, nullptr},
