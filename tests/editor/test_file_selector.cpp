@@ -235,6 +235,27 @@ TEST_F(FileScenario, OpenPathTakesFilesDirectoriesAndDrives)
     std::filesystem::remove_all(disk);
 }
 
+TEST_F(FileScenario, AnEmptyDiskSaysNoFiles)
+{
+    std::string disk = make_temp_dir();
+    setenv("SONIVEX_DRIVE_A", disk.c_str(), 1);
+    MachineConfig two_drives;
+    two_drives.floppies = 2;
+    power_on(two_drives);
+
+    type("F");
+    type("O");
+    type("A:\\\r");   // the root itself, not A:'s current directory
+    check([] { EXPECT_TRUE(text_in_colour(32, PROMPT_Y, " No Files.", MESSAGE_COLOUR)); });
+    type(" ");
+    check([] { EXPECT_EQ(current_menu, top_menu); });
+    run_editor();
+    EXPECT_EQ(dos_getdisk(), 0);
+    EXPECT_EQ(sample_length, 2000);
+    unsetenv("SONIVEX_DRIVE_A");
+    std::filesystem::remove_all(disk);
+}
+
 TEST_F(FileScenario, PathsLongerThanTheBoxScrollInIt)
 {
     const char *path = "a_rather_long_directory_name/second_level/sound.raw";   // 51 characters
