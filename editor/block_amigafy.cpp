@@ -2,9 +2,20 @@
 #include "editor/block_ops.h"
 #include "editor/block_work.h"
 #include "editor/editing_state.h"
+#include "editor/prompts.h"
 #include "editor/sound_file_load.h"
+#include "editor/waveform.h"
 
 void amigafy_samples(int32_t first, int32_t count)
 {
     flip_sign_bits(sample_buffer + first, count);
+}
+
+uint16_t block_amigafy()
+{
+    stop_and_wait();
+    show_busy();
+    amigafy_samples(block_start, block_end - block_start);
+    draw_waveform(view_start, view_start + view_length);
+    return 1;
 }

@@ -1,9 +1,14 @@
 // Block > Echo Effect: one delayed, scaled copy of the block added to the
 // sound; the block grows by the delay.
+#include <cstdlib>
+
 #include "editor/block_ops.h"
 #include "editor/block_work.h"
 #include "editor/editing_state.h"
+#include "editor/prompts.h"
 #include "editor/sound_file_load.h"
+#include "editor/status_fields.h"
+#include "editor/waveform.h"
 
 int echo_block(int32_t delay, int16_t volume)
 {
@@ -30,4 +35,32 @@ int echo_block(int32_t delay, int16_t volume)
         view_length = sample_length - view_start;
     block_end = new_end;
     return 0;
+}
+
+uint16_t block_echo()
+{
+    stop_and_wait();
+    char buffer[6];
+    if (!input_field(160, PROMPT_Y, 5, 3, 0, " Echo Delay (bytes): ", buffer, DIGIT_CHARS,
+                     CHARS_ALLOWED))
+        return 1;
+    int32_t delay = int32_t(std::atol(buffer));
+    if (delay == 0)
+        return 1;
+    if (!input_field(184, PROMPT_Y, 3, 3, 0, " Echo Volume (%): ", buffer, DIGIT_CHARS, CHARS_ALLOWED))
+        return 1;
+    int16_t volume = int16_t(std::atol(buffer));
+    if (volume == 0)
+        return 1;
+    if (block_end + delay > buffer_capacity) {
+        show_not_enough_memory();
+        return 1;
+    }
+    show_busy();
+    int32_t old_length = sample_length;
+    echo_block(delay, volume);
+    if (sample_length != old_length)
+        show_free_memory();
+    draw_waveform(view_start, view_start + view_length);
+    return 1;
 }

@@ -1,10 +1,17 @@
 // Block > Delete, Blank and Insert, and the fills and moves over the sample
 // buffer that the editing commands share.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "editor/beep.h"
 #include "editor/block_ops.h"
 #include "editor/block_work.h"
 #include "editor/editing_state.h"
+#include "editor/menu.h"
+#include "editor/prompts.h"
+#include "editor/status_fields.h"
+#include "editor/waveform.h"
 
 // The buffer is one flat block of memory: a fill or move of any length is a
 // single step, and memmove is right whatever the overlap.
@@ -48,4 +55,69 @@ void insert_silence(int32_t count)
     // Playback may run up to 15 samples past a block's end; the buffer's
     // reserve holds them even when the sound fills it.
     far_fill(sample_length, 128, 15);
+}
+
+void show_not_enough_memory() { show_message(80, PROMPT_Y, " Not enough memory. Press a key."); }
+
+namespace {
+
+// The question goes; the bar's highlight box is taken away meanwhile.
+void clear_question()
+{
+    move_highlight(-2);
+    clear_work_area();
+    move_highlight(-2);
+}
+
+}  // namespace
+
+uint16_t block_delete()
+{
+    stop_and_wait();
+    ask_yes_no(30, 4, TOP_BLOCK, " Delete Block ? ");
+    if (yes_no_answer() != 'Y')
+        return 1;
+    show_busy();
+    delete_block_samples();
+    show_free_memory();
+    draw_waveform(view_start, view_start + view_length);
+    clear_question();
+    return 1;
+}
+
+uint16_t block_blank()
+{
+    stop_and_wait();
+    ask_yes_no(30, 4, TOP_BLOCK, " Blank Block ? ");
+    if (yes_no_answer() != 'Y')
+        return 1;
+    show_busy();
+    far_fill(block_start, 128, block_end - block_start);
+    draw_waveform(view_start, view_start + view_length);
+    clear_question();
+    return 1;
+}
+
+uint16_t block_insert()
+{
+    stop_and_wait();
+    int32_t free_space = buffer_capacity - sample_length;
+    if (free_space <= 0) {
+        beep();
+        return 1;
+    }
+    std::snprintf(message_text, sizeof message_text, " Block Size (1 - %ld bytes): ", long(free_space));
+    char buffer[7];
+    if (!input_field(120, PROMPT_Y, 6, 3, 0, message_text, buffer, DIGIT_CHARS, CHARS_ALLOWED))
+        return 1;
+    int32_t count = int32_t(std::atol(buffer));
+    if (count < 1 || count > free_space) {
+        beep();
+        return 1;
+    }
+    show_busy();
+    insert_silence(count);
+    show_free_memory();
+    draw_waveform(view_start, view_start + view_length);
+    return 1;
 }

@@ -2,7 +2,11 @@
 #include "editor/block_ops.h"
 #include "editor/block_work.h"
 #include "editor/editing_state.h"
+#include "editor/file_error_boxes.h"
+#include "editor/prompts.h"
 #include "editor/sound_file_load.h"
+#include "editor/status_fields.h"
+#include "editor/waveform.h"
 
 namespace {
 // The loader writes this much silence after the samples it placed; the
@@ -24,4 +28,20 @@ int insert_file_samples(const char *path)
     view_length += inserted;
     far_fill(sample_length, 128, 15);
     return code;
+}
+
+uint16_t block_insert_file()
+{
+    stop_and_wait();
+    char path[41];
+    if (!input_field(32, PROMPT_Y, 40, 3, 0, " Filename: ", path, FILENAME_EXCLUDED, CHARS_EXCLUDED))
+        return 1;
+    clear_work_area();
+    show_busy();
+    int code = insert_file_samples(path);
+    show_load_error(code);
+    show_busy();   // the error box may have cleared the lamp
+    show_free_memory();
+    draw_waveform(view_start, view_start + view_length);
+    return 1;
 }

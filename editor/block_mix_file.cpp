@@ -6,7 +6,11 @@
 #include "editor/block_ops.h"
 #include "editor/block_work.h"
 #include "editor/editing_state.h"
+#include "editor/file_error_boxes.h"
+#include "editor/prompts.h"
 #include "editor/sound_file_load.h"
+#include "editor/status_fields.h"
+#include "editor/waveform.h"
 
 namespace {
 // The loader reads a file it mixes through this many samples at the top of
@@ -44,4 +48,24 @@ int mix_file_samples(const char *path, int16_t percent)
         view_length += growth;
     }
     return code;
+}
+
+uint16_t block_mix_file()
+{
+    stop_and_wait();
+    char path[41];
+    if (!input_field(32, PROMPT_Y, 40, 3, 0, " Filename: ", path, FILENAME_EXCLUDED, CHARS_EXCLUDED))
+        return 1;
+    char buffer[4];
+    if (!input_field(160, PROMPT_Y, 3, 3, 0, " Mix Volume (%): ", buffer, DIGIT_CHARS, CHARS_ALLOWED))
+        return 1;
+    int16_t percent = int16_t(std::atol(buffer));
+    if (percent == 0)
+        return 1;
+    clear_work_area();
+    show_busy();
+    show_load_error(mix_file_samples(path, percent));
+    show_free_memory();
+    draw_waveform(view_start, view_start + view_length);
+    return 1;
 }

@@ -1,10 +1,15 @@
 // Block > Sample Rate: the block resampled from the sound's rate to another
 // by dropping or repeating samples; what follows moves with its end.
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 
+#include "editor/beep.h"
 #include "editor/block_ops.h"
 #include "editor/block_work.h"
 #include "editor/editing_state.h"
+#include "editor/prompts.h"
+#include "editor/status_fields.h"
+#include "editor/waveform.h"
 
 int32_t converted_length(uint16_t old_rate, uint16_t new_rate, int32_t length)
 {
@@ -57,4 +62,34 @@ void convert_block_rate(uint16_t old_rate, uint16_t new_rate, int32_t new_length
     if (view_start + view_length > sample_length)
         view_length = sample_length - view_start;
     block_end += diff;
+}
+
+uint16_t block_rate_convert()
+{
+    constexpr long RATE_MIN = 1000, RATE_MAX = 65535;
+    stop_and_wait();
+    std::snprintf(message_text, sizeof message_text, " New Rate (%u - %uHz): ", unsigned(RATE_MIN),
+                  unsigned(RATE_MAX));
+    char buffer[6];
+    if (!input_field(160, PROMPT_Y, 5, 3, 0, message_text, buffer, DIGIT_CHARS, CHARS_ALLOWED))
+        return 1;
+    long new_rate = std::atol(buffer);
+    if (new_rate < RATE_MIN || new_rate > RATE_MAX || new_rate == sample_rate) {
+        beep();
+        return 1;
+    }
+    int32_t length = block_end - block_start;
+    int32_t new_length = converted_length(sample_rate, uint16_t(new_rate), length);
+    int32_t diff = new_length - length;
+    if (diff > -10 && diff < 10)
+        return 1;
+    if (sample_length + diff > buffer_capacity) {
+        show_not_enough_memory();
+        return 1;
+    }
+    show_busy();
+    convert_block_rate(sample_rate, uint16_t(new_rate), new_length);
+    show_free_memory();
+    draw_waveform(view_start, view_start + view_length);
+    return 1;
 }

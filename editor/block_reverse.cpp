@@ -5,6 +5,8 @@
 #include "editor/block_ops.h"
 #include "editor/block_work.h"
 #include "editor/editing_state.h"
+#include "editor/prompts.h"
+#include "editor/waveform.h"
 
 void reverse_samples(int32_t first, int32_t count)
 {
@@ -23,4 +25,13 @@ void reverse_samples(int32_t first, int32_t count)
         low += 8;
     }
     std::reverse(low, high);
+}
+
+uint16_t block_reverse()
+{
+    stop_and_wait();
+    show_busy();
+    reverse_samples(block_start, block_end - block_start);
+    draw_waveform(view_start, view_start + view_length);
+    return 1;
 }

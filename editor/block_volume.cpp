@@ -1,10 +1,14 @@
 // Block > Volume and Block > Max Volume: the block scaled by a percentage,
 // typed or found from its loudest sample.
 #include <cstdio>
+#include <cstdlib>
 
 #include "editor/block_ops.h"
 #include "editor/block_work.h"
 #include "editor/editing_state.h"
+#include "editor/prompts.h"
+#include "editor/status_fields.h"
+#include "editor/waveform.h"
 
 void scale_samples(int32_t count, int32_t first, int16_t percent)
 {
@@ -31,4 +35,42 @@ uint16_t next_peak_gain(int32_t &position, int32_t end, uint8_t &peak)
         }
     }
     return 0;
+}
+
+uint16_t block_volume()
+{
+    stop_and_wait();
+    char buffer[4];
+    if (!input_field(216, PROMPT_Y, 3, 3, 0, " Volume (%): ", buffer, DIGIT_CHARS, CHARS_ALLOWED))
+        return 1;
+    int16_t percent = int16_t(std::atol(buffer));
+    if (percent == 100 || percent == 0)
+        return 1;
+    show_busy();
+    scale_samples(block_end - block_start, block_start, percent);
+    draw_waveform(view_start, view_start + view_length);
+    return 1;
+}
+
+uint16_t block_max_volume()
+{
+    stop_and_wait();
+    show_busy();
+    // The gain is shown afresh at every new peak, so it counts down while
+    // the scan runs; a full-scale sample ends the scan at once.
+    int32_t position = block_start;
+    uint8_t peak = 0;
+    uint16_t gain = 100;
+    while (uint16_t next = next_peak_gain(position, block_end, peak)) {
+        gain = next;
+        std::snprintf(message_text, sizeof message_text, "[%3d] ", gain);
+        print_field(16, 54, 15, message_text);
+        if (gain == 100)
+            break;
+    }
+    if (gain == 100)
+        return 1;
+    scale_samples(block_end - block_start, block_start, int16_t(gain));
+    draw_waveform(view_start, view_start + view_length);
+    return 1;
 }

@@ -70,20 +70,20 @@ menu_item scope_menu[] = {
 };
 
 menu_item block_menu[] = {
-    {"Volume", 22, 3, 0, 0, nullptr /* block_volume */},
-    {"Reverse", 22, 4, 0, 0, nullptr /* block_reverse */},
-    {"Amigafy", 22, 5, 0, 0, nullptr /* block_amigafy */},
+    {"Volume", 22, 3, 0, 0, block_volume},
+    {"Reverse", 22, 4, 0, 0, block_reverse},
+    {"Amigafy", 22, 5, 0, 0, block_amigafy},
     {"Write", 22, 6, 0, 0, block_write},
-    {"Max Volume", 31, 3, 0, 0, nullptr /* block_max_volume */},
-    {"Echo Effect", 31, 4, 0, 0, nullptr /* block_echo */},
-    {"Sample Rate", 31, 5, 0, 0, nullptr /* block_rate_convert */},
-    {"Fade Out", 31, 6, 0, 0, nullptr /* block_fade_out */},
-    {"Delete", 44, 3, 0, 0, nullptr /* block_delete */},
-    {"Blank", 44, 4, 0, 0, nullptr /* block_blank */},
-    {"Insert", 44, 5, 0, 0, nullptr /* block_insert */},
+    {"Max Volume", 31, 3, 0, 0, block_max_volume},
+    {"Echo Effect", 31, 4, 0, 0, block_echo},
+    {"Sample Rate", 31, 5, 0, 0, block_rate_convert},
+    {"Fade Out", 31, 6, 0, 0, block_fade_out},
+    {"Delete", 44, 3, 0, 0, block_delete},
+    {"Blank", 44, 4, 0, 0, block_blank},
+    {"Insert", 44, 5, 0, 0, block_insert},
     {"Record", 44, 6, 2, 0, record_command},
-    {"Mix File", 53, 3, 2, 0, nullptr /* block_mix_file */},
-    {"Ins File", 53, 4, 1, 0, nullptr /* block_insert_file */},
+    {"Mix File", 53, 3, 2, 0, block_mix_file},
+    {"Ins File", 53, 4, 1, 0, block_insert_file},
     {nullptr, 0, 0, TOP_BLOCK, 0, nullptr},
 };
 
