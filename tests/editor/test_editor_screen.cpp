@@ -135,11 +135,11 @@ TEST_F(Screen, MarksShowOnlyWhereSet)
 TEST_F(Screen, HotLettersActOnTheCurrentMenuOnly)
 {
     open_editor();
-    type("bs");   // the Block menu's Sample Rate, not File's
+    type("bs");   // the Block menu's Sample Rate (its prompt), not File's
     check([] {
         EXPECT_EQ(current_menu, block_menu);
         EXPECT_EQ(menu_selection, 6);
-        EXPECT_TRUE(box_at(block_menu[6]));
+        EXPECT_TRUE(text_in_colour(160, 36, " New Rate (1000 - 65535Hz): ", 3));
     });
     key(KEY_ESC);
     check([] {
