@@ -3,6 +3,7 @@
 #include "editor/block_work.h"
 #include "editor/editing_state.h"
 #include "editor/file_error_boxes.h"
+#include "editor/file_selector.h"
 #include "editor/prompts.h"
 #include "editor/sound_file_load.h"
 #include "editor/status_fields.h"
@@ -33,8 +34,8 @@ int insert_file_samples(const char *path)
 uint16_t block_insert_file()
 {
     stop_and_wait();
-    char path[41];
-    if (!input_field(32, PROMPT_Y, 40, 3, 0, " Filename: ", path, FILENAME_EXCLUDED, CHARS_EXCLUDED))
+    char path[PATH_CHARS + 1];
+    if (!input_field(32, PROMPT_Y, PATH_CHARS, 3, 0, " Filename: ", path, FILENAME_EXCLUDED, CHARS_EXCLUDED))
         return 1;
     clear_work_area();
     show_busy();

@@ -7,6 +7,7 @@
 #include "editor/block_work.h"
 #include "editor/editing_state.h"
 #include "editor/file_error_boxes.h"
+#include "editor/file_selector.h"
 #include "editor/prompts.h"
 #include "editor/sound_file_load.h"
 #include "editor/status_fields.h"
@@ -53,8 +54,8 @@ int mix_file_samples(const char *path, int16_t percent)
 uint16_t block_mix_file()
 {
     stop_and_wait();
-    char path[41];
-    if (!input_field(32, PROMPT_Y, 40, 3, 0, " Filename: ", path, FILENAME_EXCLUDED, CHARS_EXCLUDED))
+    char path[PATH_CHARS + 1];
+    if (!input_field(32, PROMPT_Y, PATH_CHARS, 3, 0, " Filename: ", path, FILENAME_EXCLUDED, CHARS_EXCLUDED))
         return 1;
     char buffer[4];
     if (!input_field(160, PROMPT_Y, 3, 3, 0, " Mix Volume (%): ", buffer, DIGIT_CHARS, CHARS_ALLOWED))
