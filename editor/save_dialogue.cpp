@@ -14,11 +14,13 @@
 
 namespace {
 
-// Whether an ordinary file of that name is there (read-only ones included).
+// Whether a file of that name is there, read-only ones included. A name
+// with a leading dot counts as hidden here, and the write would replace it,
+// so hidden files are asked about too.
 bool file_exists(const char *path)
 {
     ffblk entry;
-    return dos_findfirst(path, &entry, 0) == 0;
+    return dos_findfirst(path, &entry, FA_HIDDEN) == 0;
 }
 
 }  // namespace

@@ -305,6 +305,7 @@ TEST_F(FileScenario, BlockWriteAndTheOverwriteQuestion)
     block_start = 100;
     block_end = 300;
     write_file("old.raw", {9, 9, 9});
+    write_file(".dotted", {8});
 
     type("B");
     type("W");
@@ -317,6 +318,11 @@ TEST_F(FileScenario, BlockWriteAndTheOverwriteQuestion)
     check([this] { EXPECT_EQ(read_file(dir + "/old.raw"), (Bytes{9, 9, 9})); });
     type("F");
     type("W");
+    type(".dotted\r");   // a hidden name is asked about as well
+    check([] { EXPECT_TRUE(text_in_colour(80, 36, " File already exists. Overwrite ?", PROMPT_COLOUR)); });
+    type("N");
+    type("F");
+    type("W");
     type("old.raw\r");
     type("Y");
     type("F");
@@ -325,7 +331,8 @@ TEST_F(FileScenario, BlockWriteAndTheOverwriteQuestion)
     run_editor();
     EXPECT_EQ(read_file(dir + "/block.raw"), buffer_bytes(100, 200));
     EXPECT_EQ(read_file(dir + "/old.raw"), buffer_bytes(0, 2000));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2);
+    EXPECT_EQ(read_file(dir + "/.dotted"), Bytes{8});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 3);
 }
 
 TEST_F(FileScenario, FailedWritesSayWhyAndLoseNothing)
