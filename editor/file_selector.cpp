@@ -28,7 +28,6 @@ constexpr uint8_t ALL_ATTRIBUTES = FA_RDONLY | FA_HIDDEN | FA_SYSTEM | FA_LABEL 
 // A path loads only when it names an ordinary file.
 constexpr uint8_t NOT_LOADABLE = FA_RDONLY | FA_HIDDEN | FA_SYSTEM | FA_LABEL | FA_DIREC;
 constexpr int LIST_ITEMS = LIST_SLOTS + 3;   // the names, two paging items, the terminator
-constexpr int RATE_FIELD_X = 168;
 
 // One page: its items, and for each name slot the label shown and the
 // whole name it opens.
@@ -39,13 +38,6 @@ char slot_names[LIST_SLOTS][sizeof ffblk::ff_name];
 bool has_drive(const char *path) { return path[0] && path[1] == ':'; }
 
 int drive_number(const char *path) { return std::toupper(uint8_t(path[0])) - 'A'; }
-
-void print_rate()
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%05u", unsigned(sample_rate));
-    print_field(RATE_FIELD_X, STATUS_Y, 7, text);
-}
 
 // Fills file_list for list_page. False when the directory lists nothing,
 // after saying so.
@@ -149,7 +141,7 @@ void settle_loaded_rate()
 {
     if (file_rate > 0) {
         sample_rate = file_rate;
-        print_rate();
+        show_sample_rate();
     } else {
         choose_sample_rate();
     }
@@ -189,7 +181,7 @@ int open_path(const char *typed)
         block_start = 0;
         block_end = view_length = sample_length = loaded_length;
         show_file_title(path);
-        print_rate();
+        show_sample_rate();
         show_free_memory();
         draw_waveform(0, sample_length);
     }
