@@ -10,18 +10,10 @@
 
 void fade_out_samples(int32_t first, int32_t count, int32_t percent)
 {
-    if (count < 2)   // the first sample keeps its value
-        return;
-    // Every sample is divided by the block length: as a multiplication by
-    // its 64-bit reciprocal rounded up, exact for blocks below 2^28 samples.
-    uint64_t reciprocal = UINT64_MAX / uint64_t(count) + 1;
     uint8_t *p = sample_buffer + first;
     for (int32_t i = 0; i < count; ++i) {
-        uint64_t k = uint64_t(count - int64_t(i) * percent / 100);
-        int s = p[i] - 128;
-        uint64_t magnitude = uint64_t(s < 0 ? -s : s) * k;
-        int32_t q = int32_t((unsigned __int128)magnitude * reciprocal >> 64);
-        p[i] = uint8_t((s < 0 ? -q : q) + 128);
+        int64_t k = count - int64_t(i) * percent / 100;
+        p[i] = uint8_t((p[i] - 128) * k / count + 128);
     }
 }
 

@@ -24,11 +24,32 @@ void scale_samples(int32_t count, int32_t first, int16_t percent)
         p[i] = result[p[i]];
 }
 
+namespace {
+
+constexpr int32_t SCAN_RUN = 64;
+
+uint8_t magnitude(uint8_t s) { return uint8_t(s >= 128 ? s - 128 : 128 - s); }
+
+}  // namespace
+
 uint16_t next_peak_gain(int32_t &position, int32_t end, uint8_t &peak)
 {
+    const uint8_t *p = sample_buffer;
     while (position < end) {
-        int s = sample_buffer[position++];
-        uint8_t m = uint8_t(s < 128 ? 128 - s : s - 128);
+        // Runs with nothing louder than the peak are passed over whole: once
+        // the peak has settled that is nearly every run.
+        if (end - position >= SCAN_RUN) {
+            uint8_t loudest = 0;
+            for (int32_t j = 0; j < SCAN_RUN; ++j) {
+                uint8_t m = magnitude(p[position + j]);
+                loudest = m > loudest ? m : loudest;
+            }
+            if (loudest <= peak) {
+                position += SCAN_RUN;
+                continue;
+            }
+        }
+        uint8_t m = magnitude(p[position++]);
         if (m > peak) {
             peak = m;
             return uint16_t(12800 / peak);
