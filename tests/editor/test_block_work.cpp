@@ -114,6 +114,12 @@ TEST_F(BlockWork, ScaleSamplesTruncatesTowardZeroAndClips)
 
 TEST_F(BlockWork, MaxVolumeScanGivesTheGainAtEveryNewPeak)
 {
+    // A long block: its new peaks lie inside runs that the scan passes over
+    // when nothing in them is louder.
+    Bytes long_block(200, 129);
+    long_block[0] = 130;
+    long_block[150] = 140;
+    long_block[199] = 0;
     struct Case {
         Bytes block;
         std::vector<uint16_t> gains;   // as the scan shows them
@@ -121,6 +127,7 @@ TEST_F(BlockWork, MaxVolumeScanGivesTheGainAtEveryNewPeak)
         {{128, 130, 120, 200}, {6400, 1600, 177}},
         {{129}, {12800}},
         {{128, 128}, {}},
+        {long_block, {6400, 1066, 100}},
         {{0, 200}, {100}},               // the first sample is already full
         {{130, 255, 129, 0}, {6400, 100}},
     };
