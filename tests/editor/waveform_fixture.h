@@ -25,8 +25,7 @@ protected:
     {
         machine_power_on_for_test(MachineConfig{});
         ASSERT_EQ(graph_open(), GRAPH_OK);
-        snd.play_state = PLAY_IDLE;
-        scope.enabled = 0;
+        sound_module_reset();
         config.graph_colour = GREEN;
         display_at_start();
         load(std::vector<uint8_t>(1000, 128));
