@@ -26,8 +26,15 @@ std::vector<uint8_t> &sound()
         machine_power_on_for_test(MachineConfig{});
         graph_open();
         std::vector<uint8_t> v(LARGE + SAMPLE_RESERVE);
-        for (size_t i = 0; i < v.size(); i++)
-            v[i] = uint8_t(i * 7 + (i >> 9));
+        // Noise: both views draw columns of the same character, so what
+        // differs is only how far apart the drawn samples lie.
+        uint64_t x = 88172645463325252u;
+        for (uint8_t &b : v) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            b = uint8_t(x >> 32);
+        }
         return v;
     }();
     return s;

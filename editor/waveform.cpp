@@ -38,12 +38,6 @@ constexpr int STRIP_BOTTOM = 348;
 constexpr int START_FIELD_X = 24;
 constexpr int END_FIELD_X = 288;
 
-void end_drawing()
-{
-    if (scope_on)
-        scope_resume();
-}
-
 void print_index(int x, int32_t index)
 {
     char text[16];
@@ -133,10 +127,10 @@ void draw_waveform(int32_t first, int32_t last)
 
     draw_mark(index_to_column(block_start), START_PATTERN);
     draw_mark(index_to_column(block_end), END_PATTERN);
-    print_index(START_FIELD_X, block_start);
-    print_index(END_FIELD_X, block_end);
     bar_hidden = 1;
-    end_drawing();
+    drawing_done();
+    print_index(START_FIELD_X, block_start);   // a drawing step of its own
+    print_index(END_FIELD_X, block_end);
 }
 
 // A start mark pushed to or past the end mark, or an end mark pushed to or
@@ -170,10 +164,10 @@ void set_block_mark(int32_t index, int which)
     if (index == old)
         return;
     scope_suspend();
-    print_index(field_x, index);
     draw_mark(index_to_column(old), pattern);
     draw_mark(index_to_column(index), pattern);
-    end_drawing();
+    drawing_done();
+    print_index(field_x, index);
 }
 
 void draw_scope_frame()
@@ -189,7 +183,7 @@ void draw_scope_frame()
     graph_rectangle(scope_left - 1, SCOPE_TOP - 1, SCOPE_RIGHT + 1, scope_bottom + 1);
     graph_line(graph_right + 1, GRAPH_TOP - 1, graph_right + 1, graph_bottom + 1);
     scope_reset_trace(1);
-    end_drawing();
+    drawing_done();
 }
 
 void apply_scope_setup()
@@ -197,7 +191,7 @@ void apply_scope_setup()
     scope_suspend();
     scope_setup(scope_left, SCOPE_RIGHT, scope_bottom, scope_mode, scope_x_scale, scope_colour,
                 scope_background);
-    end_drawing();
+    drawing_done();
 }
 
 uint16_t zoom_to_block()

@@ -19,6 +19,30 @@
 
 constexpr int GREEN = 2;   // the configured graph colour
 
+// The geometry, settings and check marks as the program starts with
+// them; tests leave them so for the tests after them.
+inline void display_at_start()
+{
+    graph_right = 378;
+    graph_bottom = 346;
+    graph_centre = 218;
+    graph_shift = 0;
+    scope_left = 380;
+    scope_bottom = 218;
+    scope_mode = 1;
+    scope_x_scale = 1;
+    scope_colour = 15;
+    scope_background = 0;
+    scope_on = 1;
+    for (int i = 0; scope_menu[i].label; i++)
+        scope_menu[i].mark = i == SCOPE_ITEM_HALF || i == SCOPE_ITEM_TOGGLE || i == SCOPE_ITEM_X1;
+    background_mode = 1;
+    play_bar_on = 1;
+    repeat_on = 0;
+    options_menu[OPTIONS_ITEM_BACKGROUND].mark = 1;
+    options_menu[OPTIONS_ITEM_PLAY_BAR].mark = 1;
+}
+
 class GraphScreen : public ::testing::Test {
 protected:
     void SetUp() override
@@ -36,30 +60,6 @@ protected:
         display_at_start();
         graph_close();
         sample_buffer = nullptr;
-    }
-
-    // The geometry, settings and check marks as the program starts with
-    // them; tests leave them so for the tests after them.
-    static void display_at_start()
-    {
-        graph_right = 378;
-        graph_bottom = 346;
-        graph_centre = 218;
-        graph_shift = 0;
-        scope_left = 380;
-        scope_bottom = 218;
-        scope_mode = 1;
-        scope_x_scale = 1;
-        scope_colour = 15;
-        scope_background = 0;
-        scope_on = 1;
-        for (int i = 0; scope_menu[i].label; i++)
-            scope_menu[i].mark = i == SCOPE_ITEM_HALF || i == SCOPE_ITEM_TOGGLE || i == SCOPE_ITEM_X1;
-        background_mode = 1;
-        play_bar_on = 1;
-        repeat_on = 0;
-        options_menu[OPTIONS_ITEM_BACKGROUND].mark = 1;
-        options_menu[OPTIONS_ITEM_PLAY_BAR].mark = 1;
     }
 
     // The sound as the whole view and block (reserve bytes after it as in
