@@ -45,6 +45,32 @@ TEST_F(GraphScenario, ZoomUnzoomAndBackspace)
     run_input();
 }
 
+// A click in the graph moves the mark of the highlighted index field to
+// the column's index; with another item highlighted it changes nothing.
+TEST_F(GraphScenario, ClicksInTheGraphMoveTheHighlightedMark)
+{
+    open_editor();
+    type("S");
+    click(190, 200);      // 188 * 2000 / 376 = 1000
+    check([] {
+        EXPECT_EQ(block_start, 1000);
+        EXPECT_EQ(pixel(190, 92) ^ pixel(190, 93), 11);   // the dotted mark
+        EXPECT_EQ(pixel(2, 92) ^ pixel(2, 93), 0);        // gone from the left edge
+        EXPECT_TRUE(text_in_colour(24, STATUS_Y, "00001000", 7));
+    });
+    type("E");
+    click(284, 200);      // 282 * 2000 / 376 = 1500
+    click(100, 200);      // before the start mark: the end mark stays
+    type("P");            // Sample Rate
+    click(300, 200);
+    check([] {
+        EXPECT_EQ(block_start, 1000);
+        EXPECT_EQ(block_end, 1500);
+        EXPECT_TRUE(text_in_colour(288, STATUS_Y, "00001500", 7));
+    });
+    run_input();
+}
+
 TEST_F(GraphScenario, ScopeMenuReshapesTheScopeAndKeepsItsMarks)
 {
     open_editor();
