@@ -1,6 +1,7 @@
 // Block > Echo Effect: one delayed, scaled copy of the block added to the
 // sound; the block grows by the delay.
 #include <cstdlib>
+#include <cstring>
 
 #include "editor/block_ops.h"
 #include "editor/block_work.h"
@@ -9,6 +10,13 @@
 #include "editor/sound_file_load.h"
 #include "editor/status_fields.h"
 #include "editor/waveform.h"
+
+namespace {
+
+constexpr int16_t ECHO_LIMIT = 999;   // three digits
+constexpr int ECHO_RUN = 32;
+
+}  // namespace
 
 int echo_block(int32_t delay, int16_t volume)
 {
@@ -19,14 +27,28 @@ int echo_block(int32_t delay, int16_t volume)
         far_fill(sample_length, 128, new_end - sample_length);
         sample_length = new_end;
     }
-    int32_t echo[256];
-    for (int s = 0; s < 256; ++s)
-        echo[s] = (s - 128) * int32_t(volume) / 100;
     // From the top down, so that every sample of the block is read before
-    // an echo lands on it.
+    // an echo lands on it. In runs, each read whole before its echoes are
+    // added: volume = 100 a + b keeps every term within 16 bits, so the
+    // compiler works on many samples at once.
     uint8_t *p = sample_buffer;
-    for (int32_t i = block_end - 1; i >= block_start; --i) {
-        int32_t t = p[i + delay] + echo[p[i]];
+    int32_t i = block_end;
+    if (volume >= -ECHO_LIMIT && volume <= ECHO_LIMIT) {
+        int16_t a = int16_t(volume / 100), b = int16_t(volume % 100);
+        while (i - block_start >= ECHO_RUN) {
+            i -= ECHO_RUN;
+            uint8_t source[ECHO_RUN];
+            std::memcpy(source, p + i, ECHO_RUN);
+            uint8_t *target = p + i + delay;
+            for (int j = 0; j < ECHO_RUN; ++j) {
+                int16_t x = int16_t(source[j] - 128);
+                int16_t t = int16_t(target[j] + x * a + int16_t(x * b) / 100);
+                target[j] = uint8_t(t > 255 ? 255 : t < 0 ? 0 : t);
+            }
+        }
+    }
+    while (--i >= block_start) {
+        int32_t t = p[i + delay] + (p[i] - 128) * int32_t(volume) / 100;
         p[i + delay] = uint8_t(t > 255 ? 255 : t < 0 ? 0 : t);
     }
     if (view_start + view_length < new_end)

@@ -10,27 +10,39 @@
 #include "editor/status_fields.h"
 #include "editor/waveform.h"
 
-void scale_samples(int32_t count, int32_t first, int16_t percent)
-{
-    // Every sample value has one result: a table of 256 keeps the loop to a
-    // lookup per sample.
-    uint8_t result[256];
-    for (int s = 0; s < 256; ++s) {
-        int32_t v = (s - 128) * int32_t(percent) / 100 + 128;
-        result[s] = uint8_t(v >= 255 ? 255 : v < 0 ? 0 : v);
-    }
-    uint8_t *p = sample_buffer + first;
-    for (int32_t i = 0; i < count; ++i)
-        p[i] = result[p[i]];
-}
-
 namespace {
 
+constexpr int16_t SCALE_LIMIT = 12800;   // the largest gain Max Volume finds
+constexpr int SCALE_RUN = 32;
 constexpr int32_t SCAN_RUN = 64;
 
 uint8_t magnitude(uint8_t s) { return uint8_t(s >= 128 ? s - 128 : 128 - s); }
 
 }  // namespace
+
+void scale_samples(int32_t count, int32_t first, int16_t percent)
+{
+    uint8_t *p = sample_buffer + first;
+    int32_t i = 0;
+    // With percent = 100 a + b, x * percent / 100 = x * a + x * b / 100
+    // (both terms truncate the same way); for the gains used, up to 12800,
+    // every term fits 16 bits, so the compiler works on many samples at once.
+    if (percent >= -SCALE_LIMIT && percent <= SCALE_LIMIT) {
+        int16_t a = int16_t(percent / 100), b = int16_t(percent % 100);
+        for (; i + SCALE_RUN <= count; i += SCALE_RUN) {
+            uint8_t *q = p + i;
+            for (int j = 0; j < SCALE_RUN; ++j) {
+                int16_t x = int16_t(q[j] - 128);
+                int16_t v = int16_t(x * a + int16_t(x * b) / 100 + 128);
+                q[j] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+            }
+        }
+    }
+    for (; i < count; ++i) {
+        int32_t v = (p[i] - 128) * int32_t(percent) / 100 + 128;
+        p[i] = uint8_t(v >= 255 ? 255 : v < 0 ? 0 : v);
+    }
+}
 
 uint16_t next_peak_gain(int32_t &position, int32_t end, uint8_t &peak)
 {

@@ -110,6 +110,22 @@ TEST_F(BlockWork, ScaleSamplesTruncatesTowardZeroAndClips)
         EXPECT_EQ(sample_buffer[0], 7);
         EXPECT_EQ(sample_buffer[c.in.size() + 1], 9);
     }
+    // Every value at every volume that can be typed and every gain that Max
+    // Volume can find, in a block long enough for the work in runs.
+    std::vector<int16_t> percents;
+    for (int16_t percent = 1; percent <= 999; ++percent)
+        percents.push_back(percent);
+    for (int peak = 1; peak <= 128; ++peak)
+        percents.push_back(int16_t(12800 / peak));
+    for (int16_t percent : percents) {
+        set_sound(ramp(600, 100), 0, 600);
+        scale_samples(599, 0, percent);
+        for (int32_t i = 0; i < 599; ++i) {
+            int32_t v = (uint8_t(100 + i) - 128) * percent / 100 + 128;
+            ASSERT_EQ(sample_buffer[i], std::clamp(v, 0, 255)) << percent << " " << i;
+        }
+        ASSERT_EQ(sample_buffer[599], uint8_t(100 + 599));
+    }
 }
 
 TEST_F(BlockWork, MaxVolumeScanGivesTheGainAtEveryNewPeak)
@@ -200,6 +216,25 @@ TEST_F(BlockWork, EchoAddsTheUnchangedBlockLater)
     EXPECT_EQ(echo_block(1, 999), 0);
     EXPECT_EQ(sound(), (Bytes{255, 255, 0, 128, 7}));
     expect_marks(5, 0, 5, 0, 5);
+}
+
+TEST_F(BlockWork, EchoOfLongBlocksAsOneSampleAtATimeFromTheTop)
+{
+    // Blocks long enough for the work in runs, with delays shorter than a
+    // run, about one, and longer; the block starts and ends off any run.
+    for (int32_t delay : {1, 5, 31, 32, 33, 100, 1000}) {
+        for (int16_t volume : {1, 50, 999}) {
+            Bytes s = ramp(1500, 3, 37);
+            set_sound(s, 7, 1203);
+            ASSERT_EQ(echo_block(delay, volume), 0);
+            s.resize(std::max<size_t>(s.size(), size_t(1203 + delay)), 128);
+            for (int32_t i = 1202; i >= 7; --i) {
+                int32_t t = s[size_t(i + delay)] + (s[size_t(i)] - 128) * volume / 100;
+                s[size_t(i + delay)] = uint8_t(std::clamp(t, 0, 255));
+            }
+            ASSERT_EQ(sound(), s) << delay << " " << volume;
+        }
+    }
 }
 
 TEST_F(BlockWork, EchoTailMayReachTheCapacityExactly)
