@@ -173,6 +173,23 @@ TEST_F(BlockWork, FadeOutRampsTowardsTheBlockEnd)
     EXPECT_EQ(sound(), (Bytes{0, 0, 13, 13, 26, 26, 39, 39, 52, 52}));
 }
 
+TEST_F(BlockWork, FadeOutOfLongBlocksAsOneSampleAtATime)
+{
+    // Lengths around and across the runs the work is done in.
+    for (int32_t count : {2, 4095, 4096, 4097, 100000}) {
+        for (int32_t percent : {1, 37, 100}) {
+            Bytes s = ramp(size_t(count) + 1, 5, 77);
+            set_sound(s, 0, count, 200000);
+            fade_out_samples(0, count, percent);
+            for (int32_t i = 0; i < count; ++i) {
+                int64_t k = count - int64_t(i) * percent / 100;
+                s[size_t(i)] = uint8_t((s[size_t(i)] - 128) * k / count + 128);
+            }
+            ASSERT_EQ(sound(), s) << count << " " << percent;
+        }
+    }
+}
+
 TEST_F(BlockWork, ReverseAndAmigafy)
 {
     set_sound({9, 1, 2, 3, 8}, 1, 4);
