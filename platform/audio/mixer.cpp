@@ -2,11 +2,17 @@
 // time; rendering turns them into 48 kHz frames on an exact grid (frame f
 // lies at clock f * 1193180 / 48000, computed in integers, so nothing drifts).
 //
-// A DAC holds its level; each frame takes the level in force at its own time,
-// unfiltered, so 8-bit samples come out exactly. The PC speaker is a 1-bit
-// output switched at clock precision: each frame gets the fraction of its time
-// the output was high, then a low-pass removes the PWM carrier and a leaky DC
-// blocker stands for the cone, which cannot hold a constant displacement.
+// Each output is rendered as the continuous signal it is, band-limited to
+// 24 kHz (blep.h): a DAC's held levels changing at their exact clocks, the
+// speaker's 1-bit output switching at its timer's clocks. A DAC has nothing
+// after that: between changes its frames are exactly its 8-bit level. The
+// speaker then goes through its analogue stages: a low-pass that removes
+// the PWM carrier and a DC blocker standing for the cone, which cannot hold
+// a constant displacement.
+//
+// A step reaches a few frames before its own time, so rendering stays that
+// many frames behind the present; at the end of a run the output runs on
+// until every output has settled.
 #include "platform/audio/mixer.h"
 
 #include <algorithm>
@@ -14,6 +20,7 @@
 #include <vector>
 
 #include "platform/audio/audio_host.h"
+#include "platform/audio/blep.h"
 
 namespace {
 
@@ -21,11 +28,19 @@ using u128 = unsigned __int128;
 
 constexpr int MAX_SOURCES = 16;
 constexpr int CHUNK = 512;                 // frames rendered per pass
+static_assert(CHUNK + BLEP_TAPS <= BLEP_RING, "a pass must fit in the step ring");
 constexpr double SPEAKER_GAIN = 20000.0;   // a fully-on step, before the DC blocker
-constexpr double DC_LEAK = 0.999;          // DC blocker pole: about 8 Hz
-// After this many frames without an edge the speaker's filters have settled
-// (0.999^48000 is e^-48): it rests and costs nothing until the next edge.
-constexpr uint32_t SETTLE_FRAMES = MIX_RATE;
+// DC blocker pole: about 20 Hz, where a small speaker in a PC case has long
+// stopped moving air; a switch of the output dies away within 90 ms. A DAC
+// still holding a level when the run ends dies away the same way.
+constexpr double DC_LEAK = 0.99739;
+// Once its steps are done, the low-pass rings out within this many frames;
+// when the DC blocker is below half a step of the output too, the speaker
+// rests and costs nothing until the next edge.
+constexpr uint64_t SETTLE_FRAMES = 96;
+// The end of a run: the output goes on at most this long for the outputs
+// to settle.
+constexpr uint64_t RUN_ON_FRAMES = MIX_RATE / 10;
 
 // A second-order section, transposed direct form II.
 struct Biquad {
@@ -66,30 +81,49 @@ struct Change {
 
 struct Source {
     MixKind kind = MIX_DAC;
-    int level = 0;                 // in force at the render point
+    int level = 0;                 // after the last change handed to the steps
     std::vector<Change> queue;     // pending changes, in time order
     size_t head = 0;               // first pending entry of queue
+    Blep blep{};                   // the output so far; a DAC's relative to 128
     // Speaker only.
     BiquadState lp[2];
     double dc_x = 0, dc_y = 0;
-    uint32_t quiet = 0;            // frames since the last edge
     bool resting = true;           // settled: outputs 0 until the next edge
+    // DAC only: at the end of a run the held level dies away.
+    double fade = 1;
 };
 
 Source sources[MAX_SOURCES];
 int source_count;
 uint64_t frames_rendered;
-
-// The first frame whose time is at or after clock c.
-uint64_t first_frame_at(vclock c)
-{
-    return uint64_t((u128(c) * MIX_RATE + PIT_HZ - 1) / PIT_HZ);
-}
+bool ending;                       // the run is over: the outputs settle
 
 // The frame whose span holds clock c.
 uint64_t frame_holding(vclock c)
 {
     return uint64_t(u128(c) * MIX_RATE / PIT_HZ);
+}
+
+// Clock c in 1 / BLEP_UNITS frames, to the nearest.
+uint64_t step_pos(vclock c)
+{
+    return uint64_t((u128(c) * MIX_RATE * BLEP_UNITS + PIT_HZ / 2) / PIT_HZ);
+}
+
+// Hands the changes that reach frames before end to the steps; next is the
+// first frame not rendered yet.
+void take_changes(Source &s, uint64_t end, uint64_t next)
+{
+    while (s.head < s.queue.size()) {
+        const Change &c = s.queue[s.head];
+        uint64_t pos = step_pos(c.when);
+        if (blep_first_frame(pos) >= int64_t(end))
+            break;
+        if (c.level != s.level)
+            blep_step(s.blep, pos, c.level - s.level, next);
+        s.level = c.level;
+        s.head++;
+    }
 }
 
 // Filter states as they stand after a long constant input: the low-pass
@@ -107,65 +141,48 @@ void speaker_settle(Source &s)
     s.resting = true;
 }
 
+// A DAC's band-limited level (relative to 128) as a 16-bit frame, rounded.
+int32_t dac_frame(int64_t value)
+{
+    return int32_t((value * MIX_DAC_STEP + (int64_t(1) << (BLEP_SHIFT - 1))) >> BLEP_SHIFT);
+}
+
 void render_dac(Source &s, uint64_t f0, int n, int32_t *acc)
 {
-    uint64_t f = f0, end = f0 + n;
-    while (f < end) {
-        uint64_t next = end;
-        if (s.head < s.queue.size()) {
-            uint64_t at = first_frame_at(s.queue[s.head].when);
-            if (at <= f) {
-                s.level = s.queue[s.head++].level;
-                continue;
-            }
-            if (at < end)
-                next = at;
+    uint64_t end = f0 + uint64_t(n);
+    take_changes(s, end, f0);
+    uint64_t f = f0;
+    for (; f < end && f < s.blep.busy_until; f++)
+        acc[f - f0] += dac_frame(blep_take(s.blep, f));
+    // Past the last step the level holds, exactly. When the run is over a
+    // level still held dies away, as through the coupling capacitor of any
+    // sound card's or amplifier's input, instead of stopping in a click.
+    int32_t v = dac_frame(s.blep.value);
+    if (v == 0)
+        return;
+    if (ending) {
+        for (; f < end; f++) {
+            s.fade *= DC_LEAK;
+            acc[f - f0] += int32_t(std::lrint(v * s.fade));
         }
-        int32_t v = (s.level - 128) * 256;
-        if (v != 0)
-            for (uint64_t i = f; i < next; i++)
-                acc[i - f0] += v;
-        f = next;
+        return;
     }
+    for (; f < end; f++)
+        acc[f - f0] += v;
 }
 
 void render_speaker(Source &s, uint64_t f0, int n, int32_t *acc)
 {
     const SpeakerFilter &flt = speaker_filter();
-    uint64_t end = f0 + n;
+    uint64_t end = f0 + uint64_t(n);
+    take_changes(s, end, f0);
+    if (s.resting) {
+        if (s.blep.busy_until <= f0)
+            return;   // settled output is silence
+        s.resting = false;
+    }
     for (uint64_t f = f0; f < end; f++) {
-        if (s.resting) {
-            // Settled output is silence: skip straight to the next edge.
-            if (s.head >= s.queue.size())
-                return;
-            uint64_t at = frame_holding(s.queue[s.head].when);
-            if (at >= end)
-                return;
-            if (at > f)
-                f = at;
-            s.resting = false;
-            s.quiet = 0;
-        }
-        // Time the output was high within the frame, in 1/48000 clock units.
-        u128 u0 = u128(f) * PIT_HZ, u1 = u0 + PIT_HZ, cur = u0;
-        uint64_t high = 0;
-        bool edges = false;
-        while (s.head < s.queue.size()) {
-            u128 e = u128(s.queue[s.head].when) * MIX_RATE;
-            if (e >= u1)
-                break;
-            if (e < cur)
-                e = cur;   // stamped late: it takes effect now
-            if (s.level)
-                high += uint64_t(e - cur);
-            cur = e;
-            s.level = s.queue[s.head++].level;
-            edges = true;
-        }
-        if (s.level)
-            high += uint64_t(u1 - cur);
-
-        double x = double(high) / PIT_HZ;
+        double x = double(blep_take(s.blep, f)) / (1 << BLEP_SHIFT);
         for (int i = 0; i < 2; i++) {
             const Biquad &b = flt.stage[i];
             BiquadState &z = s.lp[i];
@@ -176,12 +193,22 @@ void render_speaker(Source &s, uint64_t f0, int n, int32_t *acc)
         }
         s.dc_y = x - s.dc_x + DC_LEAK * s.dc_y;
         s.dc_x = x;
-        acc[f - f0] += int32_t(std::lrint(s.dc_y * SPEAKER_GAIN));
-
-        s.quiet = edges ? 0 : s.quiet + 1;
-        if (s.quiet >= SETTLE_FRAMES)
+        double out = s.dc_y * SPEAKER_GAIN;
+        acc[f - f0] += int32_t(std::lrint(out));
+        if (f >= s.blep.busy_until + SETTLE_FRAMES && std::fabs(out) < 0.5) {
             speaker_settle(s);
+            return;
+        }
     }
+}
+
+bool settled(const Source &s)
+{
+    if (s.head < s.queue.size())
+        return false;
+    if (s.kind == MIX_SPEAKER)
+        return s.resting;
+    return frames_rendered >= s.blep.busy_until && std::fabs(dac_frame(s.blep.value) * s.fade) < 0.5;
 }
 
 // Drops the consumed part of a queue now and then, so it stays small.
@@ -244,9 +271,10 @@ void mix_level(int source, vclock when, int level)
     s.queue.push_back({when, level});
 }
 
-void mix_render_to(vclock t)
+namespace {
+
+void render_until(uint64_t target)
 {
-    uint64_t target = frame_holding(t);
     int32_t acc[CHUNK];
     int16_t out[CHUNK];
     while (frames_rendered < target) {
@@ -268,6 +296,30 @@ void mix_render_to(vclock t)
     }
 }
 
+}  // namespace
+
+void mix_render_to(vclock t)
+{
+    uint64_t f = frame_holding(t);
+    render_until(f > BLEP_AHEAD ? f - BLEP_AHEAD : 0);
+}
+
+void mix_finish(vclock t)
+{
+    // Every step up to t in full, then on while anything still sounds.
+    uint64_t end = frame_holding(t) + BLEP_TAPS;
+    render_until(end);
+    ending = true;
+    for (;;) {
+        bool all = true;
+        for (int k = 0; k < source_count && all; k++)
+            all = settled(sources[k]);
+        if (all || frames_rendered >= end + RUN_ON_FRAMES)
+            break;
+        render_until(std::min(frames_rendered + MIX_RATE / 1000, end + RUN_ON_FRAMES));
+    }
+}
+
 uint64_t mix_frames_rendered() { return frames_rendered; }
 
 void mix_reset()
@@ -276,6 +328,7 @@ void mix_reset()
         sources[k] = Source();
     source_count = 0;
     frames_rendered = 0;
+    ending = false;
 }
 
 uint8_t capture_sample_at(vclock t)

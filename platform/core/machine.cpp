@@ -176,9 +176,9 @@ void machine_power_off()
     powered = false;
     for (machine_hook h : power_off_order)
         h();
-    // The last sounds before the end, up to and including the frame that
-    // holds the present moment, so a WAV file ends on what was last played.
-    mix_render_to(vtime_now() + 2 * PIT_HZ / MIX_RATE + 1);
+    // The last sounds before the end and their dying away, so a WAV file
+    // ends on what was last played and the card stops without a click.
+    mix_finish(vtime_now());
     audio_host_close();
     host_set_input(nullptr);
 }

@@ -15,6 +15,7 @@
 #include "editor/sound_file_load.h"
 #include "platform/audio/wav.h"
 #include "tests/editor/sonivex_run.h"
+#include "tests/sound_analysis.h"
 
 namespace {
 
@@ -49,8 +50,17 @@ struct Capture {
     double seconds() const { return double(last - first) / FRAME_RATE; }
 };
 
-// A DAC holds each level: the sound runs from the first change of the output
-// to the first sample of the silence that follows the sound in memory.
+// A DAC holds each level: the sound runs from its first step to its last
+// (to the silence that follows the sound in memory, or the last sample's
+// level, held until the run ends and dies away). The output is band-limited:
+// a step is where the output changes steeply, and it lies where the output
+// crosses half its height.
+double step_position(const std::vector<int16_t> &s, size_t i)
+{
+    double half = (s[i - 8] + s[i + 8]) / 2.0;
+    return first_crossing(s, half, i - 8);
+}
+
 Capture dac_capture(const std::string &path)
 {
     Capture c;
@@ -59,18 +69,24 @@ Capture dac_capture(const std::string &path)
     EXPECT_TRUE(wav_read(path.c_str(), wav, error)) << error;
     EXPECT_EQ(wav.rate, 48000);
     c.pcm = wav.samples;
-    if (c.pcm.empty())
+    auto steep = [&](size_t i) { return std::abs(c.pcm[i] - c.pcm[i - 1]) > 4096; };
+    size_t first = 8, last = c.pcm.size() - 9;
+    while (first < last && !steep(first))
+        first++;
+    while (last > first && !steep(last))
+        last--;
+    if (last <= first)
         return c;
-    while (c.first < c.pcm.size() && c.pcm[c.first] == c.pcm[0])
-        ++c.first;
-    c.last = c.pcm.size() - 1;
-    while (c.last > c.first && c.pcm[c.last - 1] == c.pcm.back())
-        --c.last;
+    // The first frames at or after the steps.
+    c.first = size_t(std::ceil(step_position(c.pcm, first)));
+    c.last = size_t(std::ceil(step_position(c.pcm, last)));
     return c;
 }
 
-// The speaker's output is band-limited and DC-free: the sound is where the
-// level stands clearly away from rest.
+// The speaker's output is band-limited and DC-free: the sound starts where
+// the level stands clearly away from rest and ends with the last edge, where
+// what is left of the pulse carrier stops (the cone's return to rest after
+// it is not the sound).
 Capture speaker_capture(const std::string &path)
 {
     Capture c;
@@ -83,10 +99,10 @@ Capture speaker_capture(const std::string &path)
     while (i < c.pcm.size() && std::abs(c.pcm[i]) < threshold)
         ++i;
     c.first = i;
-    size_t j = c.pcm.size();
-    while (j > c.first && std::abs(c.pcm[j - 1]) < threshold)
+    size_t j = c.pcm.size() - 1;
+    while (j > c.first + 1 && std::abs(c.pcm[j] - 2 * c.pcm[j - 1] + c.pcm[j - 2]) < 100)
         --j;
-    c.last = j;
+    c.last = j + 1;
     return c;
 }
 
@@ -279,6 +295,138 @@ TEST_F(PlayOnly, LoadErrorsEndWithExitCodeZero)
     RunResult floppy = run_program(sonivex_path(), {"/P", "B:X.VOC"},
                                    {"SONIVEX_CLOCK=fast", "SONIVEX_FLOPPIES=1"}, dir, 60);
     EXPECT_EQ(floppy.out, " Incorrect drive name for floppy.\n");
+}
+
+// Play-only runs heard as a listener hears them: a full-scale 1 kHz sine on
+// the DACs and silence on the speaker, in the frequency domain. Every run
+// also ends in silence: the output dies away before the file ends.
+class PlayOnlySound : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override { dir = make_temp_dir(); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::vector<int16_t> play(const Bytes &samples, const std::vector<std::string> &options)
+    {
+        write_file(dir + "/s.raw", samples);
+        std::vector<std::string> args{"/P", "s.raw"};
+        args.insert(args.end(), options.begin(), options.end());
+        RunResult r = run_program(sonivex_path(), args,
+                                  {"SONIVEX_CLOCK=fast", "SONIVEX_AUDIO_OUT=" + dir + "/out.wav"},
+                                  dir, 60);
+        EXPECT_EQ(r.exit_code, 0);
+        WavAudio wav;
+        std::string error;
+        EXPECT_TRUE(wav_read((dir + "/out.wav").c_str(), wav, error)) << error;
+        const std::vector<int16_t> &s = wav.samples;
+        EXPECT_GT(s.size(), 48000u);
+        // The end is below -80 dBFS: no click.
+        for (size_t i = s.size() > 8 ? s.size() - 8 : 0; i < s.size(); i++)
+            EXPECT_LT(std::abs(s[i]), 3.3) << "frame " << i << " of " << s.size();
+        return wav.samples;
+    }
+};
+
+// A 1 kHz tone at full 8-bit scale, `seconds` long at `rate`. 997 Hz,
+// prime: at exactly 1000 Hz the samples repeat every 441 and their rounding
+// errors gather into tones every 25 Hz, some right where aliases would be.
+Bytes sine_1k(double rate, double seconds)
+{
+    Bytes b(size_t(rate * seconds));
+    for (size_t i = 0; i < b.size(); i++)
+        b[i] = uint8_t(std::lround(127.5 + 127.5 * std::sin(2 * M_PI * 997 * double(i) / rate)));
+    return b;
+}
+
+constexpr size_t FFT_FRAMES = 32768;
+
+// The middle FFT_FRAMES frames of where the output stands clearly away from rest.
+Spectrum middle_spectrum(const std::vector<int16_t> &s)
+{
+    size_t first = 0, last = s.size();
+    while (first < s.size() && std::abs(s[first]) < 1000)
+        first++;
+    while (last > first && std::abs(s[last - 1]) < 1000)
+        last--;
+    EXPECT_GE(last - first, FFT_FRAMES + 9600);
+    size_t from = (first + last - FFT_FRAMES) / 2;
+    return spectrum_of(&s[from], FFT_FRAMES, FRAME_RATE);
+}
+
+TEST_F(PlayOnlySound, SoundBlasterDmaSineHasTheEightBitNoiseFloorAndNoAliases)
+{
+    for (double rate : {11025.0, 22050.0}) {
+        SCOPED_TRACE(rate);
+        Spectrum sp = middle_spectrum(play(sine_1k(rate, 1.6), {"/D5", "/R" + std::to_string(int(rate))}));
+        // The card plays at its time constant's rate: the tone tells which.
+        double tone = sp.hz(sp.bin(1000));
+        for (size_t k = sp.bin(900); k <= sp.bin(1100); k++)
+            if (sp.power[k] > sp.power[sp.bin(tone)])
+                tone = sp.hz(k);
+        double played = rate * tone / 997;
+        EXPECT_GE(band_snr_db(sp, 20, 0.49 * played), 48.0);
+        // The staircase's images above 24 kHz would fold to 48 kHz less
+        // them; anything there is an alias.
+        double peak = power_near(sp, tone);
+        for (int k = 1; k <= 8; k++)
+            for (double image : {k * played - tone, k * played + tone}) {
+                if (image < 24000)
+                    continue;
+                double alias = std::fabs(image - 48000 * std::round(image / 48000));
+                if (alias < 50 || alias > 20000)
+                    continue;
+                EXPECT_LT(decibels(power_near(sp, alias) / peak), -70.0) << "alias at " << alias << " Hz";
+            }
+    }
+}
+
+TEST_F(PlayOnlySound, DacDevicesMatchTheTickSchemeBandLimited)
+{
+    constexpr uint32_t BASE = 18000, DIVISOR = 1193180 / BASE;
+    const double tick_rate = PIT / DIVISOR;
+    for (double rate : {11025.0, 22050.0}) {
+        Bytes samples = sine_1k(rate, 1.6);
+        // What the ticks play, held: in band its spectrum is the held
+        // sequence's, shaped by the hold.
+        std::vector<int32_t> ticks = tick_samples(int32_t(samples.size()), uint32_t(rate), BASE);
+        const size_t n = 16384;
+        ASSERT_GT(ticks.size(), n + 4000);
+        std::vector<double> levels(n);
+        for (size_t i = 0; i < n; i++)
+            levels[i] = samples[size_t(ticks[i + 2000])];
+        Spectrum ideal = spectrum_of(levels.data(), n, tick_rate, 128);
+        for (size_t k = 1; k < ideal.power.size(); k++) {
+            double x = M_PI * ideal.hz(k) / tick_rate;
+            ideal.power[k] *= std::pow(std::sin(x) / x, 2);
+        }
+        double top = 0.49 * std::min(rate, tick_rate);
+        double want = band_snr_db(ideal, 20, top);
+        for (const char *device : {"/D2", "/D3", "/D4"}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz " << device);
+            Spectrum sp = middle_spectrum(play(samples, {device, "/R" + std::to_string(int(rate))}));
+            EXPECT_NEAR(band_snr_db(sp, 20, top), want, 0.5);
+        }
+    }
+}
+
+TEST_F(PlayOnlySound, SilenceOnTheSpeakerIsSilent)
+{
+    for (const char *base : {"/B16000", "/B24000"})
+        for (const char *device : {"/D0", "/D1"}) {
+            SCOPED_TRACE(testing::Message() << base << " " << device);
+            std::vector<int16_t> s = play(Bytes(size_t(11000 * 2.2), 128), {device, base});
+            // Away from the gate's switching at either end.
+            ASSERT_GT(s.size(), 2 * 9600 + FFT_FRAMES);
+            size_t from = (s.size() - FFT_FRAMES) / 2;
+            Spectrum sp = spectrum_of(&s[from], FFT_FRAMES, FRAME_RATE);
+            EXPECT_LT(band_peak_db(sp, 20, 12000), -80.0);
+            { std::vector<std::pair<double,double>> comps;
+    for (size_t k = 10; k < sp.bin(23000); k++)
+        if (sp.power[k] > sp.power[k-1] && sp.power[k] >= sp.power[k+1] && decibels(sp.power[k]) > -100)
+            comps.push_back({decibels(sp.power[k]), sp.hz(k)});
+    std::sort(comps.rbegin(), comps.rend());
+    for (size_t i = 0; i < comps.size() && i < 12; i++) printf("%.1f dBFS at %.1f Hz\n", comps[i].first, comps[i].second); }
+        }
 }
 
 // Runs the program on a terminal of its own; returns its exit code after

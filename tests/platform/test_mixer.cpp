@@ -5,12 +5,14 @@
 #include "tests/test_temp.h"
 
 #include "platform/audio/audio_host.h"
+#include "platform/audio/blep.h"
 #include "platform/core/machine.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/wav.h"
 
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,66 +49,136 @@ protected:
     }
 };
 
-// Frame f lies at clock f * 1193180 / 48000: every 2400 frames exactly on
-// clock 59659 * k, in between on fractions of a clock.
-constexpr vclock CLOCKS_PER_2400 = 59659;
+// Where clock c lies on the frame grid, in frames.
+double frame_pos(vclock c) { return double(c) * MIX_RATE / PIT_HZ; }
 
-TEST_F(Mixer, DacLevelsLandOnTheFrameGridExactly)
+struct Step {
+    vclock when;
+    int level;
+};
+
+// The held 8-bit level at frame position f, in output units.
+int held_at(const std::vector<Step> &steps, double f)
 {
-    struct Step {
-        vclock when;
-        int level;
-    };
-    // Changes just before, on and just after frame times, a late one (stamped
-    // before what was rendered already), and values at both extremes.
-    const Step steps[] = {
-        {0, 200},     {25, 0},      {49, 255},    {50, 7},
-        {59658, 10},  {59659, 20},  {59660, 30},  {59700, 30},
-        {70000, 129}, {70001, 127}, {70002, 128}, {100000, 1},
-    };
-    int dac = mix_source_new(MIX_DAC);
-    ASSERT_GE(dac, 0);
+    int level = 128;
     for (const Step &s : steps)
-        mix_level(dac, s.when, s.level);
-    mix_render_to(CLOCKS_PER_2400 - 1);
-    EXPECT_EQ(mix_frames_rendered(), 2399u);
-    mix_render_to(CLOCKS_PER_2400);
-    EXPECT_EQ(mix_frames_rendered(), 2400u);
-    mix_render_to(90000);
-    uint64_t late_frame = mix_frames_rendered();
-    mix_level(dac, 80000, 60);   // time already rendered: heard from the next frame
-    mix_render_to(2 * CLOCKS_PER_2400);
-    EXPECT_EQ(mix_frames_rendered(), 4800u);
-
-    std::vector<int16_t> out = output();
-    ASSERT_EQ(out.size(), 4800u);
-    for (uint64_t f = 0; f < out.size(); f++) {
-        // The level in force at the frame's time: the last change at or before it.
-        int level = 128;
-        for (const Step &s : steps)
-            if (s.when * 48000 <= f * 1193180)
-                level = s.level;
-        if (f >= late_frame)
-            level = f * 1193180 >= 100000ull * 48000 ? 1 : 60;
-        ASSERT_EQ(out[f], (level - 128) * 256) << "frame " << f;
-    }
-    EXPECT_EQ(out[2400], (20 - 128) * 256);   // the change exactly on frame 2400
-    EXPECT_EQ(out[2401], (30 - 128) * 256);
+        if (frame_pos(s.when) <= f)
+            level = s.level;
+    return (level - 128) * MIX_DAC_STEP;
 }
 
-TEST_F(Mixer, EightBitSamplesAtATickRateComeOutExactly)
+// The held 8-bit signal integrated over [from, to) frames, in output units.
+double staircase_area(const std::vector<Step> &steps, double from, double to)
 {
-    // A printer-port DAC fed from an 8 kHz timer tick (149 clocks).
-    int dac = mix_source_new(MIX_DAC);
-    for (int k = 0; k < 2000; k++)
-        mix_level(dac, vclock(k) * 149, (k * 37) & 255);
-    mix_render_to(2000 * 149);
-    std::vector<int16_t> out = output();
-    ASSERT_EQ(out.size(), uint64_t(2000) * 149 * 48000 / 1193180);
-    for (size_t f = 0; f < out.size(); f++) {
-        uint64_t k = f * 1193180 / (149 * 48000);   // the tick in force
-        ASSERT_EQ(wav_sample_u8(out[f]), (k * 37) & 255) << "frame " << f;
+    double area = 0, t = from;
+    int level = 128;
+    for (const Step &s : steps) {
+        double at = frame_pos(s.when);
+        if (at > t) {
+            double until = std::min(at, to);
+            if (until > t)
+                area += (level - 128) * double(MIX_DAC_STEP) * (until - t);
+            t = std::max(t, until);
+        }
+        level = s.level;
     }
+    if (to > t)
+        area += (level - 128) * double(MIX_DAC_STEP) * (to - t);
+    return area;
+}
+
+// The output is the held signal band-limited to 24 kHz: away from the
+// changes every frame is the held 8-bit level exactly, and around them each
+// stretch of frames carries the held signal's area, so every step sits at
+// its exact clock (one clock off shows as a tenth of a frame times the step).
+TEST_F(Mixer, DacLevelsHoldExactlyAndStepsKeepTheirClockAndArea)
+{
+    std::mt19937 rng(7);
+    std::vector<Step> steps;   // as the output should follow them
+    int dac = mix_source_new(MIX_DAC);
+    ASSERT_GE(dac, 0);
+    vclock t = 3;
+    for (int k = 0; k < 600; k++) {
+        // Gaps from a clock to many frames; each change stamped at the
+        // present, after rendering up to it.
+        const vclock gaps[] = {1, 7, 24, 25, 60, 149, 400, 1500};
+        t += gaps[rng() % 8];
+        // Levels that leave room below clipping for the ringing of steps
+        // in quick succession.
+        int level = int(64 + rng() % 128);
+        mix_render_to(t);
+        mix_level(dac, t, level);
+        if (k % 50 == 10) {
+            // The same instant again: the newest level wins.
+            level = int(64 + rng() % 128);
+            mix_level(dac, t, level);
+        }
+        if (k % 50 == 20) {
+            // Stamped out of order, before a change not rendered yet.
+            int later = int(64 + rng() % 128);
+            mix_level(dac, t + 30, later);
+            mix_level(dac, t, level);
+            steps.push_back({t, level});
+            t += 30;
+            level = later;
+        }
+        steps.push_back({t, level});
+    }
+    vclock end = t + 5000;
+    mix_finish(end);
+    std::vector<int16_t> out = output();
+    // The run ends with every step complete; in the run-on after it the
+    // level still held dies away into silence.
+    size_t complete = size_t(frame_pos(end)) + BLEP_TAPS;
+    ASSERT_GT(out.size(), complete);
+    ASSERT_LE(out.size(), complete + 4800);
+    EXPECT_LT(std::abs(out.back()), 1);
+    out.resize(complete);
+
+    // Frames further than half a step's length from every change are quiet.
+    std::vector<bool> quiet(out.size(), true);
+    for (const Step &s : steps) {
+        double at = frame_pos(s.when);
+        for (long f = long(at) - BLEP_TAPS / 2; f <= long(at) + BLEP_TAPS / 2 + 1; f++)
+            if (f >= 0 && size_t(f) < out.size())
+                quiet[size_t(f)] = false;
+    }
+    size_t stretches = 0;
+    for (size_t f = 0; f < out.size(); f++) {
+        if (quiet[f]) {
+            ASSERT_EQ(out[f], held_at(steps, double(f))) << "frame " << f;
+            continue;
+        }
+        size_t to = f;
+        while (to < out.size() && !quiet[to])
+            to++;
+        ASSERT_LT(to, out.size());
+        double sum = 0;
+        for (size_t i = f; i < to; i++)
+            sum += out[i];
+        int changes = 0;
+        for (const Step &s : steps)
+            changes += frame_pos(s.when) >= double(f) && frame_pos(s.when) < double(to);
+        double want = staircase_area(steps, double(f) - 0.5, double(to) - 0.5);
+        ASSERT_NEAR(sum, want, 64.0 * changes + 0.5 * double(to - f) + 8) << "frames " << f << "-" << to;
+        stretches++;
+        f = to - 1;
+    }
+    EXPECT_GT(stretches, 50u);
+}
+
+TEST_F(Mixer, ChangeStampedInRenderedTimeIsHeardFromTheNextFrame)
+{
+    int dac = mix_source_new(MIX_DAC);
+    mix_level(dac, 1000, 200);
+    mix_render_to(90000);
+    uint64_t next = mix_frames_rendered();
+    mix_level(dac, 80000, 60);   // its frames are gone: the whole step lands on the next
+    mix_finish(100000);
+    std::vector<int16_t> out = output();
+    ASSERT_GT(out.size(), next + 10);
+    for (uint64_t f = next - 10; f < next + 10; f++)
+        EXPECT_EQ(out[f], ((f < next ? 200 : 60) - 128) * MIX_DAC_STEP) << "frame " << f;
 }
 
 TEST_F(Mixer, SourcesSumAndSaturate)
@@ -120,10 +192,10 @@ TEST_F(Mixer, SourcesSumAndSaturate)
     mix_render_to(2 * 1193180 / 1000);
     mix_level(a, vclock(2 * 1193180 / 1000), 0);
     mix_level(b, vclock(2 * 1193180 / 1000), 0);
-    mix_render_to(3 * 1193180 / 1000);
+    mix_finish(3 * 1193180 / 1000);
     std::vector<int16_t> out = output();
     ASSERT_GE(out.size(), 140u);
-    EXPECT_EQ(out[10], (32 + 12) * 256);
+    EXPECT_EQ(out[20], (32 + 12) * MIX_DAC_STEP);
     EXPECT_EQ(out[60], 32767);
     EXPECT_EQ(out[110], -32768);
 }
@@ -151,9 +223,9 @@ TEST_F(Mixer, SpeakerPwmOfASineBecomesThatSine)
         mix_level(spk, t, 0);
         mix_level(spk, t + vclock((s >> 2) + 1), 1);
     }
-    mix_render_to(end);
+    mix_finish(end);
     std::vector<int16_t> out = output();
-    ASSERT_EQ(out.size(), 24000u);
+    ASSERT_GE(out.size(), 24000u);
 
     // After the DC blocker has settled (100 ms): 1 kHz dominates everything
     // else, carrier and aliases included, and nothing clips.
@@ -189,17 +261,19 @@ TEST_F(Mixer, SilentSpeakerIsSilentAndSwitchingItIsASoftStep)
     // Held high from 0.1 s (gate on, no tone), low again from 1.1 s.
     mix_level(spk, 119318, 1);
     mix_level(spk, 1312498, 0);
-    mix_render_to(3 * 1193180);
+    mix_finish(3 * 1193180);
     std::vector<int16_t> out = output();
-    ASSERT_EQ(out.size(), 3u * 48000);
+    ASSERT_GE(out.size(), 3u * 48000);
     auto max_abs = [&](size_t from, size_t to) {
         int m = 0;
         for (size_t i = from; i < to; i++)
             m = std::max(m, std::abs(int(out[i])));
         return m;
     };
-    EXPECT_EQ(max_abs(0, 4800), 0);
-    // Each switch is one smooth bump that dies away to exact silence.
+    // A band-limited step starts a few frames before its time.
+    EXPECT_EQ(max_abs(0, 4800 - BLEP_AHEAD), 0);
+    // Each switch is one smooth bump that dies away to exact silence within
+    // 100 ms.
     for (size_t at : {4800u, 52800u}) {
         EXPECT_GT(max_abs(at, at + 480), 5000);
         EXPECT_LT(max_abs(at, at + 48000), 26000);
@@ -207,7 +281,7 @@ TEST_F(Mixer, SilentSpeakerIsSilentAndSwitchingItIsASoftStep)
         for (size_t i = at; i < at + 48000; i++)
             jump = std::max(jump, std::abs(out[i + 1] - out[i]));
         EXPECT_LT(jump, 12000);
-        EXPECT_EQ(max_abs(at + 24000, at + 48000), 0);
+        EXPECT_EQ(max_abs(at + 4800, at + 48000 - BLEP_AHEAD), 0);
     }
     EXPECT_EQ(max_abs(100800, out.size()), 0);
 }

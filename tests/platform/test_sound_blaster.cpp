@@ -2,12 +2,14 @@
 // the DSP and the FM chip's timers, with virtual time stepped by hand.
 #include <gtest/gtest.h>
 
+#include "tests/sound_analysis.h"
 #include "tests/test_temp.h"
 
 #include <string>
 #include <vector>
 
 #include "platform/audio/audio_host.h"
+#include "platform/audio/blep.h"
 #include "platform/core/cpu.h"
 #include "platform/core/machine.h"
 #include "platform/audio/mixer.h"
@@ -191,10 +193,10 @@ struct PcmCapture {
         EXPECT_TRUE(wav_read(path.c_str(), a, error)) << error;
         return a.samples;
     }
-    // The index of the first captured frame at or after clock t.
-    size_t frame_at(vclock t) const
+    // Where clock t lies among the captured frames.
+    double position(vclock t) const
     {
-        return size_t((t * MIX_RATE + PIT_HZ - 1) / PIT_HZ - first);
+        return double(t) * MIX_RATE / PIT_HZ - double(first);
     }
 };
 
@@ -224,14 +226,20 @@ TEST_F(SoundBlaster, DirectOutputLevelsStartAtTheirSampleByte)
     vclock t3 = vtime_now();
     wait_us(1000);
     std::vector<int16_t> s = pcm.stop();
-    size_t f1 = pcm.frame_at(t1), f2 = pcm.frame_at(t2), f3 = pcm.frame_at(t3);
-    ASSERT_LT(f3, s.size());
-    EXPECT_EQ(s[f1 - 1], 0);
-    EXPECT_EQ(s[f1], (0xC0 - 128) * 256);
-    EXPECT_EQ(s[f2 - 1], (0xC0 - 128) * 256);
-    EXPECT_EQ(s[f2], (0x40 - 128) * 256);
-    EXPECT_EQ(s[f3 - 2], (0x40 - 128) * 256);
-    EXPECT_EQ(s[f3 + 1], 0) << "speaker off";
+    // Away from its steps the output is the held level exactly; each step
+    // crosses half its height at the time its byte reached the card.
+    const vclock times[3] = {t1, t2, t3};
+    const int levels[4] = {0, (0xC0 - 128) * MIX_DAC_STEP, (0x40 - 128) * MIX_DAC_STEP, 0};
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        double at = pcm.position(times[i]);
+        size_t f = size_t(at);
+        ASSERT_LT(f + BLEP_TAPS, s.size());
+        EXPECT_EQ(s[f - BLEP_TAPS / 2], levels[i]);
+        EXPECT_EQ(s[f + BLEP_TAPS / 2 + 1], levels[i + 1]) << (i == 2 ? "speaker off" : "");
+        double half = (levels[i] + levels[i + 1]) / 2.0;
+        EXPECT_NEAR(first_crossing(s, half, f - 3), at, 0.1);
+    }
 }
 
 // --- Interrupts ------------------------------------------------------------

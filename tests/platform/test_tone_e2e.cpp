@@ -2,11 +2,14 @@
 // timer interrupt; what the machine sounds is written to a WAV file.
 #include <gtest/gtest.h>
 
+#include "tests/sound_analysis.h"
 #include "tests/test_temp.h"
 
+#include "platform/audio/mixer.h"
 #include "platform/audio/wav.h"
 
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <string>
 
@@ -50,49 +53,87 @@ double power_at(const std::vector<int16_t> &s, size_t from, size_t to, double f)
 
 uint8_t sine_sample(int k) { return uint8_t(std::lround(127.5 + 127.0 * std::sin(2 * M_PI * k / 16))); }
 
+// The held 8-bit sine (one period of 16 ticks) band-limited to 24 kHz: its
+// Fourier series up to the last harmonic below 24 kHz. at(t) is its value at
+// clock t after tick 0.
+struct IdealTone {
+    static constexpr int PERIOD = 16 * DIVISOR;   // clocks
+    static constexpr int HARMONICS = int(24000 / (PIT / PERIOD));
+    std::complex<double> c[HARMONICS + 1];
+
+    IdealTone()
+    {
+        for (int k = 0; k <= HARMONICS; k++) {
+            c[k] = 0;
+            for (int i = 0; i < 16; i++) {
+                double level = (sine_sample(i) - 128) * double(MIX_DAC_STEP);
+                if (k == 0) {
+                    c[k] += level / 16;
+                    continue;
+                }
+                // The level's share: its stretch of the period integrated.
+                double w = 2 * M_PI * k / PERIOD;
+                c[k] += level * (std::polar(1.0, -w * i * DIVISOR) -
+                                 std::polar(1.0, -w * (i + 1) * DIVISOR)) /
+                        std::complex<double>(0, w * PERIOD);
+            }
+        }
+    }
+    double at(double t) const
+    {
+        double y = c[0].real();
+        std::complex<double> turn = std::polar(1.0, 2 * M_PI * t / PERIOD), e = turn;
+        for (int k = 1; k <= HARMONICS; k++, e *= turn)
+            y += 2 * (c[k] * e).real();
+        return y;
+    }
+};
+
 TEST(ToneEndToEnd, PrinterPortDacReproducesTheEightBitSignal)
 {
     WavAudio a = read(render("lpt"));
     const auto &s = a.samples;
-    size_t first = 0;
-    while (first < s.size() && s[first] == 0)
-        first++;
-    size_t last = s.size() - 1;
-    while (last > first && s[last] == s[s.size() - 1])
-        last--;
-    ASSERT_LT(first, s.size());
 
-    // Tick 0 writes 128 (silence), so the sound starts with tick 1; the last
-    // change is the program's closing 128 right after tick 15999. So the
-    // tone spans 15998 ticks of 74 clocks, to the output frame.
+    // Tick 0 writes 128 (silence), so the sound starts with tick 1's step;
+    // the last is the program's closing 128 right after tick 15999. A
+    // band-limited step crosses half its height at its own time, so the
+    // tone spans 15998 ticks of 74 clocks between those crossings.
+    double first = first_crossing(s, (sine_sample(1) - 128) * MIX_DAC_STEP / 2.0);
+    double last = last_crossing(s, (sine_sample(15) - 128) * MIX_DAC_STEP / 2.0);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(last, first);
     double expected_frames = (TICKS - 2) * DIVISOR / PIT * 48000;
-    EXPECT_NEAR(double(last - first), expected_frames, 2.0);
+    EXPECT_NEAR(last - first, expected_frames, 2.0);
 
-    // Find tick 0's clock from the frame where the sound starts (frame f
-    // shows the level at clock f * 1193180 / 48000), then compare every
-    // frame with the ideal held 8-bit signal.
-    double best = 1e18;
-    int64_t t_first = int64_t(first) * 1193180 / 48000;
-    for (int64_t t0 = t_first - 2 * DIVISOR - 4; t0 <= t_first; t0++) {
+    // Find tick 0's clock near where the sound starts, then compare every
+    // frame of the steady tone with the ideal band-limited 8-bit signal.
+    static const IdealTone ideal;
+    double tick1 = first * PIT / 48000;
+    size_t from = size_t(first) + 64, to = size_t(last) - 64;
+    auto rms = [&](double t0, size_t stride) {
         double err = 0;
         size_t n = 0;
-        for (size_t f = first; f < last; f++) {
-            int64_t t = int64_t(f) * 1193180 / 48000;
-            int64_t k = (t - t0) / DIVISOR;
-            if (t < t0 || k >= TICKS)
-                continue;
-            double ideal = (sine_sample(int(k % 16)) - 128) * 256.0;
-            err += (s[f] - ideal) * (s[f] - ideal);
-            n++;
+        for (size_t f = from; f < to; f += stride, n++) {
+            double e = s[f] - ideal.at(double(f) * PIT / 48000 - t0);
+            err += e * e;
         }
-        best = std::min(best, std::sqrt(err / double(n)));
+        return std::sqrt(err / double(n));
+    };
+    double best_t0 = 0, best = 1e18;
+    for (double t0 = std::round(tick1) - DIVISOR - 8; t0 <= std::round(tick1) - DIVISOR + 8; t0++) {
+        double e = rms(t0, 37);
+        if (e < best) {
+            best = e;
+            best_t0 = t0;
+        }
     }
-    // One 8-bit step is 256 here; the ideal signal is met within rounding.
-    EXPECT_LT(best, 0.5 * 256) << "RMS error against the ideal 8-bit signal";
+    // The ideal signal is met within rounding of the 8-bit steps.
+    EXPECT_LT(rms(best_t0, 1), 0.5 * MIX_DAC_STEP) << "RMS error against the ideal band-limited signal";
 
-    double tone = power_at(s, first, last, TONE_HZ);
-    EXPECT_GT(tone, 100 * power_at(s, first, last, 700));
-    EXPECT_GT(tone, 100 * power_at(s, first, last, 1500));
+    size_t a0 = size_t(first), a1 = size_t(last);
+    double tone = power_at(s, a0, a1, TONE_HZ);
+    EXPECT_GT(tone, 100 * power_at(s, a0, a1, 700));
+    EXPECT_GT(tone, 100 * power_at(s, a0, a1, 1500));
 }
 
 TEST(ToneEndToEnd, PcSpeakerPulseWidthGivesARecognisableTone)

@@ -1,0 +1,122 @@
+// Band-limited step synthesis. A DAC's output is a staircase and the
+// speaker's a train of pulses; sampling either at 48 kHz folds everything
+// above 24 kHz (the staircase's images, the pulse carrier's harmonics)
+// down into the audible band. Low-passing the continuous signal first gives
+// none of that, and for a signal made of steps the low-passed signal is a
+// sum of low-passed steps: one table, S(x), the integral of a windowed sinc.
+//
+// The sinc's cut-off (22 kHz) and its Kaiser window (beta 8.5, 31 frames)
+// keep the band up to 18 kHz flat and take everything above 26 kHz down by
+// more than 80 dB, so what still folds lands above 22 kHz. The table holds,
+// for each of 513 positions across a frame, the step's increase from frame
+// to frame in 32 integers that sum exactly to 1 << 20. A step between two
+// tabulated positions mixes their rows linearly, in integers: rounding a
+// step's position to the nearest row would repeat the same small timing
+// errors with the same period as the edges themselves, and a periodic
+// error is a tone (a speaker's steady carrier showed it at -72 dBFS).
+// Every step still sums exactly to its height, so a held level comes out
+// exact once a step has passed and a held stretch keeps its mean level.
+#include "platform/audio/blep.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double CUTOFF = 22000.0 / 48000;     // cycles per frame
+constexpr double BETA = 8.5;
+constexpr double HALF = (BLEP_TAPS - 1) / 2.0;  // the window's half-width, frames
+constexpr int ROW_SHIFT = BLEP_SHIFT - 8;       // a row sums to 1 << ROW_SHIFT
+static_assert(BLEP_BETWEEN == 1 << (BLEP_SHIFT - ROW_SHIFT), "mixing two rows adds 8 bits");
+
+using Row = int32_t[BLEP_TAPS];
+
+double bessel_i0(double x)
+{
+    double sum = 1, term = 1;
+    for (int k = 1; k < 50 && term > 1e-17 * sum; k++) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+double kernel(double x)
+{
+    double z = x / HALF;
+    if (z <= -1 || z >= 1)
+        return 0;
+    double sinc = x == 0 ? 2 * CUTOFF : std::sin(2 * M_PI * CUTOFF * x) / (M_PI * x);
+    return sinc * bessel_i0(BETA * std::sqrt(1 - z * z));
+}
+
+const Row *table()
+{
+    static const std::vector<int32_t> rows = [] {
+        // S on a grid of 1 / BLEP_PHASES frames from -HALF to HALF, by
+        // Simpson's rule on half steps.
+        const int n = BLEP_TAPS - 1;
+        const int points = n * BLEP_PHASES;
+        const double h = 1.0 / BLEP_PHASES;
+        std::vector<double> s(size_t(points) + 1, 0.0);
+        double left = kernel(-HALF);
+        for (int i = 0; i < points; i++) {
+            double x = -HALF + i * h, right = kernel(x + h);
+            s[size_t(i) + 1] = s[size_t(i)] + h / 6 * (left + 4 * kernel(x + h / 2) + right);
+            left = right;
+        }
+        double total = s[size_t(points)];
+        auto step = [&](int i) { return i <= 0 ? 0.0 : i >= points ? 1.0 : s[size_t(i)] / total; };
+
+        // Row r is a step at r / BLEP_PHASES - 1/2 frames from the frame m
+        // nearest it (the last row, half a frame on, closes the gap to the
+        // next frame); tap j is frame m - BLEP_AHEAD + j, which gets
+        // S(j - BLEP_AHEAD - phase) - S(j - BLEP_AHEAD - 1 - phase).
+        std::vector<int32_t> out(size_t(BLEP_PHASES + 1) * BLEP_TAPS);
+        for (int r = 0; r <= BLEP_PHASES; r++) {
+            int32_t *row = &out[size_t(r) * BLEP_TAPS];
+            int64_t sum = 0;
+            int big = 0;
+            for (int j = 0; j < BLEP_TAPS; j++) {
+                double d = step((j + 1) * BLEP_PHASES - r) - step(j * BLEP_PHASES - r);
+                row[j] = int32_t(std::lround(d * (1 << ROW_SHIFT)));
+                sum += row[j];
+                if (row[j] > row[big])
+                    big = j;
+            }
+            row[big] += int32_t((int64_t(1) << ROW_SHIFT) - sum);
+        }
+        return out;
+    }();
+    return reinterpret_cast<const Row *>(rows.data());
+}
+
+}  // namespace
+
+int64_t blep_first_frame(uint64_t pos)
+{
+    return int64_t((pos + BLEP_UNITS / 2) / BLEP_UNITS) - BLEP_AHEAD;
+}
+
+void blep_step(Blep &b, uint64_t pos, int32_t d, uint64_t next)
+{
+    static const Row *rows = table();
+    uint64_t m = (pos + BLEP_UNITS / 2) / BLEP_UNITS;
+    uint64_t within = pos + BLEP_UNITS / 2 - m * BLEP_UNITS;
+    const int32_t *r0 = rows[within / BLEP_BETWEEN], *r1 = r0 + BLEP_TAPS;
+    int64_t w1 = int64_t(within % BLEP_BETWEEN), w0 = BLEP_BETWEEN - w1;
+    int64_t f = int64_t(m) - BLEP_AHEAD;
+    int j = 0;
+    int64_t gone = 0;
+    for (; j < BLEP_TAPS && f + j < int64_t(next); j++)
+        gone += r0[j] * w0 + r1[j] * w1;
+    if (gone)
+        b.pending[next & (BLEP_RING - 1)] += gone * d;
+    for (; j < BLEP_TAPS; j++)
+        b.pending[uint64_t(f + j) & (BLEP_RING - 1)] += (r0[j] * w0 + r1[j] * w1) * d;
+    uint64_t end = uint64_t(f + BLEP_TAPS);
+    if (end < next + 1)
+        end = next + 1;
+    if (end > b.busy_until)
+        b.busy_until = end;
+}

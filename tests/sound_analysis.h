@@ -1,0 +1,122 @@
+// Analysis of captured sound for the tests: where a band-limited step lies,
+// and a windowed FFT whose bins read as the level of a sinusoid, with the
+// signal-to-noise ratio within a band and the strongest component near a
+// frequency.
+#pragma once
+#include <cmath>
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct Spectrum {
+    double rate = 0;            // samples per second of the analysed signal
+    size_t n = 0;               // FFT length
+    std::vector<double> power;  // per bin up to rate / 2; a full-scale sine's peak reads 1
+
+    double hz(size_t bin) const { return double(bin) * rate / double(n); }
+    size_t bin(double f) const { return size_t(std::lround(f * double(n) / rate)); }
+};
+
+// n (a power of two) values from x, Blackman-Harris windowed (sidelobes
+// 92 dB down, main lobe 4 bins either side). full_scale: a sine of that
+// amplitude reads as power 1 at its peak.
+inline Spectrum spectrum_of(const double *x, size_t n, double rate, double full_scale)
+{
+    std::vector<std::complex<double>> a(n);
+    double gain = 0;
+    for (size_t i = 0; i < n; i++) {
+        double t = 2 * M_PI * double(i) / double(n);
+        double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) -
+                   0.01168 * std::cos(3 * t);
+        a[i] = x[i] * w;
+        gain += w;
+    }
+    for (size_t i = 1, j = 0; i < n; i++) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        std::complex<double> step = std::polar(1.0, -2 * M_PI / double(len));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> w = 1;
+            for (size_t k = 0; k < len / 2; k++, w *= step) {
+                std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+            }
+        }
+    }
+    Spectrum s;
+    s.rate = rate;
+    s.n = n;
+    s.power.resize(n / 2 + 1);
+    double scale = 2 / (gain * full_scale);
+    for (size_t k = 0; k <= n / 2; k++)
+        s.power[k] = std::norm(a[k] * scale);
+    return s;
+}
+
+inline Spectrum spectrum_of(const int16_t *x, size_t n, double rate)
+{
+    std::vector<double> d(x, x + n);
+    return spectrum_of(d.data(), n, rate, 32768.0);
+}
+
+inline double decibels(double power) { return 10 * std::log10(power); }
+
+// The strongest bin within `width` bins of f.
+inline double power_near(const Spectrum &s, double f, size_t width = 4)
+{
+    size_t c = s.bin(f), lo = c > width ? c - width : 0;
+    double p = 0;
+    for (size_t k = lo; k <= c + width && k < s.power.size(); k++)
+        p = std::max(p, s.power[k]);
+    return p;
+}
+
+// Signal-to-noise ratio in dB between lo and hi Hz: the strongest component
+// there against everything else in the band.
+inline double band_snr_db(const Spectrum &s, double lo, double hi)
+{
+    size_t a = s.bin(lo), b = s.bin(hi), peak = a;
+    for (size_t k = a; k <= b; k++)
+        if (s.power[k] > s.power[peak])
+            peak = k;
+    double signal = 0, noise = 0;
+    for (size_t k = a; k <= b; k++)
+        (k + 5 >= peak && k <= peak + 5 ? signal : noise) += s.power[k];
+    return decibels(signal / noise);
+}
+
+// The loudest bin between lo and hi Hz, in dB.
+inline double band_peak_db(const Spectrum &s, double lo, double hi)
+{
+    double p = 0;
+    for (size_t k = s.bin(lo); k <= s.bin(hi) && k < s.power.size(); k++)
+        p = std::max(p, s.power[k]);
+    return decibels(p);
+}
+
+// A band-limited step crosses half its height at the step's own time. The
+// frame position (interpolated between frames) where s first crosses level,
+// from frame `from` on, or where it last does; -1 when it never does.
+inline double first_crossing(const std::vector<int16_t> &s, double level, size_t from = 0)
+{
+    for (size_t i = from + 1; i < s.size(); i++)
+        if ((s[i - 1] < level) != (s[i] < level))
+            return double(i - 1) + (level - s[i - 1]) / double(s[i] - s[i - 1]);
+    return -1;
+}
+
+inline double last_crossing(const std::vector<int16_t> &s, double level)
+{
+    for (size_t i = s.size() - 1; i > 0; i--)
+        if ((s[i - 1] < level) != (s[i] < level))
+            return double(i - 1) + (level - s[i - 1]) / double(s[i] - s[i - 1]);
+    return -1;
+}
