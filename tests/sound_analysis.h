@@ -3,11 +3,16 @@
 // signal-to-noise ratio within a band and the strongest component near a
 // frequency.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "platform/audio/blep.h"
+#include "platform/audio/mixer.h"
 
 struct Spectrum {
     double rate = 0;            // samples per second of the analysed signal
@@ -119,4 +124,35 @@ inline double last_crossing(const std::vector<int16_t> &s, double level)
         if ((s[i - 1] < level) != (s[i] < level))
             return double(i - 1) + (level - s[i - 1]) / double(s[i] - s[i - 1]);
     return -1;
+}
+
+// What a DAC sounds for 8-bit levels taken at the given clocks (128 before
+// the first), band-limited as the machine renders it: the reference that
+// frames are held against. frames output frames from clock 0.
+struct HeldLevel {
+    uint64_t clock;
+    int level;
+};
+
+inline std::vector<int16_t> band_limited_dac(const std::vector<HeldLevel> &levels, size_t frames)
+{
+    auto b = std::make_unique<Blep>();
+    *b = Blep{};
+    auto pos = [](uint64_t c) {
+        return uint64_t((static_cast<unsigned __int128>(c) * MIX_RATE * BLEP_UNITS + PIT_HZ / 2) /
+                        PIT_HZ);
+    };
+    std::vector<int16_t> out(frames);
+    size_t k = 0;
+    int level = 128;
+    for (size_t f = 0; f < frames; f++) {
+        while (k < levels.size() && blep_first_frame(pos(levels[k].clock)) <= int64_t(f)) {
+            blep_step(*b, pos(levels[k].clock), levels[k].level - level, f);
+            level = levels[k++].level;
+        }
+        int64_t v = blep_take(*b, f) * MIX_DAC_STEP;
+        out[f] = int16_t(std::clamp<int64_t>((v + (int64_t(1) << (BLEP_SHIFT - 1))) >> BLEP_SHIFT,
+                                             -32768, 32767));
+    }
+    return out;
 }

@@ -47,6 +47,7 @@ std::vector<int32_t> tick_samples(int32_t n, uint32_t rate, uint32_t base)
 struct Capture {
     std::vector<int16_t> pcm;
     size_t first = 0, last = 0;   // the sounding part: [first, last)
+    double start = 0;             // where its first step lies, in frames
     double seconds() const { return double(last - first) / FRAME_RATE; }
 };
 
@@ -78,7 +79,8 @@ Capture dac_capture(const std::string &path)
     if (last <= first)
         return c;
     // The first frames at or after the steps.
-    c.first = size_t(std::ceil(step_position(c.pcm, first)));
+    c.start = step_position(c.pcm, first);
+    c.first = size_t(std::ceil(c.start));
     c.last = size_t(std::ceil(step_position(c.pcm, last)));
     return c;
 }
@@ -107,16 +109,21 @@ Capture speaker_capture(const std::string &path)
 }
 
 // Correlation of the capture with the samples the ticks put out.
+// Correlation of the capture with what the ticks put out, held from the
+// capture's first step on at the tick rate and band-limited.
 double correlation(const Capture &c, const Bytes &source, const std::vector<int32_t> &ticks,
                    double tick_rate)
 {
+    std::vector<HeldLevel> levels;
+    double start = c.start * PIT / FRAME_RATE;
+    for (size_t k = 0; k < ticks.size(); k++)
+        levels.push_back({uint64_t(std::llround(start + double(k) * PIT / tick_rate)),
+                          source[size_t(ticks[k])]});
+    std::vector<int16_t> ideal = band_limited_dac(levels, c.last);
     double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     size_t n = 0;
     for (size_t i = c.first; i < c.last; ++i) {
-        size_t k = size_t(double(i - c.first) / FRAME_RATE * tick_rate);
-        if (k >= ticks.size())
-            break;
-        double x = c.pcm[i], y = source[size_t(ticks[k])];
+        double x = c.pcm[i], y = ideal[i];
         sx += x; sy += y; sxx += x * x; syy += y * y; sxy += x * y;
         ++n;
     }
@@ -420,12 +427,6 @@ TEST_F(PlayOnlySound, SilenceOnTheSpeakerIsSilent)
             size_t from = (s.size() - FFT_FRAMES) / 2;
             Spectrum sp = spectrum_of(&s[from], FFT_FRAMES, FRAME_RATE);
             EXPECT_LT(band_peak_db(sp, 20, 12000), -80.0);
-            { std::vector<std::pair<double,double>> comps;
-    for (size_t k = 10; k < sp.bin(23000); k++)
-        if (sp.power[k] > sp.power[k-1] && sp.power[k] >= sp.power[k+1] && decibels(sp.power[k]) > -100)
-            comps.push_back({decibels(sp.power[k]), sp.hz(k)});
-    std::sort(comps.rbegin(), comps.rend());
-    for (size_t i = 0; i < comps.size() && i < 12; i++) printf("%.1f dBFS at %.1f Hz\n", comps[i].first, comps[i].second); }
         }
 }
 

@@ -2,6 +2,7 @@
 // memory report and errors, the page count, and the sound itself as the
 // machine renders it into a WAV file.
 #include "tests/editor/sonivex_run.h"
+#include "tests/sound_analysis.h"
 #include "platform/audio/wav.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,6 @@ const char USAGE[] =
     "\t\t3 = LPT1, printer port 1\n"
     "\t\t4 = LPT2, printer port 2\n";
 
-constexpr double FRAMES_PER_CLOCK = 48000.0 / 1193180.0;
 
 class Emsplay : public ::testing::Test {
 protected:
@@ -44,45 +44,17 @@ protected:
         write_file(path(name), bytes);
     }
 
-    // What the machine sounded, as 8-bit levels frame by frame.
-    std::vector<uint8_t> heard(const std::string &wav) const
+    // What the machine sounded.
+    std::vector<int16_t> heard(const std::string &wav) const
     {
         WavAudio a;
         std::string error;
         EXPECT_TRUE(wav_read(path(wav).c_str(), a, error)) << error;
-        std::vector<uint8_t> levels;
-        for (int16_t s : a.samples)
-            levels.push_back(wav_sample_u8(s));
-        return levels;
+        return a.samples;
     }
 
     std::string dir;
 };
-
-struct LevelRun {
-    uint8_t level;
-    int frames;
-};
-
-// Levels as the runs of equal values they come in.
-std::vector<LevelRun> runs(const std::vector<uint8_t> &levels)
-{
-    std::vector<LevelRun> r;
-    for (uint8_t v : levels) {
-        if (r.empty() || r.back().level != v)
-            r.push_back({v, 0});
-        r.back().frames++;
-    }
-    return r;
-}
-
-std::vector<uint8_t> run_levels(const std::vector<uint8_t> &levels)
-{
-    std::vector<uint8_t> out;
-    for (const LevelRun &r : runs(levels))
-        out.push_back(r.level);
-    return out;
-}
 
 // Random samples, no two neighbours alike and none at the silent level, so
 // that every sample shows as a run of its own after the silence.
@@ -98,27 +70,11 @@ std::vector<uint8_t> distinct_samples(size_t n, unsigned seed)
     return s;
 }
 
-// Silence, then the samples, as the runs they give.
-std::vector<uint8_t> after_silence(const std::vector<uint8_t> &samples)
-{
-    std::vector<uint8_t> levels{128};
-    levels.insert(levels.end(), samples.begin(), samples.end());
-    return run_levels(levels);
-}
-
-// Whether what was heard is the whole of the expected runs. The program
-// ends a few clocks after the last tick, so at one tick per sample the last
-// sample may not reach the next 48 kHz frame before the recording stops.
-bool heard_whole(const std::vector<uint8_t> &heard_runs, const std::vector<uint8_t> &expected)
-{
-    if (heard_runs.size() + 1 == expected.size())
-        return std::equal(heard_runs.begin(), heard_runs.end(), expected.begin());
-    return heard_runs == expected;
-}
-
 // Ticks each sample is held for at a sample rate and a base rate: the
 // step's whole part, then the phase taking one more sample whenever it
 // falls to zero or below, until the length has been counted down.
+constexpr double FRAMES_PER_CLOCK = 48000.0 / 1193180.0;
+
 std::vector<int> held_ticks(int32_t length, uint16_t rate, uint16_t base)
 {
     std::vector<int> held(size_t(length), 0);
@@ -141,6 +97,98 @@ std::vector<int> held_ticks(int32_t length, uint16_t rate, uint16_t base)
         }
     }
     return held;
+}
+
+// How far the DAC's output follows the samples held by the step rule: the
+// playback's ticks at clock t0 + k * divisor, sample i held for held[i] of
+// them, band-limited as the machine renders them. t0 is found near the
+// sound's first step; the output must then match frame for frame (within
+// rounding) up to the first frame where it departs.
+struct Following {
+    size_t frames = 0;        // frames from the start that follow the samples
+    double last_start = 0;    // where the last sample's step lies, in frames
+};
+
+Following follow(const std::vector<int16_t> &out, const std::vector<uint8_t> &samples,
+                 const std::vector<int> &held, uint32_t divisor)
+{
+    std::vector<uint64_t> tick(samples.size());   // each sample's first tick
+    uint64_t ticks = 0;
+    for (size_t i = 0; i < samples.size(); i++) {
+        tick[i] = ticks;
+        ticks += uint64_t(held[i]);
+    }
+    size_t loud = 0;
+    while (loud < samples.size() && (samples[loud] == 128 || held[loud] == 0))
+        loud++;
+    Following best;
+    if (loud == samples.size())
+        return best;
+    double at = first_crossing(out, (samples[loud] - 128) * MIX_DAC_STEP / 2.0);
+    if (at < 0)
+        return best;
+    int64_t guess = std::llround(at / FRAMES_PER_CLOCK) - int64_t(tick[loud] * divisor);
+    for (int64_t t0 = guess - 3; t0 <= guess + 3; t0++) {
+        std::vector<HeldLevel> levels;
+        for (size_t i = 0; i < samples.size(); i++)
+            if (held[i] > 0)
+                levels.push_back({uint64_t(t0 + int64_t(tick[i] * divisor)), samples[i]});
+        std::vector<int16_t> ideal = band_limited_dac(levels, out.size());
+        size_t f = 0;
+        while (f < out.size() && std::abs(out[f] - ideal[f]) <= 1)
+            f++;
+        if (f > best.frames)
+            best = {f, double(levels.back().clock) * FRAMES_PER_CLOCK};
+    }
+    return best;
+}
+
+// For writes that wander by a few clocks from their tick (the DSP takes
+// each byte only after its busy time, a key's interrupt holds up a tick):
+// how closely the output follows the first `count` samples, one per tick,
+// as its best correlation with them held and band-limited.
+// The first and the last frame where the output changes steeply.
+size_t first_steep(const std::vector<int16_t> &out)
+{
+    size_t i = 1;
+    while (i < out.size() && std::abs(out[i] - out[i - 1]) <= 4096)
+        i++;
+    return i;
+}
+
+size_t last_steep(const std::vector<int16_t> &out)
+{
+    size_t i = out.size() - 1;
+    while (i > 0 && std::abs(out[i] - out[i - 1]) <= 4096)
+        i--;
+    return i;
+}
+
+double likeness(const std::vector<int16_t> &out, const std::vector<uint8_t> &samples,
+                uint32_t divisor, size_t count)
+{
+    double at = double(first_steep(out));
+    int64_t guess = std::llround(at / FRAMES_PER_CLOCK);
+    double best = -1;
+    // The first steep step may be the first sample's or, when that one
+    // lies close to the silence, one of the next.
+    for (int64_t t0 = guess - 3 * int64_t(divisor); t0 <= guess + int64_t(divisor); t0 += 2) {
+        std::vector<HeldLevel> levels;
+        for (size_t i = 0; i < count; i++)
+            levels.push_back({uint64_t(t0 + int64_t(i * divisor)), samples[i]});
+        std::vector<int16_t> ideal = band_limited_dac(levels, out.size());
+        size_t from = size_t(at), to = size_t(double(levels.back().clock) * FRAMES_PER_CLOCK);
+        if (to > out.size())
+            return 0;
+        double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0, n = double(to - from);
+        for (size_t i = from; i < to; i++) {
+            double x = out[i], y = ideal[i];
+            sx += x; sy += y; sxx += x * x; syy += y * y; sxy += x * y;
+        }
+        double r = (sxy - sx * sy / n) / std::sqrt((sxx - sx * sx / n) * (syy - sy * sy / n));
+        best = std::max(best, r);
+    }
+    return best;
 }
 
 struct UsageCase {
@@ -248,16 +296,12 @@ TEST_F(Emsplay, SamplesAreHeldByTheStepRule)
     put_file("Dir.Sub/x.raw", data);
     RunResult r = run({"Dir.Sub/x.raw", "/D3"}, {"SONIVEX_AUDIO_OUT=" + path("out.wav")});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    std::vector<uint8_t> levels = heard("out.wav");
-    ASSERT_EQ(run_levels(levels), after_silence(data));
-
-    std::vector<LevelRun> played = runs(levels);
-    std::vector<int> ticks = held_ticks(int32_t(data.size()), 11000, 20000);
-    const double frames_per_tick = (1193180 / 20000) * FRAMES_PER_CLOCK;
-    // The last sample stays on the DAC until the program ends.
-    for (size_t i = 0; i + 1 < data.size(); i++)
-        ASSERT_LT(std::fabs(played[i + 1].frames - ticks[i] * frames_per_tick), 1.25)
-            << "sample " << i << " held " << ticks[i] << " ticks";
+    // Every sample for its ticks, up to the last, which stays on the DAC
+    // until the program ends.
+    std::vector<int16_t> out = heard("out.wav");
+    Following f = follow(out, data, held_ticks(int32_t(data.size()), 11000, 20000), 1193180 / 20000);
+    EXPECT_GT(double(f.frames), f.last_start + BLEP_TAPS / 2 + 1);
+    EXPECT_GT(f.last_start, 32768 / 11000.0 * 48000 - 10);
 }
 
 // More than the 64 KB frame: the page ring brings every page in, in order.
@@ -268,7 +312,9 @@ TEST_F(Emsplay, FileBiggerThanTheFramePlaysCompletely)
     RunResult r = run({"big.raw", "/D3", "/R20000", "/B20000"}, {"SONIVEX_AUDIO_OUT=" + path("out.wav")});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("  Required 16K Pages: 10\n"), std::string::npos);
-    ASSERT_TRUE(heard_whole(run_levels(heard("out.wav")), after_silence(data)));
+    std::vector<int16_t> out = heard("out.wav");
+    Following f = follow(out, data, std::vector<int>(data.size(), 1), 1193180 / 20000);
+    EXPECT_GT(double(f.frames), f.last_start + BLEP_TAPS / 2 + 1);
 }
 
 TEST_F(Emsplay, AmigafyFlipsTheSignOfEveryLoadedSample)
@@ -285,7 +331,9 @@ TEST_F(Emsplay, AmigafyFlipsTheSignOfEveryLoadedSample)
     RunResult r = run({"signed.raw", "/A", "/D3", "/R20000", "/B20000"},
                       {"SONIVEX_AUDIO_OUT=" + path("out.wav")});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    ASSERT_TRUE(heard_whole(run_levels(heard("out.wav")), after_silence(flipped)));
+    std::vector<int16_t> out = heard("out.wav");
+    Following f = follow(out, flipped, std::vector<int>(flipped.size(), 1), 1193180 / 20000);
+    EXPECT_GT(double(f.frames), f.last_start + BLEP_TAPS / 2 + 1);
     EXPECT_EQ(read_file(path("signed.raw")), data);
 }
 
@@ -297,11 +345,11 @@ TEST_F(Emsplay, SoundBlasterDirectUsesThePortDigit)
                       {"SONIVEX_BLASTER=A240 I5", "SONIVEX_AUDIO_OUT=" + path("out.wav")});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find("Device not found"), std::string::npos);
-    // Closing the device turns the DSP's speaker off: silence after the sound.
-    std::vector<uint8_t> played = run_levels(heard("out.wav"));
-    ASSERT_EQ(played.back(), 128);
-    played.pop_back();
-    EXPECT_TRUE(heard_whole(played, after_silence(data)));
+    // Every sample up to the last; closing the device turns the DSP's
+    // speaker off: silence after the sound.
+    std::vector<int16_t> out = heard("out.wav");
+    EXPECT_GT(likeness(out, data, 1193180 / 20000, data.size()), 0.97);
+    EXPECT_EQ(out.back(), 0);
 }
 
 TEST_F(Emsplay, DeviceThatDoesNotOpenFallsBackToTheSpeaker)
@@ -323,11 +371,11 @@ TEST_F(Emsplay, DeviceThatDoesNotOpenFallsBackToTheSpeaker)
             << r.out;
         // The beep and then the samples as pulses on the speaker: the beep alone
         // would leave most of the run silent.
-        std::vector<uint8_t> levels = heard("out.wav");
+        std::vector<int16_t> out = heard("out.wav");
         size_t loud = 0;
-        for (uint8_t v : levels)
-            loud += v < 112 || v > 144;
-        EXPECT_GT(loud, levels.size() * 35 / 100) << c.args[1];
+        for (int16_t v : out)
+            loud += std::abs(v) > 16 * 256;
+        EXPECT_GT(loud, out.size() * 35 / 100) << c.args[1];
     }
 }
 
@@ -394,10 +442,13 @@ TEST_F(Emsplay, KeyStopsThePlayback)
     ASSERT_TRUE(playing && ended);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::vector<uint8_t> played = run_levels(heard("out.wav"));
-    std::vector<uint8_t> whole = after_silence(data);
-    ASSERT_LT(played.size(), whole.size() / 2) << shown;
-    EXPECT_TRUE(std::equal(played.begin(), played.end(), whole.begin()));
+    // The samples from the first on, in order, until the key: then no more.
+    std::vector<int16_t> pcm = heard("out.wav");
+    size_t first = first_steep(pcm), last = last_steep(pcm);
+    ASSERT_LT(first, last) << shown;
+    size_t count = size_t(double(last - first) / (1193180 / 20000 * FRAMES_PER_CLOCK)) + 2;
+    EXPECT_LT(count, data.size() / 2) << shown;
+    EXPECT_GT(likeness(pcm, data, 1193180 / 20000, count), 0.97);
 }
 
 } // namespace
