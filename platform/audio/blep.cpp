@@ -50,9 +50,13 @@ double kernel(double x)
     return sinc * bessel_i0(BETA * std::sqrt(1 - z * z));
 }
 
+// Filled on first use; a plain array, so that it outlives every static
+// destructor (the machine's last sound is rendered at exit).
+Row rows[BLEP_PHASES + 1];
+
 const Row *table()
 {
-    static const std::vector<int32_t> rows = [] {
+    static const bool filled = [] {
         // S on a grid of 1 / BLEP_PHASES frames from -HALF to HALF, by
         // Simpson's rule on half steps.
         const int n = BLEP_TAPS - 1;
@@ -72,9 +76,8 @@ const Row *table()
         // nearest it (the last row, half a frame on, closes the gap to the
         // next frame); tap j is frame m - BLEP_AHEAD + j, which gets
         // S(j - BLEP_AHEAD - phase) - S(j - BLEP_AHEAD - 1 - phase).
-        std::vector<int32_t> out(size_t(BLEP_PHASES + 1) * BLEP_TAPS);
         for (int r = 0; r <= BLEP_PHASES; r++) {
-            int32_t *row = &out[size_t(r) * BLEP_TAPS];
+            int32_t *row = rows[r];
             int64_t sum = 0;
             int big = 0;
             for (int j = 0; j < BLEP_TAPS; j++) {
@@ -86,9 +89,9 @@ const Row *table()
             }
             row[big] += int32_t((int64_t(1) << ROW_SHIFT) - sum);
         }
-        return out;
+        return true;
     }();
-    return reinterpret_cast<const Row *>(rows.data());
+    return filled ? rows : nullptr;
 }
 
 }  // namespace
@@ -100,10 +103,10 @@ int64_t blep_first_frame(uint64_t pos)
 
 void blep_step(Blep &b, uint64_t pos, int32_t d, uint64_t next)
 {
-    static const Row *rows = table();
+    static const Row *const table_rows = table();
     uint64_t m = (pos + BLEP_UNITS / 2) / BLEP_UNITS;
     uint64_t within = pos + BLEP_UNITS / 2 - m * BLEP_UNITS;
-    const int32_t *r0 = rows[within / BLEP_BETWEEN], *r1 = r0 + BLEP_TAPS;
+    const int32_t *r0 = table_rows[within / BLEP_BETWEEN], *r1 = r0 + BLEP_TAPS;
     int64_t w1 = int64_t(within % BLEP_BETWEEN), w0 = BLEP_BETWEEN - w1;
     int64_t f = int64_t(m) - BLEP_AHEAD;
     int j = 0;
