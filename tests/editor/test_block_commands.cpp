@@ -106,6 +106,22 @@ TEST_F(BlockCommands, RefusedValuesBeepAndChangeNothing)
     EXPECT_EQ(block_end, 2000);
 }
 
+TEST_F(BlockCommands, EchoPastTheCapacityShowsTheMemoryMessage)
+{
+    Bytes big = known_sound(buffer_capacity - 1000);
+    load_sound(big);
+    open_editor();
+    type("be1001\r50\r");
+    wait(BEEP_TIME);
+    check([] { EXPECT_TRUE(text_in_colour(80, PROMPT_Y, " Not enough memory. Press a key.", 12)); });
+    key(KEY_SPACE);
+    type("be1000\r50\r");   // exactly to the capacity
+    run_input();
+    EXPECT_EQ(sample_length, buffer_capacity);
+    EXPECT_EQ(block_end, buffer_capacity);
+    EXPECT_TRUE(std::equal(big.begin(), big.begin() + 1000, sample_buffer));
+}
+
 TEST_F(BlockCommands, DeleteAsksFirstAndShowsTheFreeRoom)
 {
     open_editor();
