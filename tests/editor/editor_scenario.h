@@ -213,6 +213,8 @@ protected:
     {
         at_next([=] { kbc_press(scan, shift, ctrl, extended); });
     }
+    // A grey key (arrows, Home, End, Del) as the BIOS gives it: 0, then its scan code.
+    void key_extended(uint8_t scan) { key(scan, false, false, true); }
     // A character as typed (letters, digits, punctuation, Enter, Esc...).
     void type(const char *text)
     {
