@@ -30,6 +30,7 @@
 #include "editor/editing_state.h"
 #include "editor/main_loop.h"
 #include "editor/menu.h"
+#include "editor/prompts.h"
 #include "editor/title_frame.h"
 #include "editor/mouse.h"
 #include "editor/status_fields.h"
@@ -130,8 +131,7 @@ protected:
 
     void TearDown() override
     {
-        if (playback_state() != PLAY_IDLE)
-            stop_playback();
+        stop_and_wait();
         if (current_device >= 0)
             close_device(current_device);
         free_sample_buffer();
@@ -144,6 +144,7 @@ protected:
     void power_on(const MachineConfig &cfg)
     {
         machine_power_on_for_test(cfg);
+        sound_module_reset();
         config = scenario_config_defaults;
         for (const ScenarioMenuMarks &s : scenario_menu_marks)
             for (size_t i = 0; i < s.marks.size(); i++)
