@@ -2,11 +2,11 @@
 // reports its time and, as vs_memmove, how many memmoves it costs.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <ctime>
 
 #include "editor/block_work.h"
 #include "editor/editing_state.h"
@@ -17,8 +17,6 @@
 #endif
 
 namespace {
-
-using steady = std::chrono::steady_clock;
 
 constexpr int32_t BLOCK = 16 << 20;
 constexpr int32_t CAPACITY = 3 * BLOCK;
@@ -83,25 +81,21 @@ void insert() { insert_silence(BLOCK); }
 void insert_file() { insert_file_samples(raw_file().c_str()); }
 void mix_file() { mix_file_samples(raw_file().c_str(), 50); }
 
+// CPU time of the thread: the machine may be shared, and wall time would
+// count the turns of other programs, more of them the longer an operation runs.
+double cpu_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 double seconds(void (*fn)())
 {
     set_sound();
-    auto start = steady::now();
+    double start = cpu_seconds();
     fn();
-    return std::chrono::duration<double>(steady::now() - start).count();
-}
-
-double memmove_seconds()
-{
-    static double best = [] {
-        double b = 1e9;
-        for (int i = 0; i < 20; ++i) {
-            double s = seconds(memmove_16mb);
-            b = s < b ? s : b;
-        }
-        return b;
-    }();
-    return best;
+    return cpu_seconds() - start;
 }
 
 struct Operation {
@@ -118,16 +112,19 @@ struct Operation {
 
 #ifdef SONIVEX_HAVE_BENCHMARK
 
+// Each round times a memmove of 16 MB just before the operation, so that
+// the two share the machine's load of the moment.
 void run(benchmark::State &state, void (*fn)())
 {
-    double total = 0;
+    double total = 0, moves = 0;
     for (auto _ : state) {
+        moves += seconds(memmove_16mb);
         double s = seconds(fn);
         state.SetIterationTime(s);
         total += s;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * BLOCK);
-    state.counters["vs_memmove"] = total / double(state.iterations()) / memmove_seconds();
+    state.counters["vs_memmove"] = total / moves;
 }
 
 static const int registered = [] {
@@ -141,12 +138,13 @@ static const int registered = [] {
 int main()
 {
     for (const Operation &op : operations) {
-        double best = 1e9;
+        double best = 1e9, moves = 1e9;
         for (int i = 0; i < 5; ++i) {
-            double s = seconds(op.fn);
+            double m = seconds(memmove_16mb), s = seconds(op.fn);
+            moves = m < moves ? m : moves;
             best = s < best ? s : best;
         }
-        std::printf("%-14s %8.2f ms  %6.1f x memmove\n", op.name, best * 1000, best / memmove_seconds());
+        std::printf("%-14s %8.2f ms  %6.1f x memmove\n", op.name, best * 1000, best / moves);
     }
     return 0;
 }
