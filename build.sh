@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake pkg-config libsdl2-dev libgtest-dev libgmock-dev
-          libbenchmark-dev xvfb xauth sox)
+          libbenchmark-dev xvfb xauth xdotool sox)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -136,11 +136,12 @@ void run_item_command(int index)
 
 uint16_t show_about()
 {
+    // The last line stops short of the Ok item beside it.
     static const char *const lines[4] = {
         "Sonivex 1.0, the 8-bit sound editor.",
-        "Free software: copy it, change it and",
-        "pass it on; it comes with no warranty.",
-        "Bugs and wishes: the project's issues.",
+        "Free software: copy it, change it and pass it on;",
+        "it comes with no warranty. Bugs and wishes:",
+        "the project's issue list.",
     };
     open_submenu(about_menu);
     scope_suspend();
