@@ -15,14 +15,18 @@ constexpr int32_t READ_PIECE = 60000;   // straight into the destination
 constexpr int32_t MIX_PIECE = 4096;     // through the reading area when mixing
 constexpr int SILENCE_AFTER = 16;       // bytes of 128 after a loaded sound
 
+uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t be16(const uint8_t *p) { return uint16_t(p[0] << 8 | p[1]); }
+uint32_t be32(const uint8_t *p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+void skip(int handle, long bytes) { dos_lseek(handle, bytes, 1); }
+
 // Set when a reader got to its end and placed loaded_length for this load;
 // only then may the silence after the sound be written, since a stale
 // loaded_length could point anywhere.
 bool load_finished;
 
-uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-uint16_t be16(const uint8_t *p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t be32(const uint8_t *p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+}  // namespace
 
 void finish_load(int32_t loaded, uint32_t rate)
 {
@@ -31,10 +35,6 @@ void finish_load(int32_t loaded, uint32_t rate)
         file_rate = uint16_t(rate);
     load_finished = true;
 }
-
-void skip(int handle, long bytes) { dos_lseek(handle, bytes, 1); }
-
-}  // namespace
 
 int load_sound_file(const char *path, int32_t space, uint8_t *dest)
 {
@@ -55,10 +55,13 @@ int load_sound_file(const char *path, int32_t space, uint8_t *dest)
     load_finished = false;
     if (size < 0)
         result = ERR_READ;
-    else if (size > space)
-        result = ERR_MEMORY;
     else if (dos_read(handle, head, sizeof head) != long(sizeof head))
         result = ERR_READ;
+    // A WAV file's samples shrink to bytes, so its own reader tests the space.
+    else if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
+        result = read_wav_file(handle, size, space, dest);
+    else if (size > space)
+        result = ERR_MEMORY;
     else if (std::memcmp(head, VOICE_SIGNATURE, VOICE_SIGNATURE_SIZE) == 0)
         result = read_voice_file(handle, space, dest);
     else if (std::memcmp(head, "FORM", 4) == 0)
@@ -233,14 +236,21 @@ void read_samples(int handle, int32_t count, uint8_t *dest, bool is_signed)
         long got = dos_read(handle, area, piece);
         if (got <= 0)
             break;
-        for (long i = 0; i < got; ++i) {
-            int s = is_signed ? area[i] ^ 0x80 : area[i];
-            int v = (s - 128) * mix_percent / 100 + *dest;
-            *dest++ = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
-        }
+        if (is_signed)
+            flip_sign_bits(area, got);
+        mix_samples(area, got, dest);
+        dest += got;
         count -= int32_t(got);
         if (got < piece)
             break;
+    }
+}
+
+void mix_samples(const uint8_t *src, long n, uint8_t *dest)
+{
+    for (long i = 0; i < n; ++i) {
+        int v = (src[i] - 128) * mix_percent / 100 + dest[i];
+        dest[i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
     }
 }
 

@@ -1,5 +1,5 @@
-// Reading sound files into the sample buffer: Creative Voice File, IFF 8SVX
-// or raw 8-bit unsigned, told apart by their first bytes.
+// Reading sound files into the sample buffer: Creative Voice File, IFF 8SVX,
+// WAV or raw 8-bit unsigned, told apart by their first bytes.
 #pragma once
 #include <cstdint>
 
@@ -26,8 +26,15 @@ int load_sound_file(const char *path, int32_t space, uint8_t *dest);
 // The readers behind it, for an open file handle.
 int read_voice_file(int handle, int32_t space, uint8_t *dest);
 int read_iff_file(int handle, int32_t space, uint8_t *dest);
+// size: the file's length in bytes.
+int read_wav_file(int handle, long size, int32_t space, uint8_t *dest);
+// A reader that got to its end: sets loaded_length (at least 1) and, for a
+// rate of 1000 Hz or more, file_rate.
+void finish_load(int32_t loaded, uint32_t rate);
 // count bytes from the file's position to dest; signed: top bit inverted.
 void read_samples(int handle, int32_t count, uint8_t *dest, bool is_signed);
+// Adds n unsigned samples to dest at mix_percent volume, clipped.
+void mix_samples(const uint8_t *src, long n, uint8_t *dest);
 // Signed 8-bit samples to unsigned and back: the top bit of each inverted.
 void flip_sign_bits(uint8_t *p, long n);
 

@@ -210,6 +210,14 @@ TEST_F(PlayOnly, VoiceSvxAndRawOnTheLptDac)
     expect_dac_run("raw2.wav", 22050, PLAY_ONLY_BASE);
 }
 
+// A 16-bit stereo WAV of the same samples plays as the 8-bit original.
+TEST_F(PlayOnly, WavFile)
+{
+    ASSERT_TRUE(shell("cd " + dir + " && sox -D -t u8 -r 11025 -c 1 sq.raw -b 16 -c 2 sq.wav"));
+    play({"/P", "sq.wav", "/D3"}, "wav.wav");
+    expect_dac_run("wav.wav", 11025, PLAY_ONLY_BASE);
+}
+
 TEST_F(PlayOnly, BaseRateOptionAndTheStoredBaseRate)
 {
     play({"/P", "sq.voc", "/D3", "/B8000"}, "b8000.wav");
