@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# CPU of the editor in its window (under Xvfb), measured from /proc over a
+# few seconds each: waiting with a sound loaded (goal: under 1 % of a core),
+# then a background pass at base rate 24000 with the oscilloscope and the
+# play bar (goal: under 5 %). Needs xvfb-run and xdotool. The figure counts
+# the whole process, so it includes the window showing each changed frame
+# (60 a second while the trace runs), which under Xvfb's software renderer
+# costs far more than the editor's own loop and tick work.
+#   bench/bench_editor_cpu.sh [build/bin]
+set -euo pipefail
+bin=$(cd "${1:-build/bin}" && pwd)
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+head -c 220000 /dev/urandom > "$dir/noise.raw"     # 10 s at 22000 Hz
+cat > "$dir/run.sh" <<'SCRIPT'
+"$1/sonivex" noise.raw /R22000 /B24000 >/dev/null 2>&1 & pid=$!
+w=$(timeout 20 xdotool search --sync --name 'Sonivex .* noise[.]raw' | head -n1)
+k() { xdotool key --window "$w" "$@" 2>/dev/null; sleep 0.3; }
+ticks() { awk '{ print $14 + $15 }' /proc/$pid/stat; }
+measure() {   # label seconds
+    local a b t0 t1
+    a=$(ticks); t0=$(date +%s.%N); sleep "$2"; b=$(ticks); t1=$(date +%s.%N)
+    awk -v l="$1" -v a="$a" -v b="$b" -v t0="$t0" -v t1="$t1" -v hz="$(getconf CLK_TCK)" \
+        'BEGIN { printf "%s: %.2f %% of a core\n", l, 100 * (b - a) / hz / (t1 - t0) }'
+}
+sleep 1
+measure "idle editor, sound loaded (goal < 1 %)" 4
+k o; k b; k space
+measure "background pass at base rate 24000, scope and play bar (goal < 5 %)" 4
+k space; k f; k x; k y
+wait $pid
+SCRIPT
+cd "$dir"
+SDL_VIDEODRIVER=x11 \
+    xvfb-run -a -s '-screen 0 1024x768x24' bash run.sh "$bin"
