@@ -70,6 +70,17 @@ TEST_F(Screen, StartScreenShowsBarStatusLineAndButtons)
     EXPECT_FALSE(mouse_pointer(&p));   // shown only while waiting
 }
 
+TEST_F(Screen, ScopeOffAtStartGivesItsPlaceToTheGraph)
+{
+    config.scope_at_start = 0;
+    open_editor();
+    EXPECT_EQ(scope_on, 0);
+    EXPECT_EQ(scope_menu[SCOPE_ITEM_TOGGLE].mark, 0);
+    EXPECT_EQ(graph_right, SCOPE_RIGHT);
+    EXPECT_NE(pixel(379, 150), 12);   // no scope frame across the graph
+    EXPECT_EQ(pixel(637, 150), 12);   // the graph's own frame
+}
+
 struct MenuCase {
     char hot;
     int bar_item;
