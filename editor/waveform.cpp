@@ -95,7 +95,8 @@ void draw_polyline(int32_t first, int32_t last)
 } // namespace
 
 // 64-bit products: a long view times the graph width does not fit in 32
-// bits; for every view that does, the result is the 32-bit one.
+// bits; for every view that does, the result is the 32-bit one. An empty
+// sound's view (length 0) puts everything on the left edge.
 int16_t index_to_column(int32_t index)
 {
     if (view_length <= 0)
