@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "waveform_fixture.h"
-#include "platform/core/cpu.h"
 
 namespace {
 
@@ -184,7 +183,6 @@ TEST_F(DisplayCommands, DrawingDuringAPassLeavesGraphAndTraceIntact)
             lit += graph_get_pixel(x, y) != 0;
         EXPECT_EQ(lit, 1) << x;
     }
-    stop_playback();
 }
 
 } // namespace

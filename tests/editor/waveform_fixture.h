@@ -12,6 +12,7 @@
 #include "editor/status_fields.h"
 #include "editor/waveform.h"
 #include "platform/chips/ega.h"
+#include "platform/core/cpu.h"
 #include "platform/core/machine.h"
 #include "platform/screen/graphics.h"
 #include "sound/output_module.h"
@@ -57,6 +58,11 @@ protected:
 
     void TearDown() override
     {
+        // A pass left running would outlive this machine's timer handler.
+        if (playback_state() != PLAY_IDLE)
+            stop_playback();
+        while (playback_state() != PLAY_IDLE)
+            cpu_halt();
         display_at_start();
         graph_close();
         sample_buffer = nullptr;
