@@ -14,6 +14,11 @@ const char *file_name = nullptr;
 
 namespace {
 
+// The sample buffer's size for one run, in KB: the largest keeps the
+// buffer's capacity within the status line's 8-digit fields.
+constexpr int32_t MEMORY_MIN_KB = 64;
+constexpr int32_t MEMORY_MAX_KB = 97656;
+
 // An option's value: blanks skipped, an optional sign, decimal digits up to
 // the first other character, in 32-bit signed arithmetic; no digits is 0.
 int32_t option_value(const char *s)
@@ -47,6 +52,8 @@ void show_usage(const char *message)
     std::printf("\t\t3 = LPT1, printer port 1\n");
     std::printf("\t\t4 = LPT2, printer port 2\n");
     std::printf("\t\t5 = Sound Blaster, DMA\n");
+    std::printf("\t/%c<kbytes>     Sets sample memory in KB, <kbytes> = %u to %u\n",
+                'M', unsigned(MEMORY_MIN_KB), unsigned(MEMORY_MAX_KB));
     std::printf("\n%s\n\n", message);
     dos_exit(0);
 }
@@ -83,6 +90,12 @@ void parse_command_line(int argc, char **argv)
             if (value < 0 || value > 5)
                 show_usage("Device error.");
             config.output_device = uint16_t(value);
+            break;
+        case 'M':
+            if (value < MEMORY_MIN_KB || value > MEMORY_MAX_KB)
+                show_usage("Memory size error.");
+            config.memory_limit = value * 1024;
+            dos_memory_wanted(uint32_t(config.memory_limit));
             break;
         case 'P':
             play_only = 1;

@@ -6,7 +6,7 @@
 extern const char *program_path;
 extern const char *file_name;
 
-// Reads the options R, B, D, P and ? and the file name, left to right.
+// Reads the options R, B, D, M, P and ? and the file name, left to right.
 // The first error prints the usage text with its message and ends the
 // program with exit code 0.
 void parse_command_line(int argc, char **argv);

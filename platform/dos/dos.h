@@ -62,6 +62,9 @@ bool dos_drive_exists(int drive);
 
 // Memory: the largest block the program can obtain, in bytes.
 uint32_t dos_largest_block();
+// A run that asks for more than the machine's setting gets a machine with
+// that much free memory (as if it had been started on a larger one).
+void dos_memory_wanted(uint32_t bytes);
 
 // Console. Keys come from the keyboard (the BIOS buffer); kbhit does not
 // wait, getch waits halting. Text goes to standard output.

@@ -18,7 +18,8 @@ const char USAGE_BODY[] =
     "\t\t2 = Sound Blaster, direct\n"
     "\t\t3 = LPT1, printer port 1\n"
     "\t\t4 = LPT2, printer port 2\n"
-    "\t\t5 = Sound Blaster, DMA\n";
+    "\t\t5 = Sound Blaster, DMA\n"
+    "\t/M<kbytes>     Sets sample memory in KB, <kbytes> = 64 to 97656\n";
 
 std::string usage_with(const std::string &message)
 {
@@ -51,6 +52,11 @@ const Case cases[] = {
     {{"/D-1"}, "Device error."},
     {{"/D", "/P"}, "Missing Filename."},
     {{"-d5", "/P"}, "Missing Filename."},
+    {{"/M63"}, "Memory size error."},
+    {{"/M97657"}, "Memory size error."},
+    {{"/M"}, "Memory size error."},
+    {{"/M64", "/P"}, "Missing Filename."},
+    {{"-m97656", "/P"}, "Missing Filename."},
     {{"/x"}, "Unknown option \"x\""},
     {{"/X"}, "Unknown option \"X\""},
     {{"-?"}, "Refer to documentation for more help."},

@@ -86,6 +86,42 @@ TEST_F(DmaBlock, BlockBecomesOneVoiceBlockAndIsRestoredByteForByte)
     EXPECT_EQ(ctv_status, 0);
 }
 
+// Past the 24-bit length a block goes on in a continuation block whose
+// header covers 4 samples; the driver plays the rest after it.
+TEST_F(DmaBlock, LongBlockGoesOnInAContinuationBlock)
+{
+    const int32_t first = 0xFFFFFD;           // samples in the first voice block
+    storage.assign(size_t(first) + 6 + 4 + 1000 + 1, 128);
+    sample_buffer = storage.data();
+    block_start = 0;
+    block_end = int32_t(storage.size()) - 1;
+    storage[size_t(block_end - 1)] = 200;     // the last sample is heard
+    original = storage;
+    static uint8_t seam[5];
+    static uint8_t *seam_at;
+    seam_at = storage.data() + 6 + first;
+    at(2000, [] {
+        snapshot();
+        std::copy(seam_at, seam_at + 5, seam);
+    });
+    static uint8_t last_level;
+    // 45 us per sample at 22000 Hz: the last sample sounds at the end.
+    vclock last = vclock((uint64_t(first) + 999) * 45 * 1193180ull / 1000000) + 25;
+    at(last, [] { last_level = blaster_output_level(); });
+    vclock t0 = vtime_now();
+    play_dma_block();
+    EXPECT_EQ(storage == original, true);
+    const uint8_t header[6] = {1, 0xFF, 0xFF, 0xFF, 211, 0};
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(seen_header[i], header[i]) << i;
+    const uint8_t next[5] = {2, 0xE8, 0x03, 0x00, 128};   // 1000 samples follow
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(seam[i], next[i]) << i;
+    EXPECT_EQ(seen_end, 0);
+    EXPECT_EQ(last_level, 200);
+    EXPECT_GE(vtime_now() - t0, vclock((uint64_t(first) + 1000) * 45 * 1193180ull / 1000000));
+}
+
 TEST_F(DmaBlock, TimeConstantFromTheSampleRateIsClamped)
 {
     const struct { uint16_t rate; uint8_t tc; } cases[] = {

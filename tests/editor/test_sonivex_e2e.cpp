@@ -183,14 +183,15 @@ protected:
         return r;
     }
     // A DAC run: duration as the ticks give it, content as the source.
-    void expect_dac_run(const std::string &wav, uint32_t rate, uint32_t base)
+    void expect_dac_run(const std::string &wav, uint32_t rate, uint32_t base,
+                        double tolerance = 0.0005)
     {
         uint32_t divisor = uint32_t(PIT) / base;
         double tick_rate = PIT / divisor;
         std::vector<int32_t> ticks = tick_samples(int32_t(source.size()), rate, base);
         Capture c = dac_capture(dir + "/" + wav);
         double want = double(ticks.size()) / tick_rate;
-        EXPECT_NEAR(c.seconds(), want, 0.0005) << "natural length " << source.size() / double(rate);
+        EXPECT_NEAR(c.seconds(), want, tolerance) << "natural length " << source.size() / double(rate);
         EXPECT_GT(correlation(c, source, ticks, tick_rate), 0.97);
     }
 };
@@ -273,6 +274,24 @@ TEST_F(PlayOnly, SoundBlasterDma)
     for (int32_t i = 6; i < 22050; ++i)
         ticks.push_back(i);
     EXPECT_GT(correlation(c, source, ticks, 10989), 0.9);
+}
+
+// A two-minute sound is refused by the stored 1 MB limit and played whole
+// when /M gives the run room for it.
+TEST_F(PlayOnly, TwoMinuteSoundNeedsAndGetsMoreMemory)
+{
+    ASSERT_TRUE(shell("cd " + dir + " && sox -D -n -r 22050 -c 1 -b 8 long.voc"
+                      " synth 120 square 440 vol 0.9 && sox long.voc -t u8 long.u8"));
+    source = read_file(dir + "/long.u8");
+    ASSERT_EQ(source.size(), 22050u * 120);
+    RunResult refused = run_sonivex({"/P", "long.voc", "/D3"}, dir);
+    EXPECT_EQ(refused.exit_code, 0);
+    EXPECT_EQ(refused.out,
+              " Memory error or sample too large! Available memory only 1048556 bytes.\n\n");
+    play({"/P", "long.voc", "/M4096", "/D3"}, "long.wav");
+    // At the time constant's rate; the rendered output keeps time with the
+    // ticks to some 10 parts per million over the two minutes.
+    expect_dac_run("long.wav", 1000000 / (256 - 211), PLAY_ONLY_BASE, 0.002);
 }
 
 TEST_F(PlayOnly, MissingDeviceFallsBackToTheSpeaker)
