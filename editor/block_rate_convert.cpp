@@ -1,5 +1,6 @@
 // Block > Sample Rate: the block resampled from the sound's rate to another
 // by dropping or repeating samples; what follows moves with its end.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +19,9 @@ int32_t converted_length(uint16_t old_rate, uint16_t new_rate, int32_t length)
     // fall on a whole number.
     long double ratio = static_cast<long double>(new_rate) / old_rate;
     long double x = ratio * static_cast<long double>(length + 1);
+    // A long block raised a lot passes any buffer: the caller refuses it.
+    if (x >= INT32_MAX)
+        return INT32_MAX;
     int32_t result = int32_t(x);
     // A block is never emptied: the commands after this one need a sample.
     return result < 1 ? 1 : result;
@@ -83,7 +87,7 @@ uint16_t block_rate_convert()
     int32_t diff = new_length - length;
     if (diff > -10 && diff < 10)
         return 1;
-    if (sample_length + diff > buffer_capacity) {
+    if (int64_t(sample_length) + diff > buffer_capacity) {
         show_not_enough_memory();
         return 1;
     }

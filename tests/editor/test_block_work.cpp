@@ -278,6 +278,7 @@ TEST_F(BlockWork, RateConversionLength)
         {11000, 8000, 30, 22},
         {5500, 7333, 5499, 7332},     // the rounded ratio lands below 7333
         {65535, 1000, 20, 1},         // never an empty block
+        {1000, 65535, 50000000, INT32_MAX},   // past any buffer, no overflow
     };
     for (const Case &c : cases)
         EXPECT_EQ(converted_length(c.old_rate, c.new_rate, c.length), c.expected)

@@ -14,7 +14,9 @@
 #include "editor/sound_file_load.h"
 #include "editor/sound_file_save.h"
 #include "platform/core/machine.h"
+#include "tests/editor/editor_scenario.h"
 #include "tests/editor/sonivex_run.h"
+#include "tests/editor/waveform_fixture.h"
 
 namespace {
 
@@ -110,6 +112,38 @@ TEST_F(LongSound, LoadVolumeAndSaveRawOverTheWholeSound)
         EXPECT_TRUE(saved == sound);
         std::remove(in.c_str());
         std::remove(out.c_str());
+    }
+}
+
+// The whole of a long sound in the graph: a loud stretch in its middle
+// lands in the middle columns, and the end index shows all its digits.
+using LongSoundScreen = GraphScreen;
+
+TEST_F(LongSoundScreen, GraphAndIndexFieldsOverTheWholeSound)
+{
+    for (int32_t n : {3000000, 50000000}) {
+        SCOPED_TRACE(n);
+        if (SANITIZED && n > 8000000)
+            continue;
+        std::vector<uint8_t> sound(size_t(n), 128);
+        int32_t loud = n / 2, loud_end = n / 2 + n / 100;
+        std::fill(sound.begin() + loud, sound.begin() + loud_end, 255);
+        load(sound);
+        draw_start_screen();
+        int top = graph_centre - 127;
+        int first = -1, last = -1;
+        for (int x = 2; x <= graph_right; x++)
+            if (pixel(x, top) == GREEN) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        EXPECT_GE(first, index_to_column(loud));
+        EXPECT_LE(last, index_to_column(loud_end) + 1);
+        EXPECT_GT(last, first);
+        char end[16];
+        std::snprintf(end, sizeof end, "%08ld", long(n));
+        EXPECT_TRUE(text_in_colour(288, STATUS_Y, end, 7)) << end;
+        EXPECT_TRUE(text_in_colour(24, STATUS_Y, "00000000", 7));
     }
 }
 
