@@ -59,6 +59,17 @@ TEST_F(Dialogue, FileNameFieldRefusesTheExcludedSet)
     EXPECT_STREQ(buffer, "abcd:.\\e");
 }
 
+TEST_F(Dialogue, BusyLampGoesWithTheNextClearing)
+{
+    show_busy();
+    EXPECT_GT(count_colour(12, 32, 56, 48, 9), 100);
+    EXPECT_TRUE(text_in_colour(19, 37, "Busy", 15));
+    clear_work_area();
+    EXPECT_EQ(count_colour(WORK_LEFT, WORK_TOP, WORK_RIGHT, WORK_BOTTOM, 8),
+              (WORK_RIGHT - WORK_LEFT + 1) * (WORK_BOTTOM - WORK_TOP + 1));
+    EXPECT_EQ(pixel(0, 40), 9);   // the border's stretch back
+}
+
 TEST_F(Dialogue, ExitQuestionDismissedByEscKeepsTheEditor)
 {
     type("fx");

@@ -241,6 +241,33 @@ TEST_F(Screen, BaseRateClampsAtItsLimits)
     run_input();
 }
 
+TEST_F(Screen, LeftAndRightStepTheHighlightedFieldOnly)
+{
+    open_editor();
+    type("r");    // Repeat: on, and now highlighted
+    key_extended(KEY_RIGHT);
+    key_extended(KEY_LEFT);
+    check([] {
+        EXPECT_EQ(repeat_on, 1);
+        EXPECT_EQ(sample_rate, 11000);
+        EXPECT_EQ(config.base_rate, 16000);
+        EXPECT_TRUE(field_reads(400, "[ON ]"));
+    });
+    type("r");
+    check([] { EXPECT_TRUE(field_reads(400, "[OFF]")); });
+    type("b");    // Block > Volume highlighted: Base steps
+    key_extended(KEY_RIGHT);
+    check([] {
+        EXPECT_EQ(config.base_rate, 17000);
+        EXPECT_TRUE(field_reads(584, "17000"));
+    });
+    key(KEY_ESC);
+    type("e");
+    key_extended(KEY_LEFT);
+    check([] { EXPECT_EQ(block_end, 1000); });
+    run_input();
+}
+
 TEST_F(Screen, IncrementCyclesBothWays)
 {
     open_editor();
