@@ -61,7 +61,9 @@ protected:
     // A Creative Voice File of n samples of value v with time constant tc.
     static Bytes voice_file(int n, uint8_t v, uint8_t tc)
     {
-        Bytes f(VOICE_SIGNATURE, VOICE_SIGNATURE + VOICE_SIGNATURE_SIZE);
+        Bytes f;
+        f.reserve(size_t(n) + 33);
+        f.insert(f.end(), VOICE_SIGNATURE, VOICE_SIGNATURE + VOICE_SIGNATURE_SIZE);
         uint32_t length = uint32_t(n) + 2;
         f.insert(f.end(), {0x1A, 0x00, 0x0A, 0x01, 0x29, 0x11, 0x01, uint8_t(length), uint8_t(length >> 8),
                            uint8_t(length >> 16), tc, 0x00});

@@ -46,8 +46,9 @@ TEST(FilesEndToEnd, OpenedThroughSelectFileAndSavedUnderANewName)
     std::string cmd = "cd " + dir + " && ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 " +
                       "timeout -s KILL 60 xvfb-run -a -s '-screen 0 1024x768x24' sh run.sh";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    if (xdotool)
+    if (xdotool) {
         EXPECT_FALSE(read_file(dir + "/title.txt").empty()) << "the window's title names in.voc";
+    }
     EXPECT_EQ(read_file(dir + "/new.voc"), voc);
     std::filesystem::remove_all(dir);
 }
