@@ -45,6 +45,7 @@ menu_item file_menu[] = {
     {"Exit", 2, 6, 1, 0, confirm_exit},
     {"Save As VOC", 18, 3, 8, 0, save_as_voc},
     {"Save As Raw", 18, 4, 10, 0, save_as_raw},
+    {"Save As WAV", 18, 5, 5, 0, save_as_wav},
     {nullptr, 0, 0, TOP_FILE, 0, nullptr},
 };
 

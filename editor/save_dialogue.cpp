@@ -25,7 +25,7 @@ bool file_exists(const char *path)
 
 }  // namespace
 
-void save_sound(int32_t start, int32_t count, bool voice, int top_item)
+void save_sound(int32_t start, int32_t count, SoundFileFormat format, int top_item)
 {
     stop_and_wait();
     char name[PATH_CHARS + 1] = "";
@@ -42,23 +42,29 @@ void save_sound(int32_t start, int32_t count, bool voice, int top_item)
     graph_set_colour(12);
     graph_text(176, PROMPT_Y, " Writing...");
     drawing_done();
-    show_write_error(write_sound_file(name, count, start, voice));
+    show_write_error(write_sound_file(name, count, start, format));
 }
 
 uint16_t save_as_voc()
 {
-    save_sound(0, sample_length, true, TOP_FILE);
+    save_sound(0, sample_length, SAVE_VOICE, TOP_FILE);
     return 1;
 }
 
 uint16_t save_as_raw()
 {
-    save_sound(0, sample_length, false, TOP_FILE);
+    save_sound(0, sample_length, SAVE_RAW, TOP_FILE);
+    return 1;
+}
+
+uint16_t save_as_wav()
+{
+    save_sound(0, sample_length, SAVE_WAV, TOP_FILE);
     return 1;
 }
 
 uint16_t block_write()
 {
-    save_sound(block_start, block_end - block_start, false, TOP_BLOCK);
+    save_sound(block_start, block_end - block_start, SAVE_RAW, TOP_BLOCK);
     return 1;
 }

@@ -5,6 +5,7 @@
 
 #include "editor/editing_state.h"
 #include "editor/sound_file_load.h"
+#include "platform/audio/wav.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -53,9 +54,16 @@ bool write_voice_header(int handle, int32_t count)
            write_all(handle, &packing, 1);
 }
 
+bool write_wav_header(int handle, int32_t count)
+{
+    uint8_t header[WAV_HEADER_SIZE];
+    wav_header(header, sample_rate, 1, 8, uint32_t(count));
+    return write_all(handle, header, sizeof header);
+}
+
 }  // namespace
 
-int write_sound_file(const char *path, int32_t count, int32_t start, bool voice)
+int write_sound_file(const char *path, int32_t count, int32_t start, SoundFileFormat format)
 {
     if (check_floppy_drive(path))
         return ERR_FLOPPY;
@@ -75,7 +83,9 @@ int write_sound_file(const char *path, int32_t count, int32_t start, bool voice)
     if (handle < 0)
         return ERR_OPEN;
 
-    bool whole = !voice || write_voice_header(handle, count);
+    bool whole = format == SAVE_VOICE ? write_voice_header(handle, count)
+                 : format == SAVE_WAV ? write_wav_header(handle, count)
+                                      : true;
     const uint8_t *p = sample_buffer + start;
     for (int32_t left = count; whole && left > 0;) {
         int32_t piece = left < WRITE_PIECE ? left : WRITE_PIECE;
@@ -84,9 +94,14 @@ int write_sound_file(const char *path, int32_t count, int32_t start, bool voice)
         left -= piece;
     }
     // The terminator only after every sample got there.
-    if (whole && voice) {
+    if (whole && format == SAVE_VOICE) {
         uint8_t terminator = 0;
         whole = write_all(handle, &terminator, 1);
+    }
+    // A WAV chunk of odd size is followed by a pad byte.
+    if (whole && format == SAVE_WAV && (count & 1)) {
+        uint8_t pad = 0;
+        whole = write_all(handle, &pad, 1);
     }
     if (dos_close(handle) < 0)
         whole = false;

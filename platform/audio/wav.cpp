@@ -9,30 +9,13 @@
 
 namespace {
 
-constexpr size_t HEADER_SIZE = 44;
 // The RIFF size fields are 32-bit: the data may not grow past this.
-constexpr uint64_t MAX_DATA_BYTES = 0xFFFFFFFFull - (HEADER_SIZE - 8);
+constexpr uint64_t MAX_DATA_BYTES = 0xFFFFFFFFull - (WAV_HEADER_SIZE - 8);
 
 void put16(uint8_t *p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
 void put32(uint8_t *p, uint32_t v) { put16(p, v & 0xFFFF); put16(p + 2, v >> 16); }
 uint32_t get16(const uint8_t *p) { return p[0] | (uint32_t(p[1]) << 8); }
 uint32_t get32(const uint8_t *p) { return get16(p) | (get16(p + 2) << 16); }
-
-void header(uint8_t *h, int rate, uint32_t data_bytes)
-{
-    memcpy(h, "RIFF", 4);
-    put32(h + 4, uint32_t(HEADER_SIZE - 8 + data_bytes));
-    memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);
-    put16(h + 20, 1);               // PCM
-    put16(h + 22, 1);               // mono
-    put32(h + 24, uint32_t(rate));
-    put32(h + 28, uint32_t(rate) * 2);
-    put16(h + 32, 2);               // bytes per frame
-    put16(h + 34, 16);
-    memcpy(h + 36, "data", 4);
-    put32(h + 40, data_bytes);
-}
 
 void write_failed(WavWriter &w, const char *why)
 {
@@ -44,6 +27,24 @@ void write_failed(WavWriter &w, const char *why)
 
 }  // namespace
 
+void wav_header(uint8_t *h, int rate, int channels, int bits, uint32_t data_bytes)
+{
+    uint32_t frame_bytes = uint32_t(channels * bits / 8);
+    memcpy(h, "RIFF", 4);
+    // An odd data chunk is followed by a pad byte, which the RIFF size counts.
+    put32(h + 4, uint32_t(WAV_HEADER_SIZE - 8 + data_bytes + (data_bytes & 1)));
+    memcpy(h + 8, "WAVEfmt ", 8);
+    put32(h + 16, 16);
+    put16(h + 20, 1);               // PCM
+    put16(h + 22, uint32_t(channels));
+    put32(h + 24, uint32_t(rate));
+    put32(h + 28, uint32_t(rate) * frame_bytes);
+    put16(h + 32, frame_bytes);
+    put16(h + 34, uint32_t(bits));
+    memcpy(h + 36, "data", 4);
+    put32(h + 40, data_bytes);
+}
+
 bool wav_writer_open(WavWriter &w, const char *path, int rate)
 {
     w = WavWriter();
@@ -54,8 +55,8 @@ bool wav_writer_open(WavWriter &w, const char *path, int rate)
         write_failed(w, strerror(errno));
         return false;
     }
-    uint8_t h[HEADER_SIZE];
-    header(h, rate, 0);
+    uint8_t h[WAV_HEADER_SIZE];
+    wav_header(h, rate, 1, 16, 0);
     if (fwrite(h, 1, sizeof h, w.file) != sizeof h) {
         write_failed(w, strerror(errno));
         fclose(w.file);
@@ -94,8 +95,8 @@ bool wav_writer_close(WavWriter &w)
     if (!w.file)
         return false;
     bool ok = !w.failed;
-    uint8_t h[HEADER_SIZE];
-    header(h, w.rate, uint32_t(w.frames * 2));
+    uint8_t h[WAV_HEADER_SIZE];
+    wav_header(h, w.rate, 1, 16, uint32_t(w.frames * 2));
     errno = 0;
     if (fseek(w.file, 0, SEEK_SET) != 0 || fwrite(h, 1, sizeof h, w.file) != sizeof h)
         ok = false;

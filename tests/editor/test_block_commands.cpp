@@ -66,7 +66,7 @@ TEST_F(BlockCommands, MarkedBlockReversedAndHalvedThenSavedRaw)
     for (int i = 500; i < 1000; ++i)
         expected[size_t(i)] = uint8_t((expected[size_t(i)] - 128) * 50 / 100 + 128);
     std::string path = dir + "/out.raw";
-    ASSERT_EQ(write_sound_file(path.c_str(), sample_length, 0, false), 0);
+    ASSERT_EQ(write_sound_file(path.c_str(), sample_length, 0, SAVE_RAW), 0);
     EXPECT_EQ(read_file(path), expected);
     EXPECT_EQ(sample_length, 2000);
     EXPECT_EQ(block_start, 500);

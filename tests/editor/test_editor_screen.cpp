@@ -172,8 +172,8 @@ TEST_F(Screen, BoxWrapsAtBothEnds)
     type("f");
     key(KEY_UP, false, false, true);
     check([] {
-        EXPECT_EQ(menu_selection, 5);
-        EXPECT_TRUE(box_at(file_menu[5]));
+        EXPECT_EQ(menu_selection, 6);   // Save As WAV, the last
+        EXPECT_TRUE(box_at(file_menu[6]));
         EXPECT_FALSE(box_at(file_menu[0]));
     });
     key(KEY_DOWN, false, false, true);

@@ -262,7 +262,7 @@ TEST_F(RecordCommand, SweepFromAFileRecordedAndSavedRawFollowsTheFile)
         block_end = 2000;
         record_from_menu(c.typed);
         run_input();
-        ASSERT_EQ(write_sound_file(raw.c_str(), block_end - block_start, block_start, false), 0);
+        ASSERT_EQ(write_sound_file(raw.c_str(), block_end - block_start, block_start, SAVE_RAW), 0);
         std::vector<uint8_t> saved = read_file(raw);
         ASSERT_EQ(saved.size(), 2000u);
         // The recorded samples: the whole block directly; after the six

@@ -58,7 +58,7 @@ protected:
 
 TEST_F(Save, VoiceFileBytesExactly)
 {
-    ASSERT_EQ(write_sound_file(file("a.voc").c_str(), 11000, 0, true), 0);
+    ASSERT_EQ(write_sound_file(file("a.voc").c_str(), 11000, 0, SAVE_VOICE), 0);
     Bytes f = read_file(file("a.voc"));
     ASSERT_EQ(f.size(), 11033u);
     Bytes header(VOICE_SIGNATURE, VOICE_SIGNATURE + 20);
@@ -77,32 +77,32 @@ TEST_F(Save, TimeConstantFollowsTheRateWithAFloorOf4000)
     } cases[] = {{3000, 6}, {1000, 6}, {4000, 6}, {11000, 166}, {22000, 211}, {8000, 131}, {65535, 241}};
     for (const Case &c : cases) {
         sample_rate = c.rate;
-        ASSERT_EQ(write_sound_file(file("t.voc").c_str(), 10, 0, true), 0);
+        ASSERT_EQ(write_sound_file(file("t.voc").c_str(), 10, 0, SAVE_VOICE), 0);
         EXPECT_EQ(read_file(file("t.voc"))[30], c.tc) << c.rate;
     }
 }
 
 TEST_F(Save, RawAndBlockWritesAreTheSamplesOnly)
 {
-    ASSERT_EQ(write_sound_file(file("a.raw").c_str(), 65000, 0, false), 0);
+    ASSERT_EQ(write_sound_file(file("a.raw").c_str(), 65000, 0, SAVE_RAW), 0);
     EXPECT_EQ(read_file(file("a.raw")), samples(0, 65000));
-    ASSERT_EQ(write_sound_file(file("b.raw").c_str(), 200, 100, false), 0);
+    ASSERT_EQ(write_sound_file(file("b.raw").c_str(), 200, 100, SAVE_RAW), 0);
     EXPECT_EQ(read_file(file("b.raw")), samples(100, 200));
-    ASSERT_EQ(write_sound_file(file("c.raw").c_str(), 0, 0, false), 0);
+    ASSERT_EQ(write_sound_file(file("c.raw").c_str(), 0, 0, SAVE_RAW), 0);
     EXPECT_TRUE(read_file(file("c.raw")).empty());
 }
 
 TEST_F(Save, WholePiecesStillGetTheTerminator)
 {
     for (int32_t n : {60000, 120000, 60001, 59999}) {
-        ASSERT_EQ(write_sound_file(file("p.voc").c_str(), n, 3, true), 0);
+        ASSERT_EQ(write_sound_file(file("p.voc").c_str(), n, 3, SAVE_VOICE), 0);
         Bytes f = read_file(file("p.voc"));
         ASSERT_EQ(f.size(), size_t(n) + 33) << n;
         uint32_t length = f[27] | f[28] << 8 | f[29] << 16;
         EXPECT_EQ(length, uint32_t(n) + 2);
         EXPECT_EQ(Bytes(f.begin() + 32, f.end() - 1), samples(3, n));
         EXPECT_EQ(f.back(), 0);
-        ASSERT_EQ(write_sound_file(file("p.raw").c_str(), n, 3, false), 0);
+        ASSERT_EQ(write_sound_file(file("p.raw").c_str(), n, 3, SAVE_RAW), 0);
         EXPECT_EQ(read_file(file("p.raw")), samples(3, n));
     }
 }
@@ -110,7 +110,7 @@ TEST_F(Save, WholePiecesStillGetTheTerminator)
 TEST_F(Save, WrittenVoiceFileLoadsBackWithItsRate)
 {
     sample_rate = 10000;
-    ASSERT_EQ(write_sound_file(file("r.voc").c_str(), 5000, 77, true), 0);
+    ASSERT_EQ(write_sound_file(file("r.voc").c_str(), 5000, 77, SAVE_VOICE), 0);
     Bytes back(5033 + SAMPLE_RESERVE);   // the space test counts the header too
     EXPECT_EQ(load_sound_file(file("r.voc").c_str(), 5033, back.data()), 0);
     EXPECT_EQ(file_rate, 10000);
@@ -124,7 +124,7 @@ TEST_F(Save, SoxReadsTheVoiceFile)
         GTEST_SKIP() << "sox is not installed";
     for (uint16_t rate : {8000, 10000}) {
         sample_rate = rate;
-        ASSERT_EQ(write_sound_file(file("s.voc").c_str(), 3000, 5, true), 0);
+        ASSERT_EQ(write_sound_file(file("s.voc").c_str(), 3000, 5, SAVE_VOICE), 0);
         ASSERT_TRUE(shell("sox '" + file("s.voc") + "' -t u8 '" + file("s.u8") + "'"));
         EXPECT_EQ(read_file(file("s.u8")), samples(5, 3000));
         EXPECT_EQ(shell_output("soxi -r '" + file("s.voc") + "'"), std::to_string(rate) + "\n");
@@ -134,7 +134,7 @@ TEST_F(Save, SoxReadsTheVoiceFile)
 TEST_F(Save, ExistingFileIsReplacedOnlyByAWholeFile)
 {
     write_file(file("old.voc"), Bytes(500, 0x33));
-    ASSERT_EQ(write_sound_file(file("old.voc").c_str(), 1000, 0, false), 0);
+    ASSERT_EQ(write_sound_file(file("old.voc").c_str(), 1000, 0, SAVE_RAW), 0);
     EXPECT_EQ(read_file(file("old.voc")), samples(0, 1000));
     expect_only({"old.voc"});
 
@@ -146,9 +146,9 @@ TEST_F(Save, ExistingFileIsReplacedOnlyByAWholeFile)
     small.rlim_cur = 4096;
     auto old_handler = signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &small);
-    int voice = write_sound_file(file("keep.voc").c_str(), 100000, 0, true);
-    int raw = write_sound_file(file("keep.voc").c_str(), 4097, 0, false);
-    int fits = write_sound_file(file("fits.raw").c_str(), 4096, 0, false);
+    int voice = write_sound_file(file("keep.voc").c_str(), 100000, 0, SAVE_VOICE);
+    int raw = write_sound_file(file("keep.voc").c_str(), 4097, 0, SAVE_RAW);
+    int fits = write_sound_file(file("fits.raw").c_str(), 4096, 0, SAVE_RAW);
     setrlimit(RLIMIT_FSIZE, &old_limit);
     signal(SIGXFSZ, old_handler);
     EXPECT_EQ(voice, ERR_WRITE);
@@ -160,17 +160,17 @@ TEST_F(Save, ExistingFileIsReplacedOnlyByAWholeFile)
 
 TEST_F(Save, RefusedNamesNeverReachTheDisk)
 {
-    EXPECT_EQ(write_sound_file("CON", 10, 0, false), ERR_OPEN);
-    EXPECT_EQ(write_sound_file((dir + "/nul.voc").c_str(), 10, 0, true), ERR_OPEN);
-    EXPECT_EQ(write_sound_file((dir + "/no/such/dir.voc").c_str(), 10, 0, true), ERR_OPEN);
-    EXPECT_EQ(write_sound_file(dir.c_str(), 10, 0, false), ERR_OPEN);   // a directory
+    EXPECT_EQ(write_sound_file("CON", 10, 0, SAVE_RAW), ERR_OPEN);
+    EXPECT_EQ(write_sound_file((dir + "/nul.voc").c_str(), 10, 0, SAVE_VOICE), ERR_OPEN);
+    EXPECT_EQ(write_sound_file((dir + "/no/such/dir.voc").c_str(), 10, 0, SAVE_VOICE), ERR_OPEN);
+    EXPECT_EQ(write_sound_file(dir.c_str(), 10, 0, SAVE_RAW), ERR_OPEN);   // a directory
     expect_only({});
 
     MachineConfig cfg;
     cfg.floppies = 1;
     machine_power_on_for_test(cfg);
     pokeb(0, SINGLE_DRIVE_OFF, 0);
-    EXPECT_EQ(write_sound_file("B:X.VOC", 10, 0, true), ERR_FLOPPY);
+    EXPECT_EQ(write_sound_file("B:X.VOC", 10, 0, SAVE_VOICE), ERR_FLOPPY);
 }
 
 }  // namespace
