@@ -194,10 +194,15 @@ uint16_t open_path_dialog()
     char text[PATH_CHARS + 1] = "";
     if (!input_field(32, PROMPT_Y, PATH_CHARS, 3, 0, " Pathname: ", text, FILENAME_EXCLUDED, CHARS_EXCLUDED))
         return 1;
-    int result = open_path(text);
+    open_typed_path(text);
+    return 1;
+}
+
+void open_typed_path(const char *path)
+{
+    int result = open_path(path);
     if (result < 0)
         select_file();
     else if (result == 0)
         settle_loaded_rate();
-    return 1;
 }

@@ -17,6 +17,8 @@ uint16_t open_path_dialog();
 int open_path(const char *path);
 // After a load: the file's rate, or the rate menu for a file without one.
 void settle_loaded_rate();
+// open_path, then the rate for a loaded file or the list of a directory.
+void open_typed_path(const char *path);
 
 // The list's item commands.
 uint16_t file_item();

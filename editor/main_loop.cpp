@@ -12,6 +12,7 @@
 #include "editor/device_select.h"
 #include "editor/dma_block_play.h"
 #include "editor/editing_state.h"
+#include "editor/file_drop.h"
 #include "editor/menu.h"
 #include "editor/mouse.h"
 #include "editor/status_fields.h"
@@ -235,6 +236,7 @@ void main_loop()
         if (!repeating) {
             if (scope_on)
                 scope_reset_trace(0);
+            ignore_dropped_file();   // dropped during playback
             while (!quit_requested && wait_input_event() != RESULT_PLAY) {
             }
         }
@@ -259,6 +261,7 @@ uint16_t wait_input_event()
             code = handle_key(key);
             mouse_show();
             discard_waiting_keys();
+            ignore_dropped_file();   // dropped while a command had the editor
         } else {
             int x = 0, y = 0, buttons = 0;
             mouse_get_state(&x, &y, &buttons);
@@ -277,6 +280,7 @@ uint16_t wait_input_event()
                     }
                 }
                 mouse_repeat_delay = 1;
+                ignore_dropped_file();
             } else {
                 mouse_repeat_delay = FIRST_REPEAT_TICKS;
             }
@@ -285,7 +289,7 @@ uint16_t wait_input_event()
             mouse_hide();
             return code;
         }
-        if (idle)
+        if (idle && !open_dropped_file())
             cpu_halt();
     }
 }

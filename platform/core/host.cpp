@@ -10,6 +10,8 @@ int tick_count;
 // Set from signal handlers and the window: a lock-free atomic flag.
 std::atomic<bool> break_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+std::string dropped_path;
+bool path_dropped;
 }
 
 void host_set_input(const HostInput *in) { active_input = in; }
@@ -39,3 +41,19 @@ void host_request_break() { break_requested.store(true, std::memory_order_relaxe
 bool host_break_pending() { return break_requested.load(std::memory_order_relaxed); }
 
 bool host_break_requested() { return break_requested.exchange(false, std::memory_order_relaxed); }
+
+void host_drop_path(const char *path)
+{
+    dropped_path = path;
+    path_dropped = true;
+}
+
+bool host_take_dropped_path(std::string &path)
+{
+    if (!path_dropped)
+        return false;
+    path_dropped = false;
+    path = std::move(dropped_path);
+    dropped_path.clear();
+    return true;
+}

@@ -3,6 +3,7 @@
 // millisecond of virtual time) and waits on it while halted.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // A host input source: the terminal in text mode, the SDL window in graphics
 // mode. poll() handles what is there without waiting; wait() may sleep up to
@@ -24,3 +25,9 @@ void host_add_tick(host_tick_fn fn);
 void host_request_break();
 bool host_break_requested();     // and clears the request
 bool host_break_pending();       // without clearing it
+
+// A file dropped on the window, kept on the CPU thread until the program
+// takes it; a later drop replaces one not yet taken.
+void host_drop_path(const char *path);
+// Takes the waiting dropped path into path; false when there is none.
+bool host_take_dropped_path(std::string &path);

@@ -249,6 +249,13 @@ void handle(const SDL_Event &e)
             buttons &= uint8_t(~button_bit(e.button.button));
         mouse_host_buttons(buttons);
         break;
+    case SDL_DROPFILE:
+        host_drop_path(e.drop.file);
+        SDL_free(e.drop.file);
+        break;
+    case SDL_DROPTEXT:   // text dragged in is not a file: only freed
+        SDL_free(e.drop.file);
+        break;
     default:
         break;
     }
