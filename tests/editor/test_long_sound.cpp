@@ -102,7 +102,7 @@ TEST_F(LongSound, LoadVolumeAndSaveRawOverTheWholeSound)
         ASSERT_EQ(loaded_length, int32_t(c.bytes));
         sample_length = loaded_length;
         scale_samples(sample_length, 0, 150);
-        ASSERT_EQ(write_sound_file(out.c_str(), sample_length, 0, false), 0);
+        ASSERT_EQ(write_sound_file(out.c_str(), sample_length, 0, SAVE_RAW), 0);
         for (uint8_t &s : sound) {
             int v = (s - 128) * 150 / 100 + 128;
             s = uint8_t(v > 255 ? 255 : v < 0 ? 0 : v);
