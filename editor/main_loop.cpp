@@ -188,8 +188,6 @@ void start_screen()
     options_menu[OPTIONS_ITEM_PLAY_BAR].mark = uint8_t(play_bar_on);
     scope_menu[SCOPE_ITEM_TOGGLE].mark = uint8_t(scope_on);
     select_device(int16_t(config.output_device));
-    // A scope that is off leaves its rectangle to the graph.
-    graph_right = int16_t(scope_on ? scope_left - 2 : SCOPE_RIGHT);
     apply_scope_setup();
     draw_scope_frame();
     current_menu = top_menu;

@@ -70,15 +70,17 @@ TEST_F(Screen, StartScreenShowsBarStatusLineAndButtons)
     EXPECT_FALSE(mouse_pointer(&p));   // shown only while waiting
 }
 
-TEST_F(Screen, ScopeOffAtStartGivesItsPlaceToTheGraph)
+// A scope that is off at start keeps its frame and flat trace beside the
+// graph; the first Toggle On/Off switches it on in that place.
+TEST_F(Screen, ScopeOffAtStartKeepsItsFrameBesideTheGraph)
 {
     config.scope_at_start = 0;
     open_editor();
     EXPECT_EQ(scope_on, 0);
     EXPECT_EQ(scope_menu[SCOPE_ITEM_TOGGLE].mark, 0);
-    EXPECT_EQ(graph_right, SCOPE_RIGHT);
-    EXPECT_NE(pixel(379, 150), 12);   // no scope frame across the graph
-    EXPECT_EQ(pixel(637, 150), 12);   // the graph's own frame
+    EXPECT_EQ(graph_right, 378);
+    EXPECT_EQ(pixel(379, 150), 12);   // the frame between graph and scope
+    EXPECT_EQ(pixel(637, 150), 12);   // the scope's right edge
 }
 
 struct MenuCase {
