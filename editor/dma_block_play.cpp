@@ -5,6 +5,7 @@
 // continuation blocks whose 4-byte headers cover 4 samples each.
 #include "editor/dma_block_play.h"
 #include "editor/editing_state.h"
+#include "editor/mouse.h"
 #include "sound/ct_voice.h"
 #include "sound/output_module.h"
 #include "platform/core/cpu.h"
@@ -36,14 +37,6 @@ void put_header(uint8_t *p, int32_t at, int size, uint8_t type, uint32_t length)
     p[at + 1] = uint8_t(length);
     p[at + 2] = uint8_t(length >> 8);
     p[at + 3] = uint8_t(length >> 16);
-}
-
-int16_t mouse_buttons()
-{
-    Regs r;
-    r.ax = 3;                         // position and button state
-    int86(0x33, r);
-    return int16_t(r.bx);
 }
 
 }  // namespace
