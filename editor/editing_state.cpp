@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "editor/config_block.h"
-#include "editor/sound_file_load.h"
+#include "editor/file_errors.h"
 #include "platform/dos/dos.h"
 
 uint8_t *sample_buffer = nullptr;

@@ -3,7 +3,7 @@
 #include "editor/editing_state.h"
 #include "editor/menu.h"
 #include "editor/prompts.h"
-#include "editor/sound_file_load.h"
+#include "editor/file_errors.h"
 
 namespace {
 

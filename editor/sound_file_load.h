@@ -2,16 +2,8 @@
 // WAV or raw 8-bit unsigned, told apart by their first bytes.
 #pragma once
 #include <cstdint>
+#include "editor/file_errors.h"
 
-// File error codes, shared by loading, saving and the file selector.
-enum {
-    ERR_OPEN = 1,      // cannot be opened, or the name is a DOS device
-    ERR_MEMORY = 2,    // larger than the space given (or no buffer)
-    ERR_READ = 3,      // fewer bytes than a header needs
-    ERR_WRITE = 4,     // write error or disk full
-    ERR_FORMAT = 5,    // inconsistent or unsupported structure
-    ERR_FLOPPY = 6,    // the absent floppy of a one-floppy machine
-};
 
 // The first 20 bytes of a Creative Voice File.
 inline constexpr char VOICE_SIGNATURE[] = "Creative Voice File\x1A";

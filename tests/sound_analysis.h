@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/audio/blep.h"
+#include "platform/audio/audio_host.h"
 #include "platform/audio/mixer.h"
 
 struct Spectrum {

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "platform/core/machine.h"
-#include "platform/audio/mixer.h"
 #include "platform/audio/wav.h"
 
 namespace {

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include "platform/core/vtime.h"
 
+// Frames per second of everything the host plays, records and writes.
+constexpr int MIX_RATE = 48000;
+
 // Opens the output named by machine_config (card, file, or discard) and the
 // capture source. Never fails: with no usable card it falls back to the wall
 // clock with the sound discarded and says so once on stderr.

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include "platform/core/vtime.h"
 
-constexpr int MIX_RATE = 48000;
 // One step of an 8-bit DAC in the 16-bit output: full scale is three
 // quarters of the output's, leaving room for the ringing of band-limited
 // steps (a full-scale 11 kHz staircase overshoots by a fifth), which would

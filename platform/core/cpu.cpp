@@ -3,7 +3,6 @@
 // hardware interrupts at instruction boundaries, HLT.
 #include "platform/core/cpu.h"
 #include "platform/core/core_internal.h"
-#include "platform/dos/dos.h"
 #include "platform/core/host.h"
 #include "platform/core/machine.h"
 #include "platform/core/memory.h"
@@ -14,6 +13,9 @@
 #include <cstdlib>
 
 namespace {
+
+void no_break_check() {}
+void (*break_check)() = no_break_check;
 
 // Native handlers get far addresses 16 bytes apart in a segment of their
 // own; each such "thunk" starts with a far jump, never with an IRET.
@@ -47,8 +49,11 @@ void run_handler(isr_fn fn, Regs &r)
 
 } // namespace
 
+void cpu_set_break_check(void (*check)()) { break_check = check; }
+
 void cpu_reset()
 {
+    break_check = no_break_check;
     binding_count = 0;
     thunk_count = 0;
     interrupt_flag = true;
@@ -100,7 +105,7 @@ void cpu_loop_round()
 void cpu_halt()
 {
     if (depth == 0)
-        dos_check_break();
+        break_check();
     uint64_t before = interrupts_taken;
     if (!interrupt_flag) {
         // Only an NMI would wake a real CPU here; let time reach the next event.
@@ -115,7 +120,7 @@ void cpu_halt()
         // Ctrl-Break comes through the keyboard's interrupt on a real PC, so
         // it wakes a halted CPU too.
         if (depth == 0 && host_break_pending()) {
-            dos_check_break();
+            break_check();
             return;
         }
         // A test machine has no host to wake it: a halt nothing ends is a

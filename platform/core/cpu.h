@@ -53,6 +53,9 @@ bool interrupts_enabled();
 // loops cost no host CPU. With interrupts disabled it only lets time pass up
 // to the next device event and returns.
 void cpu_halt();
+// What a halt outside any handler runs first, and again when a break comes
+// while halted: the operating system's break check. DOS sets it at power-on.
+void cpu_set_break_check(void (*check)());
 
 // One round of a counted busy loop (a delay loop, a bounded poll). Costs a
 // few virtual clocks so that such loops take time as on a real machine, and

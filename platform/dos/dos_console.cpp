@@ -84,7 +84,11 @@ void write_char(int c)
 
 } // namespace
 
-void dos_console_power_on() { setvect(0x1B, int1b); }
+void dos_console_power_on()
+{
+    setvect(0x1B, int1b);
+    cpu_set_break_check(dos_check_break);
+}
 
 void dos_install_signals()
 {
