@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "editor/beep.h"
+#include "sound/device_select.h"
 #include "editor/block_ops.h"
 #include "editor/block_work.h"
 #include "editor/editing_state.h"

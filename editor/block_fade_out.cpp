@@ -1,7 +1,7 @@
 // Block > Fade Out: the block ramped down towards its end.
 #include <cstdlib>
 
-#include "editor/beep.h"
+#include "sound/device_select.h"
 #include "editor/block_ops.h"
 #include "editor/block_work.h"
 #include "editor/editing_state.h"

@@ -2,11 +2,11 @@
 // Blaster DMA device through the probe, the interrupt search and the
 // CT-VOICE driver), and fall back to the PC speaker when it does not answer.
 #include "editor/device_select.h"
-#include "editor/beep.h"
 #include "editor/config_block.h"
 #include "editor/editing_state.h"
 #include "editor/menu.h"
 #include "sound/ct_voice.h"
+#include "sound/device_select.h"
 #include "sound/sb_dsp.h"
 #include "sound/timer_devices.h"
 
@@ -32,22 +32,14 @@ static bool open_device(int16_t device)
     return open_timer_device(device, port) == 0;
 }
 
+// The Sound menu's check mark follows the device in use.
 int select_device(int16_t device)
 {
-    if (current_device >= 0 && current_device < DEV_COUNT) {
+    if (current_device >= 0 && current_device < DEV_COUNT)
         sound_menu[current_device].mark = 0;
-        close_device(current_device);
-    }
-    if (!open_device(device)) {
-        beep();
-        speaker_enable();
-        select_device(DEV_SPEAKER_A);
-        return 0;
-    }
-    current_device = device;
-    sound_menu[device].mark = 1;
-    set_output_device(uint16_t(device));
-    return 1;
+    int opened = select_output_device(device, open_device, close_device);
+    sound_menu[current_device].mark = 1;
+    return opened;
 }
 
 void close_device(int16_t device)

@@ -16,7 +16,6 @@ int32_t block_start = 0;
 int32_t block_end = 0;
 int32_t view_start = 0;
 int32_t view_length = 0;
-int16_t current_device = -1;
 uint16_t dma_active = 0;
 uint16_t play_only = 0;
 uint16_t mix_mode = 0;

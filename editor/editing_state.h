@@ -2,6 +2,7 @@
 // indexes are 32-bit signed; rates 16-bit unsigned; flags 16-bit words.
 #pragma once
 #include <cstdint>
+#include "sound/device_select.h"   // current_device
 
 // The buffer holds buffer_capacity usable samples plus a reserve of
 // SAMPLE_RESERVE bytes after them (silence after a full load, the DMA end
@@ -18,7 +19,6 @@ extern int32_t block_start;
 extern int32_t block_end;          // one past the last sample of the block
 extern int32_t view_start;
 extern int32_t view_length;
-extern int16_t current_device;     // -1 until a device is selected
 extern uint16_t dma_active;
 extern uint16_t play_only;
 extern uint16_t mix_mode;

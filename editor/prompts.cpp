@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "editor/beep.h"
+#include "sound/device_select.h"
 #include "editor/editing_state.h"
 #include "editor/main_loop.h"
 #include "editor/menu.h"

@@ -2,7 +2,7 @@
 // card: by the voice driver's DMA transfer while device 5 is open, else
 // from the DSP's direct input, sample by sample at the timer's pace.
 #include "editor/record_command.h"
-#include "editor/beep.h"
+#include "sound/device_select.h"
 #include "editor/config_block.h"
 #include "editor/editing_state.h"
 #include "editor/mouse.h"

@@ -2,7 +2,7 @@
 // speaker with a beep, the Sound menu's check marks, and closing.
 #include <gtest/gtest.h>
 #include <algorithm>
-#include "editor/beep.h"
+#include "sound/device_select.h"
 #include "editor/config_block.h"
 #include "editor/device_select.h"
 #include "editor/menu.h"

@@ -4,6 +4,7 @@
 #include "tools/common/signal_cleanup.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,4 +75,23 @@ void safe_output_discard(SafeOutput* out)
         cleanup_remember_temp(nullptr);
         out->temp.clear();
     }
+}
+
+int safe_output_finish(SafeOutput* out, bool source_failed, const OutputEnding& texts)
+{
+    switch (safe_output_commit(out)) {
+    case COMMIT_WRITE_FAILED:
+        printf("%s", texts.write_error);
+        return 8;
+    case COMMIT_RENAME_FAILED:
+        printf(texts.create_error, out->target.c_str());
+        return 4;
+    case COMMIT_DONE:
+        break;
+    }
+    if (source_failed) {
+        printf("%s", texts.read_error);
+        return 6;
+    }
+    return 0;
 }

@@ -8,6 +8,7 @@
 #include "platform/dos/dos.h"
 #include "platform/core/machine.h"
 #include "sound/output_module.h"
+#include "sound/timer_devices.h"
 
 #include <cstdio>
 
@@ -57,6 +58,6 @@ int main(int argc, char **argv)
     // The key that stopped the sound is the program's, not the shell's.
     if (dos_kbhit() && dos_getch() == 0)
         dos_getch();
-    close_device(current_device);
+    close_timer_device(current_device);
     dos_exit(0);
 }

@@ -12,7 +12,6 @@
 #include <string>
 
 EmsplaySettings settings = {11000, 20000, 2, false, nullptr};
-int16_t current_device = -1;
 
 namespace {
 

@@ -2,6 +2,7 @@
 // every command-line error ends with.
 #pragma once
 #include <cstdint>
+#include "sound/device_select.h"   // current_device: the /D value until a device opens
 
 struct EmsplaySettings {
     uint16_t sample_rate;
@@ -11,9 +12,6 @@ struct EmsplaySettings {
     const char *file_name;
 };
 extern EmsplaySettings settings;
-
-// The output device: -1 until /D gives one, then the device actually open.
-extern int16_t current_device;
 
 // Reads the arguments in order; the first error ends the program through
 // usage_and_exit.

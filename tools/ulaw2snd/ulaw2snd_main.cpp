@@ -42,20 +42,10 @@ static int convert_open_file(int in, const char* source, const char* out_arg, ui
     }
     // After a read error what was converted stays written, but the run is not
     // reported as finished.
-    switch (safe_output_commit(&out)) {
-    case COMMIT_WRITE_FAILED:
-        printf("\nWrite error or disk full\n");
-        return 8;
-    case COMMIT_RENAME_FAILED:
-        printf("Cannot create output file %s.\n", out_name.c_str());
-        return 4;
-    case COMMIT_DONE:
-        break;
-    }
-    if (status == CONVERT_READ_FAILED) {
-        printf("\nSource file read error.\n");
-        return 6;
-    }
+    static const OutputEnding ending = {"\nWrite error or disk full\n", "Cannot create output file %s.\n",
+                                        "\nSource file read error.\n"};
+    if (int code = safe_output_finish(&out, status == CONVERT_READ_FAILED, ending))
+        return code;
     printf("Finished.      \n");
     return 0;
 }

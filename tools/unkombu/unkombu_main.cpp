@@ -104,20 +104,10 @@ static int unpack_open_file(int in, const std::string& packed_name, int argc, ch
     }
     // After a read error the samples decoded so far stay written, but the
     // run is not reported as finished.
-    switch (safe_output_commit(&out)) {
-    case COMMIT_WRITE_FAILED:
-        printf("\nWrite error on output file or disk full\n");
-        return 8;
-    case COMMIT_RENAME_FAILED:
-        printf("Cannot open output file %s.\n", out_name.c_str());
-        return 4;
-    case COMMIT_DONE:
-        break;
-    }
-    if (status == UNPACK_READ_FAILED) {
-        printf("\nRead error on packed file\n");
-        return 6;
-    }
+    static const OutputEnding ending = {"\nWrite error on output file or disk full\n",
+                                        "Cannot open output file %s.\n", "\nRead error on packed file\n"};
+    if (int code = safe_output_finish(&out, status == UNPACK_READ_FAILED, ending))
+        return code;
     printf("Finished.      Bytes: %7ld\n", long{produced});
     return 0;
 }
