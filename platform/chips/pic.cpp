@@ -16,6 +16,9 @@ struct Pic {
     uint8_t irr = 0, imr = 0, isr = 0;
     uint8_t vector_base = 0;
     bool read_isr = false;   // OCW3 selects what the command port reads
+    // After ICW1 the data port takes ICW2 (the vector base), ICW3 unless the
+    // controller is alone, and ICW4 when ICW1 asks for it; only then masks.
+    bool want_icw2 = false, want_icw3 = false, want_icw4 = false;
 };
 
 Pic master, slave;
@@ -61,6 +64,10 @@ void command_write(Pic &p, uint8_t v)
     if (v & 0x10) {                 // ICW1: re-initialisation clears the state
         p.isr = p.irr = 0;
         p.imr = 0;
+        p.read_isr = false;
+        p.want_icw2 = true;
+        p.want_icw3 = !(v & 0x02);
+        p.want_icw4 = v & 0x01;
         return;
     }
     if (v & 0x08) {                 // OCW3
@@ -69,6 +76,20 @@ void command_write(Pic &p, uint8_t v)
         return;
     }
     end_of_interrupt(p, v);         // OCW2
+}
+
+void data_write(Pic &p, uint8_t v)
+{
+    if (p.want_icw2) {
+        p.want_icw2 = false;
+        p.vector_base = v & 0xF8;
+    } else if (p.want_icw3) {
+        p.want_icw3 = false;        // the cascade wiring is fixed
+    } else if (p.want_icw4) {
+        p.want_icw4 = false;        // 8086 mode, normal end of interrupt
+    } else {
+        p.imr = v;                  // OCW1
+    }
 }
 
 uint8_t port_read(uint16_t port)
@@ -83,7 +104,7 @@ void port_write(uint16_t port, uint8_t v)
 {
     Pic &p = port < 0xA0 ? master : slave;
     if (port & 1)
-        p.imr = v;
+        data_write(p, v);
     else
         command_write(p, v);
 }

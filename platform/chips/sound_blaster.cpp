@@ -60,8 +60,9 @@ vclock fm_t1_next;          // next overflow of timer 1
 // model does not act on never has its arguments taken for commands.
 struct CommandArguments { uint8_t command, count; };
 constexpr CommandArguments DSP_ARGUMENTS[] = {
-    {0x10, 1}, {0x14, 2}, {0x16, 2}, {0x17, 2}, {0x24, 2}, {0x40, 1}, {0x48, 2},
-    {0x74, 2}, {0x75, 2}, {0x76, 2}, {0x77, 2}, {0x80, 2}, {0xE0, 1}, {0xE4, 1},
+    {0x10, 1}, {0x14, 2}, {0x16, 2}, {0x17, 2}, {0x24, 2}, {0x38, 1}, {0x40, 1},
+    {0x48, 2}, {0x74, 2}, {0x75, 2}, {0x76, 2}, {0x77, 2}, {0x80, 2}, {0xE0, 1},
+    {0xE2, 1}, {0xE4, 1},
 };
 
 int argument_count(uint8_t c)

@@ -143,8 +143,12 @@ TEST_F(AudioHost, DummyCardTakesFramesAndRecordsSilence)
     uint64_t limit = audio_host_frame_limit();
     EXPECT_GE(limit, 256u);
     EXPECT_LT(limit, UINT64_MAX);
-    std::vector<int16_t> frames(2048, 300);
+    // Half a second more than the host's ring holds: the push returns only
+    // when the card has taken all but a ring's worth, at the card's pace.
+    constexpr size_t RING_FRAMES = 16384;
+    std::vector<int16_t> frames(RING_FRAMES + MIX_RATE / 2, 300);
     audio_host_push(frames.data(), frames.size());
+    EXPECT_GE(audio_host_frames_played(), frames.size() - RING_FRAMES);
     EXPECT_EQ(audio_host_capture(10), 128);
     audio_host_close();
 }

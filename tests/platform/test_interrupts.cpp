@@ -2,6 +2,8 @@
 // table, as programs see it at the ports.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/core/cpu.h"
 #include "platform/core/machine.h"
 #include "platform/core/memory.h"
@@ -131,6 +133,33 @@ TEST_F(Interrupts, SlaveLinesArriveThroughTheCascade)
     outportb(PIC1_MASK, 0xFB);
     ASSERT_EQ(taken, 1);
     EXPECT_EQ(order[0], 10);
+}
+
+// A program that initialises a controller again: ICW2 to ICW4 follow ICW1 on
+// the data port and are no masks; the mask after them is the next byte.
+TEST_F(Interrupts, InitialisationWordsAreNotTakenForTheMask)
+{
+    struct Case { uint8_t icw1; std::vector<uint8_t> words; };
+    const Case cases[] = {
+        {0x11, {0x08, 0x04, 0x01}},   // cascaded, with ICW4: the BIOS's own sequence
+        {0x13, {0x08, 0x01}},         // alone: no ICW3
+        {0x10, {0x08, 0x04}},         // cascaded, no ICW4
+    };
+    for (const Case &c : cases) {
+        disable();
+        outportb(PIC1_COMMAND, c.icw1);
+        for (uint8_t w : c.words)
+            outportb(PIC1_MASK, w);
+        EXPECT_EQ(inportb(PIC1_MASK), 0x00) << int(c.icw1) << ": ICW1 leaves every line unmasked";
+        outportb(PIC1_MASK, 0xFE);
+        EXPECT_EQ(inportb(PIC1_MASK), 0xFE) << int(c.icw1);
+        taken = 0;
+        pic_raise(0);
+        enable();
+        inportb(0x80);
+        ASSERT_EQ(taken, 1) << int(c.icw1);
+        EXPECT_EQ(order[0], 0) << "the timer still on vector 08h";
+    }
 }
 
 TEST(VectorTable, EntriesLiveInLowMemoryAndEmptyOnesPointAtIret)

@@ -2,6 +2,8 @@
 // the DSP and the FM chip's timers, with virtual time stepped by hand.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/sound_analysis.h"
 #include "tests/test_temp.h"
 
@@ -110,15 +112,27 @@ TEST_F(SoundBlaster, BusyBrieflyAfterEachByte)
     EXPECT_EQ(inportb(BASE + DSP_WRITE) & 0x80, 0);
 }
 
+// Argument bytes of 0xE0 would be the identification command, which answers.
 TEST_F(SoundBlaster, CommandsItDoesNotActOnKeepTheirArguments)
 {
-    // DMA output with length 0x10E0: its argument bytes are no commands.
-    for (uint8_t b : {0x14, 0xE0, 0x10, 0x40, 0xE0})
-        ASSERT_TRUE(dsp_write(b));
-    EXPECT_EQ(dsp_read(), -1);
-    ASSERT_TRUE(dsp_write(0xE0));
-    ASSERT_TRUE(dsp_write(0x0F));
-    EXPECT_EQ(dsp_read(), 0xF0);
+    struct Case { uint8_t command; int arguments; };
+    const Case cases[] = {
+        {0x14, 2},   // DMA output, length
+        {0x38, 1},   // MIDI output, one byte
+        {0x40, 1},   // time constant
+        {0xE2, 1},   // DMA identification
+        {0xE4, 1},   // test register
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(dsp_reset(), 0xAA);
+        ASSERT_TRUE(dsp_write(c.command));
+        for (int i = 0; i < c.arguments; i++)
+            ASSERT_TRUE(dsp_write(0xE0));
+        EXPECT_EQ(dsp_read(), -1) << int(c.command);
+        ASSERT_TRUE(dsp_write(0xE0));
+        ASSERT_TRUE(dsp_write(0x0F));
+        EXPECT_EQ(dsp_read(), 0xF0) << int(c.command);
+    }
 }
 
 TEST_F(SoundBlaster, RegisterEchoTestFails)
@@ -150,6 +164,7 @@ TEST_F(SoundBlaster, DirectInputSamplesTheSourceWhenAsked)
     int v = dsp_read();
     EXPECT_GE(v, 9);
     EXPECT_LE(v, 11);
+    std::remove(cfg.audio_in.c_str());
 }
 
 TEST_F(SoundBlaster, DirectOutputIsHeardOnlyWithTheSpeakerOn)
@@ -176,6 +191,7 @@ TEST_F(SoundBlaster, DirectOutputIsHeardOnlyWithTheSpeakerOn)
 struct PcmCapture {
     std::string path;
     uint64_t first = 0;
+    ~PcmCapture() { std::remove(path.c_str()); }
     void start(const char *name)
     {
         path = test_temp_prefix() + name;
