@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "editor/config_block.h"
 #include "editor/editing_state.h"
@@ -13,6 +15,9 @@ const char *program_path = "sonivex";
 const char *file_name = nullptr;
 
 namespace {
+
+const char TITLE[] = "Sonivex Version 1.0";
+const char HELP_MESSAGE[] = "Refer to documentation for more help.";
 
 // The sample buffer's size for one run, in KB: the largest keeps the
 // buffer's capacity within the status line's 8-digit fields.
@@ -36,9 +41,9 @@ int32_t option_value(const char *s)
 
 }  // namespace
 
-void show_usage(const char *message)
+void show_usage(const char *message, int exit_code)
 {
-    std::printf("\nSonivex Version 1.0\n\n");
+    std::printf("\n%s\n\n", TITLE);
     std::printf("Usage: %s [<filename>] [<options>]\n", program_path);
     std::printf("Options:\n");
     std::printf("\t/%c<samplerate> Sets sample rate, <samplerate> = %u to %u\n", 'R', 1000u, 65535u);
@@ -55,15 +60,25 @@ void show_usage(const char *message)
     std::printf("\t/%c<kbytes>     Sets sample memory in KB, <kbytes> = %u to %u\n",
                 'M', unsigned(MEMORY_MIN_KB), unsigned(MEMORY_MAX_KB));
     std::printf("\n%s\n\n", message);
-    dos_exit(0);
+    dos_exit(exit_code);
 }
 
 void parse_command_line(int argc, char **argv)
 {
-    if (argc > 0)
-        program_path = argv[0];
+    static std::string name;
+    if (argc > 0) {
+        name = argv[0];
+        name.erase(0, name.rfind('/') + 1);
+        program_path = name.c_str();
+    }
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
+        if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h"))
+            show_usage(HELP_MESSAGE, 0);
+        if (!std::strcmp(arg, "--version")) {
+            std::printf("%s\n", TITLE);
+            dos_exit(0);
+        }
         if (!dos_arg_is_option(arg)) {
             if (file_name) {
                 std::snprintf(message_text, sizeof message_text,
@@ -101,10 +116,12 @@ void parse_command_line(int argc, char **argv)
             play_only = 1;
             break;
         case '?':
-            show_usage("Refer to documentation for more help.");
+            show_usage(HELP_MESSAGE, 0);
         default:
             std::snprintf(message_text, sizeof message_text, "Unknown option \"%c\"", arg[1]);
             show_usage(message_text);
         }
     }
+    if (play_only && !file_name)
+        show_usage("Missing Filename.");
 }

@@ -53,11 +53,9 @@ void settle_sample_rate()
 
 [[noreturn]] void play_only_run()
 {
-    if (!file_name)
-        show_usage("Missing Filename.");
     allocate_sample_buffer();   // a failure leaves no space: the load says so
     if (report_start_error(load_sound_file(file_name, buffer_capacity, sample_buffer)) != 0)
-        dos_exit(0);
+        dos_exit(1);   // a script playing the file can tell it did not
     int device = config.output_device;
     if (!select_device(device))
         std::printf("Device %d not found. Using PC Speaker\n", device);
@@ -128,9 +126,10 @@ void settle_sample_rate()
 int main(int argc, char **argv)
 {
     machine_config_from_env();
-    machine_power_on();
     dos_ctrlbrk(on_ctrl_break);
+    // Usage and command-line errors end the run before any device opens.
     parse_command_line(argc, argv);
+    machine_power_on();
     if (play_only)
         play_only_run();
     editor_run();

@@ -23,13 +23,14 @@ const char USAGE_BODY[] =
 
 std::string usage_with(const std::string &message)
 {
-    return "\nSonivex Version 1.0\n\nUsage: " + sonivex_path() + " [<filename>] [<options>]\n" +
+    return std::string("\nSonivex Version 1.0\n\nUsage: sonivex [<filename>] [<options>]\n") +
            USAGE_BODY + "\n" + message + "\n\n";
 }
 
 struct Case {
     std::vector<std::string> args;
     const char *message;
+    int exit_code = 1;   // the usage asked for is no error
 };
 
 // Accepted options are shown by /P without a file name: the run gets as far
@@ -59,8 +60,11 @@ const Case cases[] = {
     {{"-m97656", "/P"}, "Missing Filename."},
     {{"/x"}, "Unknown option \"x\""},
     {{"/X"}, "Unknown option \"X\""},
-    {{"-?"}, "Refer to documentation for more help."},
-    {{"/?", "/x"}, "Refer to documentation for more help."},
+    {{"-?"}, "Refer to documentation for more help.", 0},
+    {{"/?", "/x"}, "Refer to documentation for more help.", 0},
+    {{"--help"}, "Refer to documentation for more help.", 0},
+    {{"-h", "/x"}, "Refer to documentation for more help.", 0},
+    {{"--helpx"}, "Unknown option \"-\""},
     {{"/x", "/?"}, "Unknown option \"x\""},
     {{"/R999", "/D9"}, "Sample rate error."},
     {{"/P"}, "Missing Filename."},
@@ -71,7 +75,7 @@ const Case cases[] = {
     {{"/", "-"}, "Filename: /\nUnknown parameter \"-\""},
 };
 
-TEST(CommandLine, EachMessageWithTheUsageTextAndExitCodeZero)
+TEST(CommandLine, EachMessageWithTheUsageTextAndItsExitCode)
 {
     std::string dir = make_temp_dir();
     for (const Case &c : cases) {
@@ -81,10 +85,19 @@ TEST(CommandLine, EachMessageWithTheUsageTextAndExitCodeZero)
         SCOPED_TRACE(shown);
         RunResult r = run_sonivex(c.args, dir);
         EXPECT_FALSE(r.timed_out);
-        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.exit_code, c.exit_code);
         EXPECT_EQ(r.out, usage_with(c.message));
+        EXPECT_EQ(r.err, "") << "nothing opened a sound device";
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST(CommandLine, VersionIsTheTitleLine)
+{
+    RunResult r = run_sonivex({"--version"}, ".");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "Sonivex Version 1.0\n");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(CommandLine, LoneSlashIsAFileName)
@@ -92,7 +105,7 @@ TEST(CommandLine, LoneSlashIsAFileName)
     std::string dir = make_temp_dir();
     // "/" names the root directory, which is no sound file.
     RunResult r = run_sonivex({"/", "/P"}, dir);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, " File open error.\n");
     std::filesystem::remove_all(dir);
 }

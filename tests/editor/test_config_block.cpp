@@ -129,7 +129,7 @@ TEST_F(PatchedExecutable, EditorUsesTheStoredDeviceAndMemoryLimit)
     // /D still overrides the stored device for the run.
     EXPECT_EQ(run({"/P", "small.raw", "/D0"}, {"SONIVEX_LPT=0"}).out, "\n");
     RunResult memory = run({"/P", "big.raw"});
-    EXPECT_EQ(memory.exit_code, 0);
+    EXPECT_EQ(memory.exit_code, 1);
     EXPECT_EQ(memory.out, " Memory error or sample too large! Available memory only 65516 bytes.\n\n");
 }
 

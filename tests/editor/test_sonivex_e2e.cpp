@@ -306,7 +306,7 @@ TEST_F(PlayOnly, MissingDeviceFallsBackToTheSpeaker)
     EXPECT_GT(c.seconds(), 1.9);
 }
 
-TEST_F(PlayOnly, LoadErrorsEndWithExitCodeZero)
+TEST_F(PlayOnly, LoadErrorsEndWithExitCodeOne)
 {
     write_file(dir + "/short.raw", Bytes(10, 128));
     Bytes bad(VOICE_SIGNATURE, VOICE_SIGNATURE + VOICE_SIGNATURE_SIZE);
@@ -323,7 +323,7 @@ TEST_F(PlayOnly, LoadErrorsEndWithExitCodeZero)
     };
     for (const Case &c : cases) {
         RunResult r = run_sonivex({"/P", c.file}, dir);
-        EXPECT_EQ(r.exit_code, 0) << c.file;
+        EXPECT_EQ(r.exit_code, 1) << c.file;
         EXPECT_EQ(r.out, c.out) << c.file;
     }
     RunResult floppy = run_program(sonivex_path(), {"/P", "B:X.VOC"},

@@ -144,11 +144,40 @@ protected:
     }
 };
 
-TEST_F(Sonicfg, NeedsTheEditorInTheCurrentDirectory)
+// The editor named, else the one in the current directory, else the one
+// installed beside sonicfg (here a copy of sonicfg in bin/ of the scratch
+// directory, so that the build's own editor is not found).
+TEST_F(Sonicfg, FindsTheEditorNamedHereOrBesideItself)
 {
-    ProgramRun r = run_tool(dir, "sonicfg", {});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.output, "SONIVEX Configuration Utility\nERROR: SONIVEX executable not found in current directory.\n");
+    std::filesystem::create_directory(path("bin"));
+    std::filesystem::copy_file(std::string(SONIVEX_BIN_DIR) + "/sonicfg", path("bin/sonicfg"));
+    auto run_copy = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "./bin/sonicfg");
+        RunResult r = run_program("/usr/bin/env", args, {}, dir, 60);
+        return ProgramRun{r.exit_code, r.out + r.err};
+    };
+    ProgramRun none = run_copy({});
+    EXPECT_EQ(none.exit_code, 1);
+    EXPECT_EQ(none.output, "SONIVEX Configuration Utility\nERROR: SONIVEX executable not found in current directory.\n");
+
+    write_editor(default_record());
+    std::filesystem::rename(path("sonivex"), path("bin/sonivex"));
+    ProgramRun beside = run_copy({});
+    EXPECT_EQ(beside.exit_code, 0);
+    EXPECT_EQ(beside.output.rfind(HEADING, 0), 0u) << beside.output;
+
+    std::filesystem::rename(path("bin/sonivex"), path("editor"));
+    ProgramRun named = run_tool(dir, "sonicfg", {"editor"}, "\n\n\n\n\n\n\n3\n\ny\n");
+    EXPECT_EQ(named.exit_code, 0);
+    write_file("sonivex", read_file("editor"));
+    EXPECT_EQ(stored_record().output_device, 3) << "the named file was written";
+
+    ProgramRun missing = run_tool(dir, "sonicfg", {"none"});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_EQ(missing.output, "SONIVEX Configuration Utility\nERROR: SONIVEX executable none not found.\n");
+    ProgramRun two = run_tool(dir, "sonicfg", {"a", "b"});
+    EXPECT_EQ(two.exit_code, 1);
+    EXPECT_EQ(two.output, "SONIVEX Configuration Utility\nUsage: sonicfg [<sonivex executable>]\n");
 }
 
 TEST_F(Sonicfg, RefusesAFileWithoutAWholeRecord)
@@ -166,7 +195,7 @@ TEST_F(Sonicfg, ShowsTheStoredValuesAndChangesNothingOnN)
 {
     write_editor(default_record());
     std::string before = read_file("sonivex");
-    ProgramRun r = run_tool(dir, "sonicfg", {"ignored"}, "\n\n\n\n\n\n\n\n\nn\n");
+    ProgramRun r = run_tool(dir, "sonicfg", {}, "\n\n\n\n\n\n\n\n\nn\n");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.output, std::string(HEADING) + DEFAULT_DIALOGUE + "n\nConfiguration unchanged !\n");
     EXPECT_EQ(read_file("sonivex"), before);

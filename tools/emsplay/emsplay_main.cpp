@@ -19,10 +19,11 @@ static int ignore_break() { return 1; }
 int main(int argc, char **argv)
 {
     machine_config_from_env();
-    machine_power_on();
     std::printf("\nEMSPLAY  Expanded memory sound player  Version 1.0\n"
                 "(c) Sonivex developers\n\n");
+    // Usage and command-line errors end the run before any device opens.
     parse_command_line(argc, argv);
+    machine_power_on();
 
     EmsStatus *ems = nullptr;
     uint8_t status = ems_init(&ems);

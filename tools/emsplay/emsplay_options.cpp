@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 EmsplaySettings settings = {11000, 20000, 2, false, nullptr};
@@ -102,6 +103,10 @@ void parse_command_line(int argc, char **argv)
     program = program_name(argv[0]);
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
+        if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h"))
+            usage_and_exit("Refer to documentation for more help.");
+        if (!std::strcmp(arg, "--version"))
+            dos_exit(0);   // the title line is out already
         if (dos_arg_is_option(arg)) {
             take_option(arg);
         } else if (settings.file_name) {

@@ -1,11 +1,13 @@
 // sbfind: looks for a Sound Blaster at the usual ports and reports its port,
 // its interrupt line and whether voice input/output and FM music are
-// possible. Takes no arguments.
+// possible. Takes no arguments but --help and --version.
 #include "platform/dos/dos.h"
 #include "platform/core/machine.h"
 #include "sound/sb_dsp.h"
+#include "tools/common/path_names.h"
 
 #include <cstdio>
+#include <cstring>
 
 // 0x220 to 0x260 in turn, stopping at the first port where anything
 // answers; 0x210 last. The port tried last stays in sb_port.
@@ -22,8 +24,19 @@ static int scan_ports()
     return sb_probe();
 }
 
-int main()
+int main(int argc, char **argv)
 {
+    // Arguments mean nothing to it, but the usual questions get an answer
+    // before any device opens.
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::printf("Usage: %s\nLooks for a Sound Blaster and reports its port, interrupt and abilities.\n",
+                    program_name(argv[0]).c_str());
+        return 0;
+    }
+    if (argc == 2 && !std::strcmp(argv[1], "--version")) {
+        std::printf("SBFIND  Sound Blaster finder  Version 1.0\n");
+        return 0;
+    }
     machine_config_from_env();
     machine_power_on();
     int flags = scan_ports();

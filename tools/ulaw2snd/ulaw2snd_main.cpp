@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,9 +54,12 @@ static int convert_open_file(int in, const char* source, const char* out_arg, ui
 int main(int argc, char** argv)
 {
     printf("\nULAW2SND  u-law to 8-bit sound converter  Version 1.00\n(c) Sonivex developers\n");
-    if (argc != 3) {
+    bool help = argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"));
+    if (argc == 2 && !strcmp(argv[1], "--version"))
+        return 0;
+    if (help || argc != 3) {
         printf("Usage: %s <ULAW filename> <output filename[.snd]>\n\n", program_name(argv[0]).c_str());
-        return 1;
+        return help ? 0 : 1;
     }
     uint8_t* codes = static_cast<uint8_t*>(malloc(ULAW_BLOCK));
     uint8_t* samples = static_cast<uint8_t*>(malloc(ULAW_BLOCK));

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,9 +116,12 @@ static int unpack_open_file(int in, const std::string& packed_name, int argc, ch
 int main(int argc, char** argv)
 {
     printf("\nUNKOMBU  KOMBU packed sound unpacker  Version 1.00  (c) Sonivex developers\n");
-    if (argc != 2 && argc != 3) {
+    bool help = argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"));
+    if (argc == 2 && !strcmp(argv[1], "--version"))
+        return 0;
+    if (help || (argc != 2 && argc != 3)) {
         printf("Usage: %s <packed filename> [<output filename>]\n", program_name(argv[0]).c_str());
-        return 1;
+        return help ? 0 : 1;
     }
     uint8_t* packed = static_cast<uint8_t*>(malloc(KOMBU_PACKED_BUFFER + KOMBU_PACKED_PAD));
     uint8_t* samples = static_cast<uint8_t*>(malloc(UNPACK_BLOCK));
