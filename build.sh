@@ -4,11 +4,16 @@
 #   ./build.sh test                           build and run every test
 #   ./build.sh asan|tsan                      the tests under the sanitizers
 #   ./build.sh bench                          build and run the benchmarks
+#   ./build.sh fuzz [seconds]                 each fuzz target for a while (default 60 s)
+# SONIVEX_WERROR=ON makes warnings errors; SONIVEX_TEST_FILTER (a CTest -R
+# pattern) and SONIVEX_TARGETS (build targets) narrow a test run.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake pkg-config libsdl2-dev libgtest-dev libgmock-dev
           libbenchmark-dev xvfb xauth xdotool sox)
+# libFuzzer comes with clang.
+[ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -27,8 +32,14 @@ jobs=$(nproc)
 
 build() {  # build <dir> [cmake options...]
     local dir=$1; shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONIVEX_WERROR="${SONIVEX_WERROR:-OFF}" "$@" >/dev/null
+    local targets=()
+    [ -n "${SONIVEX_TARGETS:-}" ] && targets=(--target ${SONIVEX_TARGETS})
+    cmake --build "$dir" -j "$jobs" "${targets[@]}"
+}
+
+run_tests() {  # run_tests <dir>
+    cd "$1" && ctest --output-on-failure -j "$jobs" ${SONIVEX_TEST_FILTER:+-R "$SONIVEX_TEST_FILTER"}
 }
 
 case "$mode" in
@@ -38,15 +49,28 @@ case "$mode" in
         ;;
     test)
         build build
-        cd build && ctest --output-on-failure -j "$jobs"
+        run_tests build
         ;;
     asan)
         build build-asan -DSONIVEX_ASAN=ON
-        cd build-asan && ctest --output-on-failure -j "$jobs"
+        run_tests build-asan
         ;;
     tsan)
         build build-tsan -DSONIVEX_TSAN=ON
-        cd build-tsan && ctest --output-on-failure -j "$jobs"
+        run_tests build-tsan
+        ;;
+    fuzz)
+        seconds="${1:-60}"
+        build build-fuzz -DSONIVEX_FUZZ=ON -DBUILD_TESTING=OFF \
+            -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+        for t in sound_load kombu ulaw config_search; do
+            echo "== fuzz_$t for ${seconds} s"
+            corpus="build-fuzz/corpus/$t"
+            mkdir -p "$corpus"
+            # New finds go to the build's corpus; the seeds under tests/ stay as they are.
+            build-fuzz/fuzz/fuzz_$t -max_total_time="$seconds" -rss_limit_mb=1024 \
+                -artifact_prefix="build-fuzz/fuzz_$t-" "$corpus" "tests/fuzz_seeds/$t"
+        done
         ;;
     bench)
         build build
@@ -55,7 +79,7 @@ case "$mode" in
         for s in bench/*.sh; do echo "== $s"; bash "$s" build/bin; done
         ;;
     *)
-        echo "usage: $0 [run [args...] | test | asan | tsan | bench]" >&2
+        echo "usage: $0 [run [args...] | test | asan | tsan | bench | fuzz [seconds]]" >&2
         exit 2
         ;;
 esac
