@@ -309,7 +309,9 @@ TEST_F(PlayOnly, MissingDeviceFallsBackToTheSpeaker)
 TEST_F(PlayOnly, LoadErrorsEndWithExitCodeOne)
 {
     write_file(dir + "/short.raw", Bytes(10, 128));
-    Bytes bad(VOICE_SIGNATURE, VOICE_SIGNATURE + VOICE_SIGNATURE_SIZE);
+    Bytes bad;
+    bad.reserve(32);   // built in place: GCC's array-bounds check misreads a copy-then-insert
+    bad.insert(bad.end(), VOICE_SIGNATURE, VOICE_SIGNATURE + VOICE_SIGNATURE_SIZE);
     bad.insert(bad.end(), {26, 0, 0x0A, 0x01, 0x00, 0x00, 0});
     write_file(dir + "/bad.voc", bad);
     struct Case {
