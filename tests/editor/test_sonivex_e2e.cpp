@@ -285,7 +285,7 @@ TEST_F(PlayOnly, TwoMinuteSoundNeedsAndGetsMoreMemory)
     source = read_file(dir + "/long.u8");
     ASSERT_EQ(source.size(), 22050u * 120);
     RunResult refused = run_sonivex({"/P", "long.voc", "/D3"}, dir);
-    EXPECT_EQ(refused.exit_code, 0);
+    EXPECT_EQ(refused.exit_code, 1);
     EXPECT_EQ(refused.out,
               " Memory error or sample too large! Available memory only 1048556 bytes.\n\n");
     play({"/P", "long.voc", "/M4096", "/D3"}, "long.wav");
