@@ -7,6 +7,7 @@
 #include "editor/menu.h"
 #include "editor/mouse.h"
 #include "editor/sound_file_load.h"
+#include "editor/undo.h"
 #include "platform/core/host.h"
 
 bool open_dropped_file()
@@ -20,8 +21,11 @@ bool open_dropped_file()
     // The name fields hold no more; a longer path cannot be opened whole.
     if (path.size() > size_t(PATH_CHARS))
         show_load_error(ERR_OPEN);
-    else
+    else {
+        undo_begin();
         open_typed_path(path.c_str());
+        undo_end();
+    }
     mouse_show();
     return true;
 }

@@ -16,6 +16,7 @@
 #include "editor/menu.h"
 #include "editor/mouse.h"
 #include "editor/status_fields.h"
+#include "editor/undo.h"
 #include "editor/waveform.h"
 #include "platform/core/cpu.h"
 #include "platform/core/memory.h"
@@ -292,6 +293,8 @@ uint16_t wait_input_event()
     }
 }
 
+constexpr int CTRL_Y = 25, CTRL_Z = 26;
+
 uint16_t handle_key(int key)
 {
     key = upper(key);
@@ -306,6 +309,14 @@ uint16_t handle_key(int key)
     case 9:
         move_highlight(menu_selection + 1);
         return 9;
+    case CTRL_Z:
+    case CTRL_Y:
+        // Only at the bar: a menu or dialogue open works on the state as it stands.
+        if (current_menu == top_menu && key == CTRL_Z)
+            undo_step();
+        else if (current_menu == top_menu)
+            redo_step();
+        return 0;
     case 13:
         if (!current_menu[menu_selection].command)
             return 0;
