@@ -6,11 +6,11 @@
 #include <deque>
 #include <vector>
 
-#include "editor/beep.h"
 #include "editor/editing_state.h"
 #include "editor/prompts.h"
 #include "editor/status_fields.h"
 #include "editor/waveform.h"
+#include "sound/device_select.h"
 
 namespace {
 
