@@ -235,6 +235,31 @@ TEST_F(Window, BreakRequests)
     EXPECT_EQ(breaks_taken, 1);
 }
 
+// A dropped file waits as its path; dragged text is no file. Ctrl+Z and
+// Ctrl+Y reach the program as their control characters.
+TEST_F(Window, DroppedFilesAndControlLetters)
+{
+    SDL_Event e{};
+    e.type = SDL_DROPTEXT;
+    e.drop.file = SDL_strdup("some text");
+    push(e);
+    e.type = SDL_DROPFILE;
+    e.drop.file = SDL_strdup("/tmp/first.wav");
+    push(e);
+    e.drop.file = SDL_strdup("/tmp/dir with blanks/second.wav");
+    push(e);
+    host_input()->poll();
+    std::string path;
+    ASSERT_TRUE(host_take_dropped_path(path));
+    EXPECT_EQ(path, "/tmp/dir with blanks/second.wav");   // the later drop
+    EXPECT_FALSE(host_take_dropped_path(path));
+
+    key(SDLK_z, KMOD_LCTRL);
+    key(SDLK_y, KMOD_LCTRL);
+    EXPECT_EQ(next_key(), 0x2C1A);
+    EXPECT_EQ(next_key(), 0x1519);
+}
+
 TEST_F(Window, MouseFollowsThePointerInScreenPixels)
 {
     Regs r;
