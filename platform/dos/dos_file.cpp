@@ -116,7 +116,9 @@ void dos_file_close_all()
 
 bool dos_is_device_name(const char *path)
 {
-    static const char *const devices[] = {"CON", "NUL", "PRN", "AUX", "CLOCK$"};
+    // Only the devices a Linux file could be mistaken for; COMn, LPTn and
+    // CLOCK$ reach nothing here and stay ordinary file names.
+    static const char *const devices[] = {"CON", "NUL", "PRN", "AUX"};
     const char *name = path;
     for (const char *p = path; *p; p++)
         if (*p == '/' || *p == '\\' || (*p == ':' && p == path + 1))
@@ -125,9 +127,7 @@ bool dos_is_device_name(const char *path)
     for (const char *d : devices)
         if (len == std::strlen(d) && !strncasecmp(name, d, len))
             return true;
-    // COM1 to COM9 and LPT1 to LPT9
-    return len == 4 && (!strncasecmp(name, "COM", 3) || !strncasecmp(name, "LPT", 3)) &&
-           name[3] >= '1' && name[3] <= '9';
+    return false;
 }
 
 int dos_failure(int err, int drive, bool writing, int *attempts)

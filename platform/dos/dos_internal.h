@@ -17,7 +17,7 @@ int dos_map_path(const char *path, char *out, int out_size, int *drive);
 int dos_resolve_path(const char *path, char *out, int out_size, int *drive);
 
 // Whether the last component of the path, without its extension, is one of
-// the names DOS reserves for devices (CON, NUL, PRN, AUX, CLOCK$, COMn, LPTn).
+// the device names CON, NUL, PRN or AUX.
 bool dos_is_device_name(const char *path);
 
 // After a Linux call on drive `drive` failed with errno `err`: a disk fault
