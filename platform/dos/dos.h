@@ -92,8 +92,7 @@ void dos_settime(int hour, int min, int sec, int hund);
 void dos_gettime(int *hour, int *min, int *sec, int *hund);
 
 // Whether a command-line argument is a switch ("/X..." or "-X...", at
-// least two characters) rather than a file name; "/" followed by a path
-// with further slashes is a Linux path, not a switch.
+// least two characters, no further slash) rather than a file name.
 bool dos_arg_is_option(const char *arg);
 
 // Program end: restores the host (terminal, window, sound) and exits.

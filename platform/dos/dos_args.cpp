@@ -7,7 +7,8 @@ bool dos_arg_is_option(const char *arg)
 {
     if ((arg[0] != '/' && arg[0] != '-') || arg[1] == '\0')
         return false;
-    // A switch never holds a second slash, so "/home/u/x.voc" is a Linux
-    // path as its user typed it, while "/R8000" and "-d3" stay switches.
-    return !(arg[0] == '/' && std::strchr(arg + 1, '/'));
+    // A switch never holds a further slash, so "/home/u/x.voc" and
+    // "-dir/x.voc" are paths as their user typed them, while "/R8000" and
+    // "-d3" stay switches.
+    return !std::strpbrk(arg + 1, "/\\");
 }

@@ -73,6 +73,7 @@ const Case cases[] = {
     {{"a.voc", "b.voc"}, "Filename: a.voc\nUnknown parameter \"b.voc\""},
     {{"/R8000", "a.voc", "/B9000", "b.voc"}, "Filename: a.voc\nUnknown parameter \"b.voc\""},
     {{"/", "-"}, "Filename: /\nUnknown parameter \"-\""},
+    {{"-dir/x.voc", "-d\\x.voc"}, "Filename: -dir/x.voc\nUnknown parameter \"-d\\x.voc\""},
 };
 
 TEST(CommandLine, EachMessageWithTheUsageTextAndItsExitCode)
