@@ -10,10 +10,24 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+usage() {
+    echo "usage: $0 [run [args...] | test | asan | tsan | bench | fuzz [seconds]]" >&2
+    exit 2
+}
+# Words are checked before anything is installed or built.
+mode="${1:-run}"
+[ $# -gt 0 ] && shift
+case "$mode" in
+    run) ;;
+    test|asan|tsan|bench) [ $# -eq 0 ] || usage ;;
+    fuzz) [ $# -eq 0 ] || { [ $# -eq 1 ] && [[ "$1" =~ ^[0-9]+$ ]]; } || usage ;;
+    *) usage ;;
+esac
+
 packages=(build-essential cmake pkg-config libsdl2-dev libgtest-dev libgmock-dev
           libbenchmark-dev xvfb xauth xdotool sox)
 # libFuzzer comes with clang.
-[ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-dev)
+[ "$mode" = fuzz ] && packages+=(clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -26,8 +40,6 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" </dev/null
 fi
 
-mode="${1:-run}"
-[ $# -gt 0 ] && shift
 jobs=$(nproc)
 
 build() {  # build <dir> [cmake options...]
@@ -77,9 +89,5 @@ case "$mode" in
         cmake --build build -j "$jobs" --target $(cd bench && ls *.cpp | sed 's/^\(bench_\)\{0,1\}/bench_/; s/\.cpp$//')
         for b in build/bench/bench_*; do echo "== $b"; "$b"; done
         for s in bench/*.sh; do echo "== $s"; bash "$s" build/bin; done
-        ;;
-    *)
-        echo "usage: $0 [run [args...] | test | asan | tsan | bench | fuzz [seconds]]" >&2
-        exit 2
         ;;
 esac
