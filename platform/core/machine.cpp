@@ -10,6 +10,8 @@
 #include "platform/screen/graphics.h"
 #include "platform/core/vtime.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,7 +57,24 @@ bool parse_number(const char *s, long lo, long hi, long *out)
 
 void bad_setting(const char *name, const char *value, const char *what)
 {
-    std::fprintf(stderr, "sonivex: %s=\"%s\" is not %s; using the default\n", name, value, what);
+    std::fprintf(stderr, "%s: %s=\"%s\" is not %s; using the default\n", program_invocation_short_name, name, value,
+                 what);
+}
+
+// Whether text begins another BLASTER setting ("I5", "D1", "NOFM"...).
+bool starts_setting(const char *text)
+{
+    if (!strncasecmp(text, "NOFM", 4) || !strncasecmp(text, "NODSP", 5))
+        return true;
+    return *text && std::strchr("AaIiDdHhPpTtMm", *text) && std::isdigit(uint8_t(text[1]));
+}
+
+// Settings run together ("A220I5"): say where the blank was expected.
+void missing_blank(const char *name, const char *value, const char *next)
+{
+    char what[96];
+    std::snprintf(what, sizeof what, "blank-separated: a blank was expected before \"%s\"", next);
+    bad_setting(name, value, what);
 }
 
 // "A220 I7": port and interrupt line, as the familiar BLASTER variable
@@ -80,11 +99,15 @@ void parse_blaster(const char *value)
             c.sb_present = false;
         } else if (tok[0] == 'A' || tok[0] == 'a') {
             long port = std::strtol(tok + 1, &end, 16);
+            if (end != tok + 1 && starts_setting(end))
+                return missing_blank("SONIVEX_BLASTER", value, end);
             if (*end || port < 0x210 || port > 0x260 || (port & 0xF))
                 return bad_setting("SONIVEX_BLASTER", value, "a card at 210 to 260");
             c.sb_port = uint16_t(port);
         } else if (tok[0] == 'I' || tok[0] == 'i') {
             long irq = std::strtol(tok + 1, &end, 10);
+            if (end != tok + 1 && starts_setting(end))
+                return missing_blank("SONIVEX_BLASTER", value, end);
             if (*end || !(irq == 0 || irq == 2 || irq == 3 || irq == 5 || irq == 7))
                 return bad_setting("SONIVEX_BLASTER", value, "a card on IRQ 2, 3, 5, 7 (or 0 for none)");
             c.sb_irq = uint8_t(irq);

@@ -8,6 +8,7 @@
 #include "platform/screen/png_write.h"
 #include "platform/screen/window_sdl.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -64,7 +65,7 @@ void graph_close()
     is_open = false;
     const char *shot = std::getenv("SONIVEX_SCREENSHOT");
     if (shot && *shot && !graph_save_png(shot))
-        std::fprintf(stderr, "sonivex: cannot write the screenshot %s\n", shot);
+        std::fprintf(stderr, "%s: cannot write the screenshot %s\n", program_invocation_short_name, shot);
     window_close();
 }
 

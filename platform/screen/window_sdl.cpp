@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,12 +144,12 @@ void screenshot()
         if (access(name, F_OK) == 0)
             continue;
         if (graph_save_png(name))
-            std::fprintf(stderr, "sonivex: screenshot saved as %s\n", name);
+            std::fprintf(stderr, "%s: screenshot saved as %s\n", program_invocation_short_name, name);
         else
-            std::fprintf(stderr, "sonivex: cannot write the screenshot %s\n", name);
+            std::fprintf(stderr, "%s: cannot write the screenshot %s\n", program_invocation_short_name, name);
         return;
     }
-    std::fprintf(stderr, "sonivex: no free screenshot name left\n");
+    std::fprintf(stderr, "%s: no free screenshot name left\n", program_invocation_short_name);
 }
 
 void mouse_at(int wx, int wy)
