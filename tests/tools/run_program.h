@@ -32,6 +32,13 @@ inline ProgramRun run_tool(const std::string& dir, const std::string& program,
     return {r.exit_code, r.out + r.err};
 }
 
+// An absolute Linux path as a DOS user types it: "C:\\TMP\\X".
+inline std::string dos_form(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "C:" + path;
+}
+
 // A fresh directory for one test, removed afterwards.
 class ToolDir : public ::testing::Test {
 protected:

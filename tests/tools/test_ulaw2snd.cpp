@@ -93,6 +93,22 @@ TEST_F(Ulaw2snd, ConvertsEveryByteButTheFirst)
         ASSERT_EQ(static_cast<uint8_t>(out[i]), ulaw_to_sample(static_cast<uint8_t>(source[i + 1]))) << i;
 }
 
+TEST_F(Ulaw2snd, TakesDosFormsOfPaths)
+{
+    std::filesystem::create_directories(dir + "/sub");
+    write_file("sub/SOUND.UL", "\x01\xFF\x10");
+    const std::vector<std::string> cases[] = {
+        {dos_form(path("sub/SOUND.UL")), dos_form(path("sub/X"))},
+        {"sub\\SOUND.UL", "sub\\X"},
+    };
+    for (const auto& args : cases) {
+        ProgramRun r = run_tool(dir, "ulaw2snd", args, "y\n");
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_EQ(read_file("sub/X.snd"), (std::string{char(ulaw_to_sample(0xFF)), char(ulaw_to_sample(0x10))}));
+        EXPECT_EQ(listing(), std::vector<std::string>{"sub"});
+    }
+}
+
 TEST_F(Ulaw2snd, AOneByteSourceGivesAnEmptyOutput)
 {
     write_file("in", "\x42");

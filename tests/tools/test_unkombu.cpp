@@ -163,6 +163,22 @@ TEST_F(Unkombu, ChoosesPackedAndOutputNames)
     }
 }
 
+TEST_F(Unkombu, TakesDosFormsOfPaths)
+{
+    std::filesystem::create_directories(dir + "/sub");
+    write_packed("sub/SOUND.SIP");
+    const std::vector<std::string> cases[] = {
+        {dos_form(path("sub/SOUND")), dos_form(path("sub/X.RAW"))},
+        {"sub\\SOUND.SIP", "sub\\X.RAW"},
+    };
+    for (const auto& args : cases) {
+        ProgramRun r = run_tool(dir, "unkombu", args, "y\n");
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_EQ(read_file("sub/X.RAW"), bytes({128, 136, 144, 136}));
+        EXPECT_EQ(listing(), std::vector<std::string>{"sub"});
+    }
+}
+
 TEST_F(Unkombu, KeepsAStoredPathInTheCurrentDirectory)
 {
     std::filesystem::create_directories(dir + "/work");
@@ -186,6 +202,10 @@ TEST_F(Unkombu, FailuresGiveTheirMessageAndCodeAndLeaveNoOutput)
         {kombu_header(-1, 3) + bytes({128, 0}), {"p.sip"}, 12, "Compression mode unknown.\n"},
         {kombu_header(1, 3) + bytes({128, 0}), {"p.sip", "nodir/out"}, 4,
          "\nUnpacking nodir/out\nCannot open output file nodir/out.\n"},
+        {kombu_header(1, 3, "") + bytes({128, 0}), {"p.sip"}, 4,
+         "File p.sip names no output file; give one after it: unkombu p.sip <output filename>\n"},
+        {kombu_header(1, 3, "dir/") + bytes({128, 0}), {"p.sip", "."}, 4,
+         "File p.sip names no output file; give one after it: unkombu p.sip <output filename>\n"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(dir);

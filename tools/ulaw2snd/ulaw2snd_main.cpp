@@ -6,6 +6,7 @@
 #include "tools/common/key_input.h"
 #include "tools/common/path_names.h"
 #include "tools/common/safe_output.h"
+#include "platform/dos/dos_path_form.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,14 +66,19 @@ int main(int argc, char** argv)
     uint8_t* samples = static_cast<uint8_t*>(malloc(ULAW_BLOCK));
     int code;
     int in = -1;
+    std::string source, output;
     if (!codes || !samples) {
         printf("Memory error.\n");
         code = 2;
-    } else if ((in = open(argv[1], O_RDONLY)) < 0) {
+    } else if (!dos_path_to_host(argv[1], &source) || (in = open(source.c_str(), O_RDONLY)) < 0) {
         printf("Cannot open source file %s.\n", argv[1]);
         code = 3;
+    } else if (!dos_path_to_host(argv[2], &output)) {
+        printf("Cannot create output file %s.\n", argv[2]);
+        code = 4;
+        close(in);
     } else {
-        code = convert_open_file(in, argv[1], argv[2], codes, samples);
+        code = convert_open_file(in, source.c_str(), output.c_str(), codes, samples);
         close(in);
     }
     free(codes);

@@ -5,6 +5,7 @@
 #include "tools/unkombu/kombu_unpack.h"
 #include "tools/common/path_names.h"
 #include "tools/common/safe_output.h"
+#include "platform/dos/dos_path_form.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,15 +17,15 @@
 
 // Without an extension the packed name gets ".sip"; files copied from DOS
 // disks carry it in capitals, so ".SIP" is tried when ".sip" is missing.
-static int open_packed(const char* arg, std::string* name)
+static int open_packed(std::string arg, std::string* name)
 {
     *name = arg;
     if (!split_path(arg).ext.empty())
-        return open(arg, O_RDONLY);
-    *name = std::string(arg) + ".sip";
+        return open(arg.c_str(), O_RDONLY);
+    *name = arg + ".sip";
     int fd = open(name->c_str(), O_RDONLY);
     if (fd < 0 && errno == ENOENT) {
-        std::string upper = std::string(arg) + ".SIP";
+        std::string upper = arg + ".SIP";
         int upper_fd = open(upper.c_str(), O_RDONLY);
         if (upper_fd >= 0) {
             *name = upper;
@@ -43,18 +44,19 @@ static std::string stored_name(const KombuHeader& header)
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-static std::string output_name(int argc, char** argv, const KombuHeader& header)
+// `out_arg`: the output the command line names, or null.
+static std::string output_name(const char* out_arg, const KombuHeader& header)
 {
-    if (argc == 2)
+    if (!out_arg)
         return stored_name(header);
-    if (names_directory(argv[2]))
-        return as_directory(argv[2]) + stored_name(header);
-    return argv[2];
+    if (names_directory(out_arg))
+        return as_directory(out_arg) + stored_name(header);
+    return out_arg;
 }
 
 // Everything after the packed file is open; returns the exit code.
-static int unpack_open_file(int in, const std::string& packed_name, int argc, char** argv, uint8_t* packed,
-                            uint8_t* samples)
+static int unpack_open_file(int in, const std::string& packed_name, const char* out_arg, char** argv,
+                            uint8_t* packed, uint8_t* samples)
 {
     uint8_t raw[KOMBU_HEADER_SIZE];
     if (read_full(in, raw, sizeof raw) != KOMBU_HEADER_SIZE) {
@@ -72,7 +74,13 @@ static int unpack_open_file(int in, const std::string& packed_name, int argc, ch
         return 12;
     }
 
-    std::string out_name = output_name(argc, argv, header);
+    std::string out_name = output_name(out_arg, header);
+    PathParts out_parts = split_path(out_name);
+    if (out_parts.ext.empty() && (out_parts.name.empty() || out_parts.name == "." || out_parts.name == "..")) {
+        printf("File %s names no output file; give one after it: %s %s <output filename>\n",
+               packed_name.c_str(), program_name(argv[0]).c_str(), argv[1]);
+        return 4;
+    }
     printf("\nUnpacking %s\n", out_name.c_str());
     struct stat st;
     if (stat(out_name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !ask_overwrite(out_name.c_str()))
@@ -126,16 +134,20 @@ int main(int argc, char** argv)
     uint8_t* packed = static_cast<uint8_t*>(malloc(KOMBU_PACKED_BUFFER + KOMBU_PACKED_PAD));
     uint8_t* samples = static_cast<uint8_t*>(malloc(UNPACK_BLOCK));
     int code;
-    std::string packed_name;
+    std::string packed_name = argv[1], out_arg;
     int in = -1;
     if (!packed || !samples) {
         printf("Memory error.\n");
         code = 2;
-    } else if ((in = open_packed(argv[1], &packed_name)) < 0) {
+    } else if (!dos_path_to_host(argv[1], &packed_name) || (in = open_packed(packed_name, &packed_name)) < 0) {
         printf("Cannot open packed file %s.\n", packed_name.c_str());
         code = 3;
+    } else if (argc == 3 && !dos_path_to_host(argv[2], &out_arg)) {
+        printf("Cannot open output file %s.\n", argv[2]);
+        code = 4;
+        close(in);
     } else {
-        code = unpack_open_file(in, packed_name, argc, argv, packed, samples);
+        code = unpack_open_file(in, packed_name, argc == 3 ? out_arg.c_str() : nullptr, argv, packed, samples);
         close(in);
     }
     free(packed);
