@@ -69,6 +69,11 @@ int write_sound_file(const char *path, int32_t count, int32_t start, SoundFileFo
         return ERR_FLOPPY;
     if (is_device_name(path))
         return ERR_OPEN;
+    // Through a symbolic link the file it names is replaced and the link kept.
+    char target[300];
+    if (dos_truename(path, target, sizeof target) < 0)
+        return ERR_OPEN;
+    path = target;
     // An existing file we may not replace is refused as creating it would be.
     int existing = dos_open(path, DOS_WRITE);
     if (existing >= 0)

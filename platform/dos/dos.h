@@ -30,6 +30,9 @@ long dos_lseek(int h, long off, int whence);   // whence 0 set, 1 cur, 2 end
 long dos_filelength(int h);
 int dos_close(int h);
 int dos_rename(const char *from, const char *to);   // replaces an existing 'to'
+// The path a file written as `path` really has: a symbolic link gives the
+// file it names (as "C:" and a Linux path), anything else itself. 0, or < 0.
+int dos_truename(const char *path, char *out, int out_size);
 int dos_unlink(const char *path);
 // The Linux path a DOS path stands for (for messages and tests).
 bool dos_host_path(const char *path, char *out, int out_size);

@@ -4,6 +4,7 @@
 // named by the user can neither hang the program nor be read as a sound.
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
+#include "platform/dos/dos_path_form.h"
 #include "platform/core/machine.h"
 #include "platform/core/power_order.h"
 
@@ -12,7 +13,9 @@
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -271,6 +274,31 @@ int dos_rename(const char *from, const char *to)
         if (rc < 0)
             return rc;
     }
+    return 0;
+}
+
+int dos_truename(const char *path, char *out, int out_size)
+{
+    char host[HOST_PATH];
+    int drive;
+    int rc = resolve_file(path, host, &drive);
+    if (rc < 0)
+        return rc;
+    std::string target = host_link_target(host);
+    std::string name = path;
+    if (target != host) {
+        if (target[0] != '/') {
+            char *cwd = getcwd(nullptr, 0);
+            if (!cwd)
+                return -DOSERR_PATH;
+            target = std::string(cwd) + "/" + target;
+            std::free(cwd);
+        }
+        name = "C:" + target;
+    }
+    if (name.size() >= size_t(out_size))
+        return -DOSERR_PATH;
+    std::memcpy(out, name.c_str(), name.size() + 1);
     return 0;
 }
 

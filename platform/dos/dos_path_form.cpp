@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const char *dos_path_split_drive(const char *path, int current, int *drive)
 {
@@ -79,4 +81,26 @@ bool dos_path_to_host(const char *path, std::string *host)
         return false;
     *host = std::string(root) + "/" + dos_path_on_diskette("", rest);
     return true;
+}
+
+std::string host_link_target(const std::string &path)
+{
+    std::string where = path;
+    // As many links as the kernel itself follows before giving up.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(where.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        char link[4096];
+        ssize_t n = readlink(where.c_str(), link, sizeof link - 1);
+        if (n <= 0)
+            break;
+        link[n] = '\0';
+        size_t slash = where.rfind('/');
+        if (link[0] == '/' || slash == std::string::npos)
+            where = link;
+        else
+            where = where.substr(0, slash + 1) + link;
+    }
+    return where;
 }

@@ -30,3 +30,8 @@ std::string dos_path_on_diskette(const std::string &cur, const char *rest);
 // SONIVEX_FLOPPIES says. False when the drive does not exist or is not ready.
 bool dos_path_to_host(const char *path, std::string *host);
 
+// Where writing to `path` really lands: a symbolic link is followed (also
+// one that points at nothing yet) until the file it names, so that an
+// output replaced beside its target keeps the link. Other paths come back
+// as they are.
+std::string host_link_target(const std::string &path);

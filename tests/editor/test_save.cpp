@@ -158,6 +158,24 @@ TEST_F(Save, ExistingFileIsReplacedOnlyByAWholeFile)
     expect_only({"old.voc", "keep.voc", "fits.raw"});
 }
 
+TEST_F(Save, ThroughASymbolicLinkTheFileItNamesIsReplaced)
+{
+    std::filesystem::create_directory(file("real"));
+    write_file(file("real/old.voc"), Bytes(500, 0x33));
+    std::filesystem::create_symlink("real/old.voc", file("near.voc"));
+    std::filesystem::create_symlink(file("near.voc"), file("far.voc"));   // a link to a link
+    std::filesystem::create_symlink("real/new.voc", file("dangling.voc"));
+    ASSERT_EQ(write_sound_file(file("far.voc").c_str(), 1000, 0, SAVE_RAW), 0);
+    ASSERT_EQ(write_sound_file(file("dangling.voc").c_str(), 10, 0, SAVE_RAW), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(file("near.voc")));
+    EXPECT_TRUE(std::filesystem::is_symlink(file("far.voc")));
+    EXPECT_TRUE(std::filesystem::is_symlink(file("dangling.voc")));
+    EXPECT_EQ(read_file(file("real/old.voc")), samples(0, 1000));
+    EXPECT_EQ(read_file(file("real/new.voc")), samples(0, 10));
+    expect_only({"real", "near.voc", "far.voc", "dangling.voc"});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file("real")), {}), 2);
+}
+
 TEST_F(Save, RefusedNamesNeverReachTheDisk)
 {
     EXPECT_EQ(write_sound_file("CON", 10, 0, SAVE_RAW), ERR_OPEN);

@@ -109,6 +109,19 @@ TEST_F(Ulaw2snd, TakesDosFormsOfPaths)
     }
 }
 
+TEST_F(Ulaw2snd, ThroughASymbolicLinkReplacesTheFileItNames)
+{
+    std::filesystem::create_directories(dir + "/real");
+    write_file("real/target.snd", "old");
+    std::filesystem::create_symlink("real/target.snd", path("link.snd"));
+    write_file("in", "\x01\xFF");
+    ProgramRun r = run_tool(dir, "ulaw2snd", {"in", "link.snd"}, "y\n");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link.snd")));
+    EXPECT_EQ(read_file("real/target.snd"), std::string(1, char(ulaw_to_sample(0xFF))));
+    EXPECT_EQ(listing(), (std::vector<std::string>{"in", "link.snd", "real"}));
+}
+
 TEST_F(Ulaw2snd, AOneByteSourceGivesAnEmptyOutput)
 {
     write_file("in", "\x42");

@@ -179,6 +179,19 @@ TEST_F(Unkombu, TakesDosFormsOfPaths)
     }
 }
 
+TEST_F(Unkombu, ThroughASymbolicLinkReplacesTheFileItNames)
+{
+    std::filesystem::create_directories(dir + "/real");
+    write_file("real/target.raw", "old");
+    std::filesystem::create_symlink("real/target.raw", path("link.raw"));
+    write_packed("p.sip");
+    ProgramRun r = run_tool(dir, "unkombu", {"p.sip", "link.raw"}, "y\n");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(std::filesystem::is_symlink(path("link.raw")));
+    EXPECT_EQ(read_file("real/target.raw"), bytes({128, 136, 144, 136}));
+    EXPECT_EQ(listing(), (std::vector<std::string>{"link.raw", "p.sip", "real"}));
+}
+
 TEST_F(Unkombu, KeepsAStoredPathInTheCurrentDirectory)
 {
     std::filesystem::create_directories(dir + "/work");

@@ -2,6 +2,7 @@
 #include "tools/common/safe_output.h"
 #include "tools/common/path_names.h"
 #include "tools/common/signal_cleanup.h"
+#include "platform/dos/dos_path_form.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,14 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool safe_output_create(SafeOutput* out, const std::string& target)
+bool safe_output_create(SafeOutput* out, const std::string& name)
 {
-    out->target = target;
     out->temp.clear();
-    if (target.empty()) {
+    if (name.empty()) {
         errno = ENOENT;
         return false;
     }
+    // Through a symbolic link the file it names is replaced, the link stays.
+    std::string target = host_link_target(name);
+    out->target = target;
     struct stat st;
     if (stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {

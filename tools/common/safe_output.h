@@ -2,7 +2,8 @@
 // An output file written under a temporary name beside its target and
 // renamed over it only when complete, so that a failure neither leaves half
 // a file behind nor destroys the file it was to replace. A target that
-// exists and is not a regular file (a device, a pipe) is written directly.
+// exists and is not a regular file (a device, a pipe) is written directly;
+// through a symbolic link the file it names is the target.
 #include <string>
 
 struct SafeOutput {
