@@ -5,7 +5,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos/dos_path_form.h"
 
 namespace {
 
@@ -48,9 +52,21 @@ void wav_header(uint8_t *h, int rate, int channels, int bits, uint32_t data_byte
 bool wav_writer_open(WavWriter &w, const char *path, int rate)
 {
     w = WavWriter();
-    w.path = path;
+    w.path = host_link_target(path);
     w.rate = rate;
-    w.file = fopen(path, "wb");
+    struct stat st;
+    if (stat(w.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        w.file = fopen(w.path.c_str(), "wb");
+    } else {
+        size_t slash = w.path.rfind('/');
+        size_t base = slash == std::string::npos ? 0 : slash + 1;
+        w.temp = w.path.substr(0, base) + "." + w.path.substr(base) + ".partial-" +
+                 std::to_string(getpid());
+        int fd = open(w.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        w.file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+        if (fd >= 0 && !w.file)
+            close(fd);
+    }
     if (!w.file) {
         write_failed(w, strerror(errno));
         return false;
@@ -61,6 +77,8 @@ bool wav_writer_open(WavWriter &w, const char *path, int rate)
         write_failed(w, strerror(errno));
         fclose(w.file);
         w.file = nullptr;
+        if (!w.temp.empty())
+            unlink(w.temp.c_str());
         return false;
     }
     return true;
@@ -77,8 +95,10 @@ bool wav_writer_append(WavWriter &w, const int16_t *frames, size_t n)
     uint8_t buf[4096];
     while (n > 0) {
         size_t k = n < sizeof buf / 2 ? n : sizeof buf / 2;
-        for (size_t i = 0; i < k; i++)
+        for (size_t i = 0; i < k; i++) {
             put16(buf + 2 * i, uint16_t(frames[i]));
+            w.sounded |= frames[i] != 0;
+        }
         if (fwrite(buf, 2, k, w.file) != k) {
             write_failed(w, strerror(errno));
             return false;
@@ -102,9 +122,19 @@ bool wav_writer_close(WavWriter &w)
         ok = false;
     if (fclose(w.file) != 0)
         ok = false;
+    w.file = nullptr;
     if (!ok)
         write_failed(w, errno ? strerror(errno) : "header not completed");
-    w.file = nullptr;
+    if (w.temp.empty())
+        return ok;
+    // Silence leaves no file; a failed one never replaces the target.
+    bool placed = ok && w.sounded && rename(w.temp.c_str(), w.path.c_str()) == 0;
+    if (ok && w.sounded && !placed) {
+        write_failed(w, strerror(errno));
+        ok = false;
+    }
+    if (!placed)
+        unlink(w.temp.c_str());
     return ok;
 }
 

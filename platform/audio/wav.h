@@ -13,19 +13,27 @@ constexpr size_t WAV_HEADER_SIZE = 44;
 void wav_header(uint8_t *h, int rate, int channels, int bits, uint32_t data_bytes);
 
 // A 16-bit mono WAV being written. The sizes in the header are filled in by
-// wav_writer_close, so memory use does not grow with the length.
+// wav_writer_close, so memory use does not grow with the length. The file
+// grows under a temporary name beside its target (through a symbolic link,
+// beside the file it names) and takes the target's place when it is
+// closed complete with a frame other than silence in it: a run in which
+// nothing sounded, or one that never finished, leaves the target as it was.
 struct WavWriter {
     FILE *file = nullptr;
-    std::string path;
+    std::string path;        // the target
+    std::string temp;        // the file being written; empty when it is the target itself
     int rate = 0;
     uint64_t frames = 0;     // frames written so far
+    bool sounded = false;    // a frame other than 0 was written
     bool failed = false;     // a write failed (reported once); appends stop
 };
-// False (with a message on stderr) when the file cannot be created.
+// False (with a message on stderr) when the file cannot be created. A
+// target that is not a regular file (a pipe, a device) is written directly.
 bool wav_writer_open(WavWriter &w, const char *path, int rate);
 // False once a write has failed or the file reached the format's 4 GB limit.
 bool wav_writer_append(WavWriter &w, const int16_t *frames, size_t n);
-// Completes the header and closes; false when anything could not be written.
+// Completes the header, closes and puts the file in place; false when
+// anything could not be written.
 bool wav_writer_close(WavWriter &w);
 // A whole 16-bit mono file in one call.
 bool wav_write_file(const char *path, const int16_t *frames, size_t n, int rate);

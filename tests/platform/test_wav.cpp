@@ -7,6 +7,8 @@
 #include "platform/audio/wav.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -131,6 +133,40 @@ TEST(Wav, WriterAppendsInPiecesAndCompletesTheHeader)
     std::string whole = temp_path("whole.wav");
     ASSERT_TRUE(wav_write_file(whole.c_str(), frames.data(), frames.size(), 48000));
     EXPECT_EQ(read_bytes(whole), bytes);
+}
+
+TEST(Wav, WriterReplacesItsTargetOnlyWhenClosedWithSound)
+{
+    std::string path = temp_path("keep.wav");
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    std::ofstream(path, std::ios::binary) << "old";
+    int16_t frames[3] = {1, 2, 3};
+
+    int16_t silence[100] = {};
+    WavWriter w;
+    ASSERT_TRUE(wav_writer_open(w, path.c_str(), 48000));
+    EXPECT_TRUE(wav_writer_close(w));   // nothing rendered
+    EXPECT_EQ(read_bytes(path), old);
+    ASSERT_TRUE(wav_writer_open(w, path.c_str(), 48000));
+    ASSERT_TRUE(wav_writer_append(w, silence, 100));
+    EXPECT_TRUE(wav_writer_close(w));   // nothing sounded
+    EXPECT_EQ(read_bytes(path), old);
+
+    ASSERT_TRUE(wav_writer_open(w, path.c_str(), 48000));
+    ASSERT_TRUE(wav_writer_append(w, frames, 3));
+    EXPECT_EQ(read_bytes(path), old);   // a run cut off here leaves the old file
+    ASSERT_TRUE(wav_writer_close(w));
+    EXPECT_EQ(read_bytes(path).size(), 44u + 6);
+
+    // Through a symbolic link the file it names is replaced.
+    std::string link = temp_path("link.wav");
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(path, link);
+    ASSERT_TRUE(wav_write_file(link.c_str(), frames, 1, 48000));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(read_bytes(path).size(), 44u + 2);
+    std::filesystem::remove(link);
+    std::filesystem::remove(path);
 }
 
 TEST(Wav, WriterReportsAnUncreatableFile)
