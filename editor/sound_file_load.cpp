@@ -228,6 +228,10 @@ void read_samples(int handle, int32_t count, uint8_t *dest, bool is_signed)
             if (got < piece)   // a short read ends the load quietly
                 break;
         }
+        // The length still counts what the file did not hold: silence, not
+        // whatever the buffer had there.
+        if (count > 0)
+            std::memset(dest, 128, size_t(count));
         return;
     }
     uint8_t *area = sample_buffer + buffer_capacity - MIX_PIECE;

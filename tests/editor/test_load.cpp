@@ -289,6 +289,36 @@ TEST_F(Load, IffBodySignConversionRateAndChunks)
     EXPECT_TRUE(untouched_from(23));
 }
 
+TEST_F(Load, ACutFileLoadsItsStatedLengthWithSilenceForWhatIsMissing)
+{
+    Bytes svx;
+    iff_chunk(svx, "VHDR", vhdr(8000));
+    svx.insert(svx.end(), {'B', 'O', 'D', 'Y'});
+    be32(svx, 1000);
+    Bytes body = ramp(100, 0x90);
+    svx.insert(svx.end(), body.begin(), body.end());
+    Bytes voc = voc_header();
+    voc.insert(voc.end(), {1, 0xEA, 0x03, 0, 166, 0});   // 1000 samples stated
+    voc.insert(voc.end(), body.begin(), body.end());
+    struct Case {
+        const char *what;
+        Bytes file;
+        int result;
+        Bytes first;
+    } cases[] = {
+        {"8SVX", form(svx, "8SVX", 2000), 0, ramp(100, 0x10)},
+        {"voice file", voc, ERR_FORMAT, body},
+    };
+    for (const Case &c : cases) {
+        area.assign(area.size(), GUARD);
+        EXPECT_EQ(load(c.file), c.result) << c.what;
+        EXPECT_EQ(loaded_length, 1000) << c.what;
+        EXPECT_EQ(Bytes(area.begin(), area.begin() + 100), c.first) << c.what;
+        EXPECT_EQ(Bytes(area.begin() + 100, area.begin() + 1016), Bytes(916, 128)) << c.what;
+        EXPECT_TRUE(untouched_from(1016)) << c.what;
+    }
+}
+
 TEST_F(Load, IffWithoutBodyIsOneSampleAndLowRatesAreNone)
 {
     Bytes chunks;
