@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,9 @@ constexpr int PENDING = 256;
 constexpr long ESC_PAUSE_MS = 30;   // terminals send a whole sequence at once
 
 termios saved_mode;
+termios raw_settings;
 volatile sig_atomic_t raw_mode;   // read by terminal_restore in a signal handler
+volatile sig_atomic_t raw_when_stopped;   // raw mode was left for a job-control stop
 bool reading;                     // standard input still gives keys
 uint8_t pending[PENDING];
 int pending_len;
@@ -166,6 +169,54 @@ void read_input()
     }
 }
 
+bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
+void install(int sig, void (*handler)(int))
+{
+    struct sigaction sa{};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
+// Ctrl-Z: the shell gets its terminal back as it gave it, then the stop.
+void on_stop(int sig)
+{
+    int saved_errno = errno;
+    if (raw_mode) {
+        terminal_restore();
+        raw_when_stopped = 1;
+    }
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);   // stops here until continued
+    install(sig, on_stop);
+    errno = saved_errno;
+}
+
+// Continued (fg): single keys again, once the terminal is ours.
+void on_continue(int)
+{
+    int saved_errno = errno;
+    if (raw_when_stopped && in_foreground() && tcsetattr(STDIN_FILENO, TCSANOW, &raw_settings) == 0) {
+        raw_mode = 1;
+        raw_when_stopped = 0;
+    }
+    errno = saved_errno;
+}
+
+// Ctrl-\ ends the program at once, but not with the terminal in raw mode.
+void on_quit(int sig)
+{
+    terminal_restore();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
 void terminal_poll()
 {
     read_input();
@@ -197,12 +248,16 @@ void terminal_start()
     bool foreground = tty && tcgetpgrp(STDIN_FILENO) == getpgrp();
     reading = !tty || foreground;
     if (foreground && !raw_mode && tcgetattr(STDIN_FILENO, &saved_mode) == 0) {
-        termios t = saved_mode;
-        t.c_lflag &= tcflag_t(~(ICANON | ECHO));   // ISIG stays: Ctrl-C is SIGINT
-        t.c_cc[VMIN] = 1;
-        t.c_cc[VTIME] = 0;
-        if (tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0)
+        raw_settings = saved_mode;
+        raw_settings.c_lflag &= tcflag_t(~(ICANON | ECHO));   // ISIG stays: Ctrl-C is SIGINT
+        raw_settings.c_cc[VMIN] = 1;
+        raw_settings.c_cc[VTIME] = 0;
+        if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_settings) == 0) {
             raw_mode = 1;
+            install(SIGTSTP, on_stop);
+            install(SIGCONT, on_continue);
+            install(SIGQUIT, on_quit);
+        }
     }
     static bool at_exit_registered;
     if (!at_exit_registered) {

@@ -6,6 +6,7 @@
 
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -558,6 +559,150 @@ TEST(PlayOnlyTerminal, AKeyCtrlCOrABreakStopsTheSoundAndTheTerminalIsRestored)
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_LT(r.seconds, 8.0);
         EXPECT_TRUE(r.settings_kept);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A play-only run as a shell's job on a terminal: a session leader (the
+// shell) puts the program in its own foreground process group, so that
+// job-control stops work as they do at a prompt.
+struct TerminalJob {
+    int master = -1, slave = -1;
+    pid_t shell = -1;     // waits for the program; exits with its status (128 + signal)
+    pid_t program = -1;
+    termios before{};
+};
+
+TerminalJob start_job(const std::string &dir, const std::vector<std::string> &args)
+{
+    TerminalJob job;
+    if (openpty(&job.master, &job.slave, nullptr, nullptr, nullptr) != 0)
+        return job;
+    tcgetattr(job.slave, &job.before);
+    int report[2], go[2];
+    if (pipe(report) != 0 || pipe(go) != 0)
+        return job;
+    job.shell = fork();
+    if (job.shell == 0) {
+        setsid();
+        ioctl(job.slave, TIOCSCTTY, 0);
+        pid_t p = fork();
+        if (p == 0) {
+            setpgid(0, 0);
+            char c;
+            if (read(go[0], &c, 1) != 1)
+                _exit(127);
+            dup2(job.slave, 0);
+            dup2(job.slave, 1);
+            dup2(job.slave, 2);
+            if (chdir(dir.c_str()) != 0)
+                _exit(127);
+            setenv("SONIVEX_AUDIO_OUT", (dir + "/job.wav").c_str(), 1);
+            unsetenv("SONIVEX_CLOCK");
+            std::string exe = sonivex_path();
+            std::vector<char *> argv{exe.data()};
+            for (const std::string &a : args)
+                argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+        setpgid(p, p);
+        tcsetpgrp(job.slave, p);
+        if (write(report[1], &p, sizeof p) != sizeof p || write(go[1], "g", 1) != 1)
+            _exit(127);
+        int status = 0;
+        waitpid(p, &status, 0);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    if (read(report[0], &job.program, sizeof job.program) != sizeof job.program)
+        job.program = -1;
+    for (int fd : {report[0], report[1], go[0], go[1]})
+        close(fd);
+    return job;
+}
+
+// Reads away what the program shows and waits up to two seconds for `done`.
+template <typename F> bool within_two_seconds(const TerminalJob &job, F done)
+{
+    for (int i = 0; i < 100; ++i) {
+        char buf[256];
+        pollfd p{job.master, POLLIN, 0};
+        if (poll(&p, 1, 20) > 0 && read(job.master, buf, sizeof buf) < 0)
+            return false;
+        if (done())
+            return true;
+    }
+    return false;
+}
+
+char process_state(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t paren = line.rfind(')');
+    return paren == std::string::npos || paren + 2 >= line.size() ? '?' : line[paren + 2];
+}
+
+bool raw_mode(const TerminalJob &job)
+{
+    termios t{};
+    tcgetattr(job.slave, &t);
+    return !(t.c_lflag & (ICANON | ECHO));
+}
+
+int shell_status(const TerminalJob &job)
+{
+    int status = 0;
+    for (int i = 0; i < 250 && waitpid(job.shell, &status, WNOHANG) == 0; ++i)
+        usleep(20000);
+    if (waitpid(job.shell, &status, WNOHANG) == 0) {
+        kill(job.program, SIGKILL);
+        waitpid(job.shell, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool settings_as_before(const TerminalJob &job)
+{
+    termios after{};
+    tcgetattr(job.slave, &after);
+    return job.before.c_lflag == after.c_lflag && job.before.c_iflag == after.c_iflag &&
+           std::memcmp(job.before.c_cc, after.c_cc, sizeof after.c_cc) == 0;
+}
+
+TEST(PlayOnlyTerminal, StopAndContinueLeaveAndRetakeRawModeAndQuitRestoresIt)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/long.raw", Bytes(11000 * 30, 200));   // 30 seconds
+    {
+        TerminalJob job = start_job(dir, {"/P", "long.raw", "/D3"});
+        ASSERT_GT(job.program, 0);
+        EXPECT_TRUE(within_two_seconds(job, [&] { return raw_mode(job); }));
+        kill(job.program, SIGTSTP);   // Ctrl-Z
+        EXPECT_TRUE(within_two_seconds(job, [&] { return process_state(job.program) == 'T'; }));
+        EXPECT_TRUE(settings_as_before(job));
+        kill(job.program, SIGCONT);   // fg
+        EXPECT_TRUE(within_two_seconds(job, [&] { return raw_mode(job); }));
+        EXPECT_EQ(write(job.master, "x", 1), 1);   // a single key, no Enter
+        EXPECT_EQ(shell_status(job), 0);
+        EXPECT_TRUE(settings_as_before(job));
+        close(job.master);
+        close(job.slave);
+    }
+    {
+        TerminalJob job = start_job(dir, {"/P", "long.raw", "/D3"});
+        ASSERT_GT(job.program, 0);
+        EXPECT_TRUE(within_two_seconds(job, [&] { return raw_mode(job); }));
+        struct rlimit no_core{0, 0};
+        prlimit(job.program, RLIMIT_CORE, &no_core, nullptr);
+        kill(job.program, SIGQUIT);   // Ctrl-\ at the terminal
+        EXPECT_EQ(shell_status(job), 128 + SIGQUIT);
+        EXPECT_TRUE(settings_as_before(job));
+        close(job.master);
+        close(job.slave);
     }
     std::filesystem::remove_all(dir);
 }
