@@ -75,6 +75,8 @@ void play_background(int32_t length, uint16_t rate, uint8_t *start);
 void play_foreground(int32_t length, uint16_t rate, uint8_t *start);
 void play_expanded(int32_t length, uint16_t rate, uint16_t handle);
 void stop_playback();
+// Ends an expanded-memory playback as a key does: ten more samples at most.
+void stop_expanded();
 uint16_t playback_state();
 int32_t play_position();
 void change_play_rate(uint16_t rate);

@@ -162,6 +162,14 @@ void stop_playback()
     restore_interrupt_flag(was);
 }
 
+void stop_expanded()
+{
+    bool was = save_and_disable();
+    if (snd.position > 10)
+        snd.position = 10;   // samples left
+    restore_interrupt_flag(was);
+}
+
 uint16_t playback_state() { return snd.play_state; }
 
 int32_t play_position()

@@ -181,9 +181,8 @@ void foreground_keyboard_handler(Regs &r)
 
 void expanded_keyboard_handler(Regs &r)
 {
-    // Ten more samples, but never past the end of the sound.
-    if (key_went_down() && snd.position > 10)
-        snd.position = 10;           // samples left
+    if (key_went_down())
+        stop_expanded();
     call_isr(snd.saved_int09, r);
 }
 

@@ -451,4 +451,63 @@ TEST_F(Emsplay, KeyStopsThePlayback)
     EXPECT_GT(likeness(pcm, data, 1193180 / 20000, count), 0.97);
 }
 
+// SIGINT and SIGTERM (Ctrl-C, a kill) with standard input not a terminal:
+// the sound stops as for a key and the run ends normally at once, its WAV
+// complete.
+TEST_F(Emsplay, SignalsStopThePlaybackAndTheRunEndsNormally)
+{
+    std::vector<uint8_t> data = distinct_samples(80000, 6);
+    put_file("x.raw", data);
+    std::string program = std::string(SONIVEX_BIN_DIR) + "/emsplay";
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        std::string wav = path("out.wav");
+        std::filesystem::remove(wav);
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0)
+                _exit(127);
+            int null_in = open("/dev/null", O_RDONLY);
+            dup2(null_in, 0);
+            dup2(out[1], 1);
+            close(out[0]);
+            setenv("SONIVEX_AUDIO_OUT", wav.c_str(), 1);
+            unsetenv("SONIVEX_CLOCK");
+            execl(program.c_str(), "emsplay", "x.raw", "/D3", "/R20000", "/B20000", (char *)nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        std::string shown;
+        bool playing = read_output(out[0], shown, "Playing...\n", 20);
+        EXPECT_TRUE(playing) << shown;
+        kill(pid, sig);
+        auto signalled = std::chrono::steady_clock::now();
+        bool ended = read_output(out[0], shown, "", 20);
+        int status = 0;
+        if (!ended)
+            kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        auto took = std::chrono::steady_clock::now() - signalled;
+        close(out[0]);
+        ASSERT_TRUE(playing && ended);
+        // Well within a second even on a loaded machine; the sound had 4 s left.
+        EXPECT_LT(took, std::chrono::seconds(1));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        std::vector<uint8_t> file = read_file(wav);
+        ASSERT_GT(file.size(), 44u);
+        uint32_t stated = file[40] | file[41] << 8 | file[42] << 16 | uint32_t(file[43]) << 24;
+        EXPECT_EQ(stated, file.size() - 44);   // the header agrees with the data
+        // The samples from the first on, in order, until the signal: then no more.
+        std::vector<int16_t> pcm = heard("out.wav");
+        size_t first = first_steep(pcm), last = last_steep(pcm);
+        ASSERT_LT(first, last) << shown;
+        size_t count = size_t(double(last - first) / (1193180 / 20000 * FRAMES_PER_CLOCK)) + 2;
+        EXPECT_LT(count, data.size() / 2) << shown;
+        EXPECT_GT(likeness(pcm, data, 1193180 / 20000, count), 0.97);
+    }
+}
+
 } // namespace

@@ -13,8 +13,15 @@
 #include <cstdio>
 
 // Once the pages are taken and the timer and keyboard interrupts are about
-// to be, a break must not end the run halfway; a key stops the sound.
-static int ignore_break() { return 1; }
+// to be, a break (Ctrl-C, SIGINT, SIGTERM) must not end the run halfway: like
+// a key it stops the sound, and the run ends as it always does.
+static bool break_taken;
+static int break_stops_sound()
+{
+    break_taken = true;
+    stop_expanded();
+    return 1;
+}
 
 int main(int argc, char **argv)
 {
@@ -42,7 +49,7 @@ int main(int argc, char **argv)
     std::printf("  Rate: %uHz\n", settings.sample_rate);
     std::printf("  Base: %uHz\n", settings.base_rate);
     set_base_rate(settings.base_rate);
-    dos_ctrlbrk(ignore_break);
+    dos_ctrlbrk(break_stops_sound);
 
     int32_t size = 0;
     uint16_t handle = load_into_ems(ems, settings.file_name, &size);
@@ -54,7 +61,8 @@ int main(int argc, char **argv)
 
     std::printf("Playing...\n");
     std::fflush(stdout);
-    play_expanded(size, settings.sample_rate, handle);
+    if (!break_taken)
+        play_expanded(size, settings.sample_rate, handle);
     ems_free(handle);
     // The key that stopped the sound is the program's, not the shell's.
     if (dos_kbhit() && dos_getch() == 0)
