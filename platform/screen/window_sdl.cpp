@@ -16,6 +16,8 @@
 #include "platform/drivers/mouse_driver.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -34,6 +36,7 @@ SDL_Window *window;
 SDL_Renderer *renderer;
 SDL_Texture *texture;
 const HostInput *previous_input;
+int x_fd = -1;   // the X display connection, or -1 with another video driver
 bool monitor_aspect;
 uint8_t buttons;
 
@@ -274,11 +277,23 @@ void poll()
         previous_input->poll();
 }
 
+// On X11 the wait is on the display connection itself. SDL's own wait
+// would have every event that arrives meanwhile send the window a wake-up
+// message over a second connection; one still on its way when the window
+// is destroyed fails on the server, and the failure is only read (and
+// ends the program) when SDL closes that connection.
 void wait(int timeout_ms)
 {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, timeout_ms))
-        handle(e);
+    if (x_fd < 0) {
+        if (SDL_WaitEventTimeout(&e, timeout_ms))
+            handle(e);
+    } else if (SDL_PollEvent(&e)) {
+        handle(e);   // the queue is read to the end before waiting on the socket
+    } else {
+        pollfd p{x_fd, POLLIN, 0};
+        ::poll(&p, 1, timeout_ms);
+    }
     poll();
 }
 
@@ -347,6 +362,10 @@ int window_open(char *why, int why_size)
                                 SCREEN_W, SCREEN_H);
     if (!texture)
         return fail(GRAPH_ERR_WINDOW, why, why_size);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        x_fd = ConnectionNumber(info.info.x11.display);
     SDL_SetWindowMinimumSize(window, SCREEN_W / 2, SCREEN_H / 2);
     set_scale_mode();
     SDL_ShowWindow(window);
@@ -374,6 +393,7 @@ void window_close()
     if (host_input() == &window_input)
         host_set_input(previous_input);
     previous_input = nullptr;
+    x_fd = -1;
     if (texture)
         SDL_DestroyTexture(texture);
     if (renderer)
