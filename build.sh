@@ -4,6 +4,7 @@
 #   ./build.sh test                           build and run every test
 #   ./build.sh asan|tsan                      the tests under the sanitizers
 #   ./build.sh bench                          build and run the benchmarks
+#   ./build.sh package                        build the Debian package (build/sonivex_*.deb)
 #   ./build.sh fuzz [seconds]                 each fuzz target for a while (default 60 s)
 # SONIVEX_WERROR=ON makes warnings errors; SONIVEX_TEST_FILTER (a CTest -R
 # pattern) and SONIVEX_TARGETS (build targets) narrow a test run.
@@ -11,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 usage() {
-    echo "usage: $0 [run [args...] | test | asan | tsan | bench | fuzz [seconds]]" >&2
+    echo "usage: $0 [run [args...] | test | asan | tsan | bench | package | fuzz [seconds]]" >&2
     exit 2
 }
 # Words are checked before anything is installed or built.
@@ -19,7 +20,7 @@ mode="${1:-run}"
 [ $# -gt 0 ] && shift
 case "$mode" in
     run) ;;
-    test|asan|tsan|bench) [ $# -eq 0 ] || usage ;;
+    test|asan|tsan|bench|package) [ $# -eq 0 ] || usage ;;
     fuzz) [ $# -eq 0 ] || { [ $# -eq 1 ] && [[ "$1" =~ ^[0-9]+$ ]]; } || usage ;;
     *) usage ;;
 esac
@@ -89,5 +90,9 @@ case "$mode" in
         cmake --build build -j "$jobs" --target $(cd bench && ls *.cpp | sed 's/^\(bench_\)\{0,1\}/bench_/; s/\.cpp$//')
         for b in build/bench/bench_*; do echo "== $b"; "$b"; done
         for s in bench/*.sh; do echo "== $s"; bash "$s" build/bin; done
+        ;;
+    package)
+        build build
+        (cd build && cpack)
         ;;
 esac
