@@ -1,5 +1,6 @@
 // The sound-file loader on any bytes, through the machine's DOS as the
-// editor reads: the load never writes outside the space it is given.
+// editor reads: the load never writes outside the space it is given and
+// the reserve the sample buffer keeps after it.
 #include "editor/editing_state.h"
 #include "editor/sound_file_load.h"
 #include "platform/core/machine.h"
@@ -31,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
-    std::vector<uint8_t> buffer(SPACE + 2 * GUARD, 0xA5);
+    std::vector<uint8_t> buffer(SPACE + SAMPLE_RESERVE + 2 * GUARD, 0xA5);
     load_sound_file(path.c_str(), SPACE, buffer.data() + GUARD);
     for (size_t i = 0; i < GUARD; i++)
-        if (buffer[i] != 0xA5 || buffer[GUARD + SPACE + i] != 0xA5)
+        if (buffer[i] != 0xA5 || buffer[GUARD + SPACE + SAMPLE_RESERVE + i] != 0xA5)
             std::abort();
     std::remove(path.c_str());
     return 0;
