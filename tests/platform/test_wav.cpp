@@ -29,7 +29,12 @@ void put32(std::vector<uint8_t> &b, uint32_t v)
     put16(b, v & 0xFFFF);
     put16(b, v >> 16);
 }
-void put_id(std::vector<uint8_t> &b, const char *id) { b.insert(b.end(), id, id + 4); }
+// Byte by byte: GCC's overflow check misreads a range insert into an empty vector.
+void put_id(std::vector<uint8_t> &b, const char *id)
+{
+    for (int i = 0; i < 4; i++)
+        b.push_back(uint8_t(id[i]));
+}
 
 // A "fmt " chunk of 16 bytes (or 40 with the extensible layout).
 void put_fmt(std::vector<uint8_t> &b, int tag, int channels, int rate, int bits, int align = -1,
