@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-inline std::string kombu_header(int mode, uint32_t count, const std::string& name = "SOUND.RAW")
+inline std::string kombu_header(int mode, uint32_t count, const std::string &name = "SOUND.RAW")
 {
     std::string h = std::string("KOMBU  \x1A", 8) + std::string(4, '\0');
     for (int i = 0; i < 4; ++i)
@@ -22,7 +22,7 @@ inline std::string kombu_header(int mode, uint32_t count, const std::string& nam
 
 // Lays codes out as the format does: least significant bit first, the bit
 // position starting afresh with every chunk of 16000 codes.
-inline std::string pack_codes(int mode, const std::vector<unsigned>& codes)
+inline std::string pack_codes(int mode, const std::vector<unsigned> &codes)
 {
     std::string body;
     for (size_t first = 0; first < codes.size(); first += KOMBU_CHUNK_CODES) {
@@ -37,7 +37,7 @@ inline std::string pack_codes(int mode, const std::vector<unsigned>& codes)
     return body;
 }
 
-inline int memory_file(const std::string& bytes)
+inline int memory_file(const std::string &bytes)
 {
     int fd = memfd_create("kombu", 0);
     write_all(fd, bytes.data(), bytes.size());
@@ -52,7 +52,7 @@ struct Unpacked {
 };
 
 // Decodes a whole KOMBU file (header included, its mode within the buffer).
-inline Unpacked unpack_in_memory(const std::string& file)
+inline Unpacked unpack_in_memory(const std::string &file)
 {
     int in = memory_file(file);
     int out = memfd_create("raw", 0);

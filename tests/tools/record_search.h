@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-inline long search_bytes(const std::string& file)
+inline long search_bytes(const std::string &file)
 {
-    FILE* f = tmpfile();
+    FILE *f = tmpfile();
     fwrite(file.data(), 1, file.size(), f);
     fflush(f);
     long offset = find_config_record(fileno(f));

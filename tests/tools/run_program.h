@@ -19,8 +19,8 @@ struct ProgramRun {
 
 // `program` from the build's bin directory, run in `dir` with `input` on its
 // standard input (through a file, as a redirected console would give it).
-inline ProgramRun run_tool(const std::string& dir, const std::string& program,
-                           const std::vector<std::string>& args, const std::string& input = "")
+inline ProgramRun run_tool(const std::string &dir, const std::string &program,
+                           const std::vector<std::string> &args, const std::string &input = "")
 {
     std::string input_file = dir + "/.stdin";
     std::ofstream(input_file, std::ios::binary) << input;
@@ -49,22 +49,22 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    void write_file(const std::string& name, const std::string& bytes) const
+    std::string path(const std::string &name) const { return dir + "/" + name; }
+    void write_file(const std::string &name, const std::string &bytes) const
     {
         std::ofstream(path(name), std::ios::binary) << bytes;
     }
-    std::string read_file(const std::string& name) const
+    std::string read_file(const std::string &name) const
     {
         std::ifstream f(path(name), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
-    bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+    bool exists(const std::string &name) const { return std::filesystem::exists(path(name)); }
     // Names in the directory, so that a test can see nothing else was left behind.
     std::vector<std::string> listing() const
     {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir))
+        for (const auto &e : std::filesystem::directory_iterator(dir))
             names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;

@@ -13,7 +13,7 @@ namespace {
 
 TEST(SonicfgEntries, NumbersAreDigitsWithinBounds)
 {
-    struct Case { const char* line; Entry entry; long value; };
+    struct Case { const char *line; Entry entry; long value; };
     const Case cases[] = {
         {"", ENTRY_KEEP, 0},         {"8000", ENTRY_VALUE, 8000},      {"0008000", ENTRY_VALUE, 8000},
         {"5000", ENTRY_VALUE, 5000}, {"24000", ENTRY_VALUE, 24000},    {"-5", ENTRY_INVALID, 0},
@@ -21,7 +21,7 @@ TEST(SonicfgEntries, NumbersAreDigitsWithinBounds)
         {"4999", ENTRY_OUT_OF_BOUNDS, 0}, {"24001", ENTRY_OUT_OF_BOUNDS, 0},
         {"999999999999999999", ENTRY_OUT_OF_BOUNDS, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         long value = 0;
         EXPECT_EQ(parse_number_entry(c.line, 5000, 24000, &value), c.entry) << c.line;
         EXPECT_EQ(value, c.value) << c.line;
@@ -30,12 +30,12 @@ TEST(SonicfgEntries, NumbersAreDigitsWithinBounds)
 
 TEST(SonicfgEntries, OnOffInAnyCase)
 {
-    struct Case { const char* line; Entry entry; int value; };
+    struct Case { const char *line; Entry entry; int value; };
     const Case cases[] = {
         {"", ENTRY_KEEP, 7}, {"ON", ENTRY_VALUE, 1},  {"On", ENTRY_VALUE, 1},     {"on", ENTRY_VALUE, 1},
         {"oFF", ENTRY_VALUE, 0}, {"yes", ENTRY_INVALID, 7}, {"1", ENTRY_INVALID, 7}, {"on ", ENTRY_INVALID, 7},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         int value = 7;
         EXPECT_EQ(parse_on_off_entry(c.line, &value), c.entry) << c.line;
         EXPECT_EQ(value, c.value) << c.line;
@@ -60,7 +60,7 @@ ConfigBlock default_record()
     return c;
 }
 
-std::string record_bytes(const ConfigBlock& c)
+std::string record_bytes(const ConfigBlock &c)
 {
     return std::string(reinterpret_cast<const char*>(&c), sizeof c);
 }
@@ -121,7 +121,7 @@ class Sonicfg : public ToolDir {
 protected:
     static constexpr size_t RECORD_AT = 3000;
 
-    void write_editor(const ConfigBlock& record)
+    void write_editor(const ConfigBlock &record)
     {
         write_file("sonivex", "\x7F" "ELF" + std::string(RECORD_AT - 4, 'x') + record_bytes(record) +
                                   std::string(5000, 'y'));
@@ -133,10 +133,10 @@ protected:
         return c;
     }
     // Each of `parts` must follow the previous one in `output`.
-    static void expect_in_order(const std::string& output, const std::vector<std::string>& parts)
+    static void expect_in_order(const std::string &output, const std::vector<std::string> &parts)
     {
         size_t at = 0;
-        for (const std::string& part : parts) {
+        for (const std::string &part : parts) {
             size_t found = output.find(part, at);
             ASSERT_NE(found, std::string::npos) << "missing in order: " << part << "\nin:\n" << output;
             at = found + part.size();
@@ -182,7 +182,7 @@ TEST_F(Sonicfg, FindsTheEditorNamedHereOrBesideItself)
 
 TEST_F(Sonicfg, RefusesAFileWithoutAWholeRecord)
 {
-    for (const std::string& file : {std::string(4000, 'x'), std::string(4000, 'x') + CONFIG_MARKER + "short"}) {
+    for (const std::string &file : {std::string(4000, 'x'), std::string(4000, 'x') + CONFIG_MARKER + "short"}) {
         write_file("sonivex", file);
         ProgramRun r = run_tool(dir, "sonicfg", {}, "\n\n\n\n\n\n\n\n\ny\n");
         EXPECT_EQ(r.exit_code, 1);
@@ -280,7 +280,7 @@ TEST_F(Sonicfg, RefusesBadAnswersAndAsksAgainWithoutThePrompt)
 
 TEST_F(Sonicfg, EndOfInputKeepsTheRestAndWritesNothing)
 {
-    for (const char* input : {"8000\n", "8000\n\n12345678901234567890123", "yes\n", ""}) {
+    for (const char *input : {"8000\n", "8000\n\n12345678901234567890123", "yes\n", ""}) {
         write_editor(default_record());
         std::string before = read_file("sonivex");
         ProgramRun r = run_tool(dir, "sonicfg", {}, input);

@@ -14,7 +14,7 @@
 namespace {
 
 // Bit-by-bit decoding straight from the format's description.
-Unpacked reference_unpack(int mode, uint32_t count, const std::string& data)
+Unpacked reference_unpack(int mode, uint32_t count, const std::string &data)
 {
     if (data.empty())
         return {UNPACK_NO_FIRST_SAMPLE, "", 0};
@@ -54,7 +54,7 @@ TEST(ToolsRandomInput, KombuDecoderMatchesTheReference)
         }
         size_t length = rng() % 4 == 0 ? rng() % 40 : rng() % 45000;
         std::string data(length, '\0');
-        for (char& c : data)
+        for (char &c : data)
             c = static_cast<char>(rng());
         Unpacked got = unpack_in_memory(kombu_header(mode, count) + data);
         Unpacked want = reference_unpack(mode, count, data);
@@ -69,7 +69,7 @@ TEST(ToolsRandomInput, KombuHeaderTakesAnyBytes)
     std::mt19937 rng(7);
     for (int round = 0; round < 1000; ++round) {
         uint8_t raw[KOMBU_HEADER_SIZE];
-        for (uint8_t& b : raw)
+        for (uint8_t &b : raw)
             b = static_cast<uint8_t>(rng());
         if (round % 2)
             memcpy(raw, "KOMBU  \x1A", 8);
@@ -88,7 +88,7 @@ TEST(ToolsRandomInput, RecordSearchFindsTheOneMarkerAnywhere)
     for (int round = 0; round < 400; ++round) {
         size_t size = rng() % 8 == 0 ? rng() % 20 : rng() % (round < 300 ? 5000 : 30000);
         std::string file(size, '\0');
-        for (char& c : file)
+        for (char &c : file)
             c = alphabet[rng() % alphabet.size()];
         if (size >= CONFIG_MARKER_LENGTH && rng() % 4 != 0)
             file.replace(rng() % (size - CONFIG_MARKER_LENGTH + 1), CONFIG_MARKER_LENGTH, CONFIG_MARKER);

@@ -42,9 +42,9 @@ TEST(UlawConvert, StreamsAcrossBlocksWithAProgressLineEvery2048Bytes)
     std::string source(200000, '\0');
     for (size_t i = 0; i < source.size(); ++i)
         source[i] = static_cast<char>(i * 13 + i / 256);
-    FILE* in = tmpfile();
-    FILE* out = tmpfile();
-    FILE* progress = tmpfile();
+    FILE *in = tmpfile();
+    FILE *out = tmpfile();
+    FILE *progress = tmpfile();
     fwrite(source.data(), 1, source.size(), in);
     rewind(in);
     std::vector<uint8_t> codes(ULAW_BLOCK), samples(ULAW_BLOCK);
@@ -101,7 +101,7 @@ TEST_F(Ulaw2snd, TakesDosFormsOfPaths)
         {dos_form(path("sub/SOUND.UL")), dos_form(path("sub/X"))},
         {"sub\\SOUND.UL", "sub\\X"},
     };
-    for (const auto& args : cases) {
+    for (const auto &args : cases) {
         ProgramRun r = run_tool(dir, "ulaw2snd", args, "y\n");
         EXPECT_EQ(r.exit_code, 0) << r.output;
         EXPECT_EQ(read_file("sub/X.snd"), (std::string{char(ulaw_to_sample(0xFF)), char(ulaw_to_sample(0x10))}));
@@ -149,7 +149,7 @@ TEST_F(Ulaw2snd, FailuresGiveTheirMessageAndCodeAndLeaveNoOutput)
         {{"empty", "out"}, 6, "Creating out.snd\nSource file read error.\n"},
         {{"full", "nodir/out"}, 4, "Creating nodir/out.snd\nCannot create output file nodir/out.snd.\n"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         write_file("empty", "");

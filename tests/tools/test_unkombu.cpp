@@ -31,7 +31,7 @@ TEST(KombuDecodeDelta, EveryModeMapsCodesToItsDifferences)
         {7, 63, 63}, {7, 64, -64}, {7, 127, -1},
         {1, 0xFFFE, 8}, {3, 0xFFF9, 3},  // only the low mode bits count
     };
-    for (const Case& c : cases)
+    for (const Case &c : cases)
         EXPECT_EQ(decode_delta(c.code, c.mode), c.delta) << "mode " << c.mode << " code " << c.code;
 }
 
@@ -49,7 +49,7 @@ TEST(KombuHeader, ReadsCountModeAndNameBehindTheMagic)
 
 TEST(KombuUnpack, DecodesClampsAndStopsAtTheCount)
 {
-    struct Case { const char* what; int mode; uint32_t count; std::string data; std::string expected; };
+    struct Case { const char *what; int mode; uint32_t count; std::string data; std::string expected; };
     const Case cases[] = {
         {"mode 1 steps of 8", 1, 3, bytes({128, 0b100}), bytes({128, 136, 144, 136})},
         {"mode 3 -9 limited to 0", 3, 1, bytes({0, 6}), bytes({0, 0})},
@@ -65,7 +65,7 @@ TEST(KombuUnpack, DecodesClampsAndStopsAtTheCount)
         {"mode 0 reads no code data", 0, 5, bytes({9, 1, 2, 3}), bytes({9})},
         {"mode 8 without code data finishes", 8, 5, bytes({9}), bytes({9})},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Unpacked u = unpack_in_memory(kombu_header(c.mode, c.count) + c.data);
         EXPECT_EQ(u.status, UNPACK_DONE) << c.what;
         EXPECT_EQ(u.output, c.expected) << c.what;
@@ -100,7 +100,7 @@ TEST(KombuUnpack, EveryModeAcrossChunksMatchesItsCodes)
     uint32_t seed = 12345;
     for (int mode = 1; mode <= 7; ++mode) {
         std::vector<unsigned> codes(40000);
-        for (unsigned& c : codes)
+        for (unsigned &c : codes)
             c = (seed = seed * 1103515245 + 12345) >> 16 & ((1u << mode) - 1);
         std::string expected(1, '\x80');
         int running = 128;
@@ -118,7 +118,7 @@ const char BANNER[] = "\nUNKOMBU  KOMBU packed sound unpacker  Version 1.00  (c)
 
 class Unkombu : public ToolDir {
 protected:
-    void write_packed(const std::string& name, int mode = 1, const std::string& stored = "SOUND.RAW")
+    void write_packed(const std::string &name, int mode = 1, const std::string &stored = "SOUND.RAW")
     {
         write_file(name, kombu_header(mode, 3, stored) + bytes({128, 0b100}));
     }
@@ -126,7 +126,7 @@ protected:
 
 TEST_F(Unkombu, NeedsOneOrTwoArguments)
 {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"a", "b", "c"}}) {
+    for (const std::vector<std::string> &args : {std::vector<std::string>{}, {"a", "b", "c"}}) {
         ProgramRun r = run_tool(dir, "unkombu", args);
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.output, std::string(BANNER) + "Usage: unkombu <packed filename> [<output filename>]\n");
@@ -153,7 +153,7 @@ TEST_F(Unkombu, ChoosesPackedAndOutputNames)
         {"sound.sip", {"sound", "sub"}, "sub/SOUND.RAW"},   // an existing directory
         {"sound.sip", {"sound", "sub/x.raw"}, "sub/x.raw"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir + "/sub");
         write_packed(c.packed);
@@ -171,7 +171,7 @@ TEST_F(Unkombu, TakesDosFormsOfPaths)
         {dos_form(path("sub/SOUND")), dos_form(path("sub/X.RAW"))},
         {"sub\\SOUND.SIP", "sub\\X.RAW"},
     };
-    for (const auto& args : cases) {
+    for (const auto &args : cases) {
         ProgramRun r = run_tool(dir, "unkombu", args, "y\n");
         EXPECT_EQ(r.exit_code, 0) << r.output;
         EXPECT_EQ(read_file("sub/X.RAW"), bytes({128, 136, 144, 136}));
@@ -220,7 +220,7 @@ TEST_F(Unkombu, FailuresGiveTheirMessageAndCodeAndLeaveNoOutput)
         {kombu_header(1, 3, "dir/") + bytes({128, 0}), {"p.sip", "."}, 4,
          "File p.sip names no output file; give one after it: unkombu p.sip <output filename>\n"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         if (!c.file.empty())
@@ -262,7 +262,7 @@ TEST_F(Unkombu, AsksBeforeOverwriting)
         {"", 7, q + "[y/n]: \n", "old"},  // end of input declines
         {"x\nyes\n", 0, q + "[y/n]: x\n[y/n]: y\n", bytes({128, 136, 144, 136})},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         write_packed("sound.sip");
         write_file("SOUND.RAW", "old");
         ProgramRun r = run_tool(dir, "unkombu", {"sound"}, c.input);

@@ -46,7 +46,7 @@ int read_key_echoed_upper()
     return toupper(c);
 }
 
-bool ask_overwrite(const char* name)
+bool ask_overwrite(const char *name)
 {
     printf("\nFile %s already exists, overwrite ? ", name);
     for (;;) {

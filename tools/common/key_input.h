@@ -8,4 +8,4 @@ int read_key();
 // read_key() upper-cased, echoed to standard output when printable.
 int read_key_echoed_upper();
 // "File NAME already exists, overwrite ?" until Y or N; end of input is N.
-bool ask_overwrite(const char* name);
+bool ask_overwrite(const char *name);

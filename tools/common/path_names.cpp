@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-PathParts split_path(const std::string& path)
+PathParts split_path(const std::string &path)
 {
     PathParts parts;
     size_t slash = path.rfind('/');
@@ -20,7 +20,7 @@ PathParts split_path(const std::string& path)
     return parts;
 }
 
-bool names_directory(const std::string& path)
+bool names_directory(const std::string &path)
 {
     if (path.empty())
         return false;
@@ -33,12 +33,12 @@ bool names_directory(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string as_directory(const std::string& path)
+std::string as_directory(const std::string &path)
 {
     return path.back() == '/' ? path : path + "/";
 }
 
-std::string program_name(const char* argv0)
+std::string program_name(const char *argv0)
 {
     return argv0 ? split_path(argv0).name : std::string();
 }

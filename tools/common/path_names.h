@@ -9,11 +9,11 @@ struct PathParts {
     std::string ext;   // from the last '.' on ("." and ".." and a leading dot have none)
 };
 
-PathParts split_path(const std::string& path);
+PathParts split_path(const std::string &path);
 // True for a path that can only mean a directory: a trailing '/', a last
 // component "." or "..", or an existing directory.
-bool names_directory(const std::string& path);
+bool names_directory(const std::string &path);
 // `path`, known to name a directory, ending with exactly one added '/'.
-std::string as_directory(const std::string& path);
+std::string as_directory(const std::string &path);
 // The program's name for messages: argv[0] without directory and extension.
-std::string program_name(const char* argv0);
+std::string program_name(const char *argv0);

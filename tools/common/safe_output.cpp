@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool safe_output_create(SafeOutput* out, const std::string& name)
+bool safe_output_create(SafeOutput *out, const std::string &name)
 {
     out->temp.clear();
     if (name.empty()) {
@@ -50,7 +50,7 @@ bool safe_output_create(SafeOutput* out, const std::string& name)
     return false;
 }
 
-CommitResult safe_output_commit(SafeOutput* out)
+CommitResult safe_output_commit(SafeOutput *out)
 {
     int closed = close(out->fd);
     out->fd = -1;
@@ -68,7 +68,7 @@ CommitResult safe_output_commit(SafeOutput* out)
     return result;
 }
 
-void safe_output_discard(SafeOutput* out)
+void safe_output_discard(SafeOutput *out)
 {
     if (out->fd >= 0)
         close(out->fd);
@@ -80,7 +80,7 @@ void safe_output_discard(SafeOutput* out)
     }
 }
 
-int safe_output_finish(SafeOutput* out, bool source_failed, const OutputEnding& texts)
+int safe_output_finish(SafeOutput *out, bool source_failed, const OutputEnding &texts)
 {
     switch (safe_output_commit(out)) {
     case COMMIT_WRITE_FAILED:

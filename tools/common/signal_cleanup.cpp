@@ -40,7 +40,7 @@ static void install_handlers()
     }
 }
 
-void cleanup_remember_terminal(const termios* saved)
+void cleanup_remember_terminal(const termios *saved)
 {
     install_handlers();
     terminal_saved = 0;
@@ -50,7 +50,7 @@ void cleanup_remember_terminal(const termios* saved)
     }
 }
 
-void cleanup_remember_temp(const char* path)
+void cleanup_remember_temp(const char *path)
 {
     install_handlers();
     temp_set = 0;

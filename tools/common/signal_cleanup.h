@@ -4,6 +4,6 @@
 #include <termios.h>
 
 // Terminal settings to put back if a signal ends the program; null forgets them.
-void cleanup_remember_terminal(const termios* saved);
+void cleanup_remember_terminal(const termios *saved);
 // Unfinished output file to remove if a signal ends the program; null forgets it.
-void cleanup_remember_temp(const char* path);
+void cleanup_remember_temp(const char *path);

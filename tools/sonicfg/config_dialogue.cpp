@@ -8,14 +8,14 @@
 
 static const char REENTER[] = " Please re-enter value: ";
 
-Entry parse_number_entry(const char* line, long lower, long upper, long* value)
+Entry parse_number_entry(const char *line, long lower, long upper, long *value)
 {
     if (line[0] == '\0')
         return ENTRY_KEEP;
     if (strspn(line, "0123456789") != strlen(line))
         return ENTRY_INVALID;
     long number = 0;
-    for (const char* p = line; *p; ++p) {
+    for (const char *p = line; *p; ++p) {
         number = number * 10 + (*p - '0');
         if (number > upper)  // also stops numbers too long for 32 bits
             return ENTRY_OUT_OF_BOUNDS;
@@ -26,7 +26,7 @@ Entry parse_number_entry(const char* line, long lower, long upper, long* value)
     return ENTRY_VALUE;
 }
 
-Entry parse_on_off_entry(const char* line, int* value)
+Entry parse_on_off_entry(const char *line, int *value)
 {
     if (line[0] == '\0')
         return ENTRY_KEEP;
@@ -43,7 +43,7 @@ Entry parse_on_off_entry(const char* line, int* value)
 
 // Reads one answer without its line end (a DOS "\r\n" counts as one). A
 // longer line is refused and dropped. False at end of input.
-static bool read_answer(char* line)
+static bool read_answer(char *line)
 {
     for (;;) {
         fflush(stdout);
@@ -100,12 +100,12 @@ static uint16_t ask_on_off(uint16_t current)
     return current;
 }
 
-static const char* on_off(int value)
+static const char *on_off(int value)
 {
     return value ? "On" : "Off";
 }
 
-void ask_settings(ConfigBlock* c)
+void ask_settings(ConfigBlock *c)
 {
     printf("Base rate [5000 to 24000Hz] (%u): ", c->base_rate);
     c->base_rate = static_cast<uint16_t>(ask_number(c->base_rate, 5000, 24000));

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-long scan_marker_window(const uint8_t* window, size_t length)
+long scan_marker_window(const uint8_t *window, size_t length)
 {
     for (size_t i = 0; i + CONFIG_MARKER_LENGTH <= length; ++i)
         if (window[i] == CONFIG_MARKER[0] && memcmp(window + i, CONFIG_MARKER, CONFIG_MARKER_LENGTH) == 0)

@@ -17,7 +17,7 @@
 static const char EDITOR_EXECUTABLE[] = "sonivex";
 static const char TITLE[] = "SONIVEX Configuration Utility\n";
 
-static bool write_record(int fd, long offset, const ConfigBlock& config)
+static bool write_record(int fd, long offset, const ConfigBlock &config)
 {
     return lseek(fd, offset, SEEK_SET) == offset && write_all(fd, &config, sizeof config) &&
            fsync(fd) == 0;
@@ -36,7 +36,7 @@ static std::string editor_beside_me()
     return path.substr(0, slash + 1) + EDITOR_EXECUTABLE;
 }
 
-static int open_editor(const char* named)
+static int open_editor(const char *named)
 {
     if (named)
         return open(named, O_RDWR);
@@ -53,12 +53,12 @@ static int open_editor(const char* named)
     return fd;
 }
 
-static void usage(const char* argv0)
+static void usage(const char *argv0)
 {
     printf("Usage: %s [<sonivex executable>]\n", program_name(argv0).c_str());
 }
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     if (argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
         printf("%s", TITLE);
@@ -74,7 +74,7 @@ int main(int argc, char** argv)
         usage(argv[0]);
         return 1;
     }
-    const char* named = argc == 2 ? argv[1] : nullptr;
+    const char *named = argc == 2 ? argv[1] : nullptr;
     int fd = open_editor(named);
     if (fd < 0) {
         if ((errno == ENOENT || errno == EISDIR) && named)

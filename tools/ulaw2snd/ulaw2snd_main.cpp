@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 // Everything after the source is open; returns the exit code.
-static int convert_open_file(int in, const char* source, const char* out_arg, uint8_t* codes, uint8_t* samples)
+static int convert_open_file(int in, const char *source, const char *out_arg, uint8_t *codes, uint8_t *samples)
 {
     std::string out_name = ulaw_output_name(out_arg, source);
     printf("Creating %s\n", out_name.c_str());
@@ -52,7 +52,7 @@ static int convert_open_file(int in, const char* source, const char* out_arg, ui
     return 0;
 }
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     printf("\nULAW2SND  u-law to 8-bit sound converter  Version 1.00\n(c) Sonivex developers\n");
     bool help = argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"));
@@ -62,8 +62,8 @@ int main(int argc, char** argv)
         printf("Usage: %s <ULAW filename> <output filename[.snd]>\n\n", program_name(argv[0]).c_str());
         return help ? 0 : 1;
     }
-    uint8_t* codes = static_cast<uint8_t*>(malloc(ULAW_BLOCK));
-    uint8_t* samples = static_cast<uint8_t*>(malloc(ULAW_BLOCK));
+    uint8_t *codes = static_cast<uint8_t*>(malloc(ULAW_BLOCK));
+    uint8_t *samples = static_cast<uint8_t*>(malloc(ULAW_BLOCK));
     int code;
     int in = -1;
     std::string source, output;

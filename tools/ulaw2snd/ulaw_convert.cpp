@@ -8,8 +8,8 @@ static constexpr uint64_t PROGRESS_EVERY = 2048;
 
 static uint8_t sample_of_code[256];
 
-ConvertStatus ulaw_convert(int in, int out, uint64_t source_size, uint8_t* codes, uint8_t* samples,
-                           FILE* progress)
+ConvertStatus ulaw_convert(int in, int out, uint64_t source_size, uint8_t *codes, uint8_t *samples,
+                           FILE *progress)
 {
     for (int code = 0; code < 256; ++code)
         sample_of_code[code] = ulaw_to_sample(static_cast<uint8_t>(code));
@@ -35,7 +35,7 @@ ConvertStatus ulaw_convert(int in, int out, uint64_t source_size, uint8_t* codes
     }
 }
 
-std::string ulaw_output_name(const std::string& arg, const std::string& source)
+std::string ulaw_output_name(const std::string &arg, const std::string &source)
 {
     if (names_directory(arg))
         return as_directory(arg) + split_path(source).name + ".snd";

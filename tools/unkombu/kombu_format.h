@@ -17,7 +17,7 @@ struct KombuHeader {
 };
 
 // False when the magic "KOMBU  \x1A" is wrong.
-bool kombu_read_header(const uint8_t* raw, KombuHeader* header);
+bool kombu_read_header(const uint8_t *raw, KombuHeader *header);
 // Modes whose chunks fit the packed buffer (0 to 8); others are refused unread.
 bool kombu_chunk_fits(int mode);
 // Modes with a code table (1 to 7).

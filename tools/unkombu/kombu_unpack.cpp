@@ -24,8 +24,8 @@ static inline int add_delta(int running, int delta)
 // with fixed shifts; the ends go code by code. The chunk is followed by at
 // least 8 zero bytes, so no load reaches past the packed buffer.
 template <int MODE>
-static int decode_codes(const uint8_t* chunk, uint32_t first, uint32_t n, const int16_t* deltas, int running,
-                        uint8_t* out)
+static int decode_codes(const uint8_t *chunk, uint32_t first, uint32_t n, const int16_t *deltas, int running,
+                        uint8_t *out)
 {
     constexpr unsigned MASK = (1u << MODE) - 1;
     uint32_t k = first;
@@ -53,8 +53,8 @@ static int decode_codes(const uint8_t* chunk, uint32_t first, uint32_t n, const 
     return running;
 }
 
-static int decode_run(const uint8_t* chunk, uint32_t first, uint32_t n, int mode, const int16_t* deltas,
-                      int running, uint8_t* out)
+static int decode_run(const uint8_t *chunk, uint32_t first, uint32_t n, int mode, const int16_t *deltas,
+                      int running, uint8_t *out)
 {
     switch (mode) {
     case 1: return decode_codes<1>(chunk, first, n, deltas, running, out);
@@ -67,8 +67,8 @@ static int decode_run(const uint8_t* chunk, uint32_t first, uint32_t n, int mode
     }
 }
 
-UnpackStatus kombu_unpack(int in, int out, const KombuHeader* header, uint8_t* packed,
-                          uint8_t* samples, FILE* progress, uint32_t* produced)
+UnpackStatus kombu_unpack(int in, int out, const KombuHeader *header, uint8_t *packed,
+                          uint8_t *samples, FILE *progress, uint32_t *produced)
 {
     const int mode = header->mode;
     const uint32_t count = header->count;

@@ -22,5 +22,5 @@ enum UnpackStatus {
 // lines go to `progress` unless it is null; `produced` receives the number
 // of decoded samples (the first one not counted). The mode must satisfy
 // kombu_chunk_fits().
-UnpackStatus kombu_unpack(int in, int out, const KombuHeader* header, uint8_t* packed,
-                          uint8_t* samples, FILE* progress, uint32_t* produced);
+UnpackStatus kombu_unpack(int in, int out, const KombuHeader *header, uint8_t *packed,
+                          uint8_t *samples, FILE *progress, uint32_t *produced);

@@ -17,7 +17,7 @@
 
 // Without an extension the packed name gets ".sip"; files copied from DOS
 // disks carry it in capitals, so ".SIP" is tried when ".sip" is missing.
-static int open_packed(std::string arg, std::string* name)
+static int open_packed(std::string arg, std::string *name)
 {
     *name = arg;
     if (!split_path(arg).ext.empty())
@@ -37,7 +37,7 @@ static int open_packed(std::string arg, std::string* name)
 
 // The stored name is meant for the current directory: only its last path
 // component is used, so a packed file cannot place its output elsewhere.
-static std::string stored_name(const KombuHeader& header)
+static std::string stored_name(const KombuHeader &header)
 {
     std::string name = header.name;
     size_t slash = name.rfind('/');
@@ -45,7 +45,7 @@ static std::string stored_name(const KombuHeader& header)
 }
 
 // `out_arg`: the output the command line names, or null.
-static std::string output_name(const char* out_arg, const KombuHeader& header)
+static std::string output_name(const char *out_arg, const KombuHeader &header)
 {
     if (!out_arg)
         return stored_name(header);
@@ -55,8 +55,8 @@ static std::string output_name(const char* out_arg, const KombuHeader& header)
 }
 
 // Everything after the packed file is open; returns the exit code.
-static int unpack_open_file(int in, const std::string& packed_name, const char* out_arg, char** argv,
-                            uint8_t* packed, uint8_t* samples)
+static int unpack_open_file(int in, const std::string &packed_name, const char *out_arg, char **argv,
+                            uint8_t *packed, uint8_t *samples)
 {
     uint8_t raw[KOMBU_HEADER_SIZE];
     if (read_full(in, raw, sizeof raw) != KOMBU_HEADER_SIZE) {
@@ -121,7 +121,7 @@ static int unpack_open_file(int in, const std::string& packed_name, const char* 
     return 0;
 }
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     printf("\nUNKOMBU  KOMBU packed sound unpacker  Version 1.00  (c) Sonivex developers\n");
     bool help = argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"));
@@ -131,8 +131,8 @@ int main(int argc, char** argv)
         printf("Usage: %s <packed filename> [<output filename>]\n", program_name(argv[0]).c_str());
         return help ? 0 : 1;
     }
-    uint8_t* packed = static_cast<uint8_t*>(malloc(KOMBU_PACKED_BUFFER + KOMBU_PACKED_PAD));
-    uint8_t* samples = static_cast<uint8_t*>(malloc(UNPACK_BLOCK));
+    uint8_t *packed = static_cast<uint8_t*>(malloc(KOMBU_PACKED_BUFFER + KOMBU_PACKED_PAD));
+    uint8_t *samples = static_cast<uint8_t*>(malloc(UNPACK_BLOCK));
     int code;
     std::string packed_name = argv[1], out_arg;
     int in = -1;
