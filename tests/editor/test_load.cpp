@@ -10,13 +10,11 @@
 #include "platform/dos/dos.h"
 #include "platform/core/machine.h"
 #include "platform/core/memory.h"
+#include "tests/editor/load_fixture.h"
 #include "tests/editor/sonivex_run.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-constexpr uint8_t GUARD = 0x55;
 
 Bytes voc_header(uint16_t first_block = 26, uint16_t version = 0x010A, uint16_t check = 0x1129)
 {
@@ -85,35 +83,8 @@ Bytes ramp(size_t n, uint8_t first = 1)
     return b;
 }
 
-class Load : public ::testing::Test {
+class Load : public LoadFixture {
 protected:
-    static constexpr int32_t SPACE = 4096;
-    std::string dir;
-    Bytes area;   // SPACE usable bytes, the reserve, and a guard after it
-
-    void SetUp() override
-    {
-        machine_power_on_for_test(MachineConfig{});
-        dir = make_temp_dir();
-        area.assign(SPACE + SAMPLE_RESERVE + 64, GUARD);
-        mix_mode = 0;
-        loaded_length = 0;
-        file_rate = 0;
-    }
-    void TearDown() override
-    {
-        mix_mode = 0;
-        std::filesystem::remove_all(dir);
-    }
-    std::string put(const char *name, const Bytes &bytes)
-    {
-        write_file(dir + "/" + name, bytes);
-        return dir + "/" + name;
-    }
-    int load(const Bytes &bytes, int32_t space = SPACE)
-    {
-        return load_sound_file(put("f", bytes).c_str(), space, area.data());
-    }
     bool untouched_from(size_t from) const
     {
         for (size_t i = from; i < area.size(); ++i)

@@ -9,14 +9,11 @@
 #include "editor/editing_state.h"
 #include "editor/sound_file_load.h"
 #include "platform/core/machine.h"
+#include "tests/editor/load_fixture.h"
 #include "tests/editor/sonivex_run.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-constexpr uint8_t GUARD = 0x55;
-constexpr int32_t SPACE = 4096;
 
 void le(Bytes &b, uint32_t v, int bytes)
 {
@@ -70,33 +67,11 @@ Bytes s16(std::initializer_list<int> values)
     return b;
 }
 
-class WavLoad : public ::testing::Test {
+class WavLoad : public LoadFixture {
 protected:
-    std::string dir;
-    Bytes area;
-
-    void SetUp() override
-    {
-        machine_power_on_for_test(MachineConfig{});
-        dir = make_temp_dir();
-        area.assign(SPACE + SAMPLE_RESERVE + 64, GUARD);
-        mix_mode = 0;
-        loaded_length = 0;
-        file_rate = 0;
-    }
-    void TearDown() override
-    {
-        mix_mode = 0;
-        std::filesystem::remove_all(dir);
-    }
-    std::string put(const char *name, const Bytes &bytes)
-    {
-        write_file(dir + "/" + name, bytes);
-        return dir + "/" + name;
-    }
     int load(const Bytes &bytes, int32_t space = SPACE)
     {
-        return load_sound_file(put("f.wav", bytes).c_str(), space, area.data());
+        return LoadFixture::load(bytes, space, "f.wav");
     }
     Bytes loaded() const { return Bytes(area.begin(), area.begin() + loaded_length); }
     bool untouched() const
