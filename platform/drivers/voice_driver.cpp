@@ -27,6 +27,7 @@ uint16_t port = 0x220;
 uint16_t irq = 7;
 bool ready;                                 // initialised
 far_ptr saved_vector;                       // the card's vector before init
+uint8_t saved_line_mask;                    // the card's mask bit before init
 volatile uint16_t *status;
 int slot = -1;
 
@@ -115,7 +116,9 @@ void install_handler()
     disable();
     saved_vector = getvect(vector);
     setvect(vector, card_interrupt);
-    outportb(PIC1_MASK, uint8_t(inportb(PIC1_MASK) & ~(1u << irq)));
+    uint8_t mask = inportb(PIC1_MASK);
+    saved_line_mask = uint8_t(mask & (1u << irq));
+    outportb(PIC1_MASK, uint8_t(mask & ~(1u << irq)));
     enable();
 }
 
@@ -125,6 +128,9 @@ void remove_handler()
         return;
     disable();
     setvect(8 + irq, saved_vector);
+    // The line goes back to how the driver found it: masked, on a machine
+    // whose BIOS leaves unused lines masked.
+    outportb(PIC1_MASK, uint8_t(inportb(PIC1_MASK) | saved_line_mask));
     enable();
     saved_vector = 0;
 }

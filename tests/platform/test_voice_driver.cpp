@@ -9,6 +9,8 @@
 #include "platform/core/machine.h"
 #include "platform/chips/sound_blaster.h"
 #include "platform/drivers/voice_driver.h"
+#include "platform/chips/io_ports.h"
+#include "platform/core/ports.h"
 #include "platform/core/vtime.h"
 #include "platform/audio/wav.h"
 
@@ -72,6 +74,16 @@ TEST_F(VoiceDriver, OpensOnlyOnTheCardAsJumpered)
     cfg.sb_present = false;
     machine_power_on_for_test(cfg);
     EXPECT_EQ(open_driver(), 1);
+}
+
+TEST_F(VoiceDriver, TerminatingMasksTheCardsLineAgain)
+{
+    uint8_t before = inportb(PIC1_MASK);
+    ASSERT_NE(before & 0x80, 0);               // line 7 masked at power-on
+    ASSERT_EQ(open_driver(), 0);
+    EXPECT_EQ(inportb(PIC1_MASK) & 0x80, 0);        // unmasked while the driver is in
+    call(9);
+    EXPECT_EQ(inportb(PIC1_MASK), before);
 }
 
 TEST_F(VoiceDriver, FunctionsNeedAnInitialisedDriver)
