@@ -44,6 +44,7 @@
 #include "platform/screen/font8x8.h"
 #include "platform/screen/graphics.h"
 #include "sound/output_module.h"
+#include "tests/editor/waveform_fixture.h"
 
 // Set-1 scan codes of keys without a character.
 enum : uint8_t {
@@ -160,15 +161,7 @@ protected:
         current_device = -1;
         dma_active = 0;
         quit_requested = 0;
-        graph_right = 378;
-        graph_shift = 0;
-        graph_centre = GRAPH_TOP + 127;
-        graph_bottom = GRAPH_TOP + 255;
-        scope_left = 380;
-        scope_mode = 1;
-        scope_bottom = SCOPE_TOP + (255 >> 1);
-        scope_x_scale = 1;
-        scope_on = 1;
+        display_at_start();
         ASSERT_EQ(graph_open(), GRAPH_OK);
         draw_frame();
         free_sample_buffer();
