@@ -1,4 +1,5 @@
 // Block > Fade Out: the block ramped down towards its end.
+#include <algorithm>
 #include <cstdlib>
 
 #include "sound/device_select.h"
@@ -10,24 +11,59 @@
 
 namespace {
 
-constexpr int32_t FADE_RUN = 4096;
-
-// floors[y] = y * k / count for y = 0 to 128, built by adding: k < count
-// leaves at most one carry per step.
-void fill_floors(int64_t k, int32_t count, int32_t floors[129])
+// The largest fraction top / bottom at or below k / count (0 <= k < count)
+// whose bottom is at most 128: down the Stern-Brocot tree, taking each run
+// of steps towards k / count at once. When the next mediant's bottom passes
+// 128, lower and upper are neighbours and nothing with a bottom up to 128
+// lies between them.
+void fraction_below(int64_t k, int64_t count, int64_t &top, int64_t &bottom)
 {
-    int64_t whole = k / count, part = k % count, carry = 0;
-    int32_t value = 0;
-    floors[0] = 0;
-    for (int y = 1; y <= 128; ++y) {
-        value += int32_t(whole);
-        carry += part;
-        if (carry >= count) {
-            carry -= count;
-            ++value;
+    constexpr int64_t LIMIT = 128;
+    int64_t lp = 0, lq = 1, up = 1, uq = 1;
+    while (lq + uq <= LIMIT) {
+        if ((lp + up) * count <= k * (lq + uq)) {
+            // Raise lower while it stays at or below k / count.
+            int64_t t = (k * lq - lp * count) / (up * count - k * uq);
+            t = std::min(t, (LIMIT - lq) / uq);
+            lp += t * up;
+            lq += t * uq;
+        } else {
+            // Lower upper while it stays above; an exact lower stops it
+            // only at the limit.
+            int64_t gap = k * lq - lp * count;
+            int64_t t = (LIMIT - uq) / lq;
+            if (gap > 0)
+                t = std::min(t, (up * count - k * uq + gap - 1) / gap - 1);
+            up += t * lp;
+            uq += t * lq;
         }
-        floors[y] = value;
     }
+    top = lp;
+    bottom = lq;
+}
+
+// One sample scaled towards silence by gain / 65536, its distance from
+// silence truncated. The distance is at most 128, so the product splits
+// into the gain's two bytes without leaving 16 bits.
+uint8_t scaled_sample(uint8_t s, uint16_t gain)
+{
+    uint16_t below = s < 128, distance = below ? uint16_t(128 - s) : uint16_t(s - 128);
+    uint16_t low = uint16_t(distance * (gain & 0xFF)) >> 8;
+    uint16_t scaled = uint16_t(distance * (gain >> 8) + low) >> 8;
+    return uint8_t(below ? 128 - scaled : 128 + scaled);
+}
+
+// Whole groups of 16 in a fixed-length loop, which the compiler turns into
+// vector multiplies.
+void scale_towards_silence(uint8_t *p, int32_t n, uint16_t gain)
+{
+    constexpr int32_t GROUP = 16;
+    int32_t i = 0;
+    for (; i + GROUP <= n; i += GROUP)
+        for (int32_t j = 0; j < GROUP; ++j)
+            p[i + j] = scaled_sample(p[i + j], gain);
+    for (; i < n; ++i)
+        p[i] = scaled_sample(p[i], gain);
 }
 
 }  // namespace
@@ -35,35 +71,27 @@ void fill_floors(int64_t k, int32_t count, int32_t floors[129])
 void fade_out_samples(int32_t first, int32_t count, int32_t percent)
 {
     // The new sample is (s - 128) * k / count + 128 with k falling from
-    // count. Over a run of samples k moves little, and for most values s the
-    // result is the same at both ends of the run, so throughout it (it is
-    // monotonic in k): those come from a table made per run, the few others
-    // are worked out one by one.
+    // count: for a distance a = |s - 128| of up to 128 it keeps the sign
+    // and floor(a * k / count). That whole mapping stays the same while
+    // k / count stays at or above the largest fraction with a bottom up to
+    // 128 below it, which gives where it changes: a few thousand stretches
+    // at most, whatever the length. Within one, a gain g / 65536 at or just
+    // above that fraction gives the same floors for every a up to 128 (the
+    // next such fraction is at least 1/16384 higher), so each stretch is
+    // one pass of multiplies.
     uint8_t *p = sample_buffer + first;
-    int32_t high[129], low[129];
-    uint8_t result[256];
-    bool settled[256];
-    for (int32_t run = 0; run < count; run += FADE_RUN) {
-        int32_t end = count - run < FADE_RUN ? count : run + FADE_RUN;
-        fill_floors(count - int64_t(run) * percent / 100, count, high);
-        fill_floors(count - int64_t(end - 1) * percent / 100, count, low);
-        for (int s = 0; s < 256; ++s) {
-            // Below silence the quotient truncates toward zero.
-            int x = s - 128;
-            int32_t at_first = x < 0 ? -high[-x] : high[x];
-            int32_t at_last = x < 0 ? -low[-x] : low[x];
-            result[s] = uint8_t(at_first + 128);
-            settled[s] = at_first == at_last;
-        }
-        for (int32_t i = run; i < end; ++i) {
-            uint8_t s = p[i];
-            if (settled[s]) {
-                p[i] = result[s];
-            } else {
-                int64_t k = count - int64_t(i) * percent / 100;
-                p[i] = uint8_t((s - 128) * k / count + 128);
-            }
-        }
+    int32_t i = 0;
+    while (i < count) {
+        int64_t k = count - int64_t(i) * percent / 100, top = 1, bottom = 1;
+        if (k < count)   // otherwise every sample stays as it is
+            fraction_below(k, count, top, bottom);
+        // The stretch lasts while count - i * percent / 100 >= k_min.
+        int64_t k_min = (top * count + bottom - 1) / bottom;
+        int64_t end = ((count - k_min + 1) * 100 - 1) / percent + 1;
+        int32_t n = int32_t(std::min<int64_t>(end, count) - i);
+        if (top < bottom)
+            scale_towards_silence(p + i, n, uint16_t((top * 65536 + bottom - 1) / bottom));
+        i += n;
     }
 }
 

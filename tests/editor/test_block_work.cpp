@@ -175,11 +175,12 @@ TEST_F(BlockWork, FadeOutRampsTowardsTheBlockEnd)
 
 TEST_F(BlockWork, FadeOutOfLongBlocksAsOneSampleAtATime)
 {
-    // Lengths around and across the runs the work is done in.
-    for (int32_t count : {2, 4095, 4096, 4097, 100000}) {
+    // Short blocks, where the scale changes nearly every sample, and long
+    // ones, where it holds for long stretches worked in groups.
+    for (int32_t count : {2, 17, 4095, 4097, 100000, 1000003}) {
         for (int32_t percent : {1, 37, 100}) {
             Bytes s = ramp(size_t(count) + 1, 5, 77);
-            set_sound(s, 0, count, 200000);
+            set_sound(s, 0, count, count + 1);
             fade_out_samples(0, count, percent);
             for (int32_t i = 0; i < count; ++i) {
                 int64_t k = count - int64_t(i) * percent / 100;
