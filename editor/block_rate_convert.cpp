@@ -27,38 +27,83 @@ int32_t converted_length(uint16_t old_rate, uint16_t new_rate, int32_t length)
     return result < 1 ? 1 : result;
 }
 
+namespace {
+
+// Where the source is, from where it was before the conversion's second
+// step, at each step of a stretch that the pattern repeats (the first step
+// starts from an accumulator of new_rate, outside the range it keeps to
+// after, and never takes the extra sample). The accumulator comes back to
+// where it was after at most new_rate steps; short periods are repeated
+// so that each pass over the table is long.
+constexpr int32_t PERIOD_MAX = 65535, SPAN_MIN = 1024;
+int32_t step_offset[PERIOD_MAX + SPAN_MIN];
+
+// direction is 1 for a source moving up, -1 down. Returns the number of
+// steps in the table and sets how far the source moves over them.
+int32_t fill_step_offsets(uint32_t q, uint32_t r, uint32_t new_rate, int32_t direction,
+                          int32_t &advance)
+{
+    uint32_t start = new_rate - r, acc = start;
+    int32_t moved = 0, span = 0;
+    do {
+        step_offset[span++] = direction * moved;
+        moved += int32_t(q);
+        if (acc < r) {
+            acc += new_rate;
+            ++moved;
+        }
+        acc -= r;
+    } while (acc != start || span < SPAN_MIN);
+    advance = direction * moved;
+    return span;
+}
+
+}  // namespace
+
 void convert_block_rate(uint16_t old_rate, uint16_t new_rate, int32_t new_length)
 {
+    // Each step copies one sample and moves the source on by q, or q + 1
+    // where the remainder adds up. The steps follow a repeating pattern,
+    // taken from a table so that copying is not held up by working out
+    // where the next sample comes from; unrolled, the copying runs at a
+    // couple of cycles a sample.
     int32_t diff = new_length - (block_end - block_start);
-    uint32_t q = old_rate / new_rate, r = old_rate % new_rate, acc = new_rate;
+    uint32_t q = old_rate / new_rate, r = old_rate % new_rate;
+    int32_t advance;
+    int32_t span = fill_step_offsets(q, r, new_rate, diff < 0 ? 1 : -1, advance);
+    const int32_t *step = step_offset;
     uint8_t *p = sample_buffer;
     if (diff < 0) {
         // Every q-th sample, one more where the remainder adds up; then the
-        // rest of the sound, from the boundary sample on, closes up.
-        int32_t dst = block_start, src = block_start;
-        while (src < block_end) {
-            p[dst++] = p[src];
-            src += int32_t(q);
-            if (acc < r) {
-                acc += new_rate;
-                ++src;
-            }
-            acc -= r;
+        // rest of the sound, from the boundary sample on, closes up. The
+        // first step copies the first sample onto itself.
+        int32_t dst = block_start + 1, src = block_start + int32_t(q);
+        for (; src + step[span - 1] < block_end; src += advance, dst += span) {
+            const uint8_t *in = p + src;
+            uint8_t *out = p + dst;
+#pragma GCC unroll 8
+            for (int32_t t = 0; t < span; ++t)
+                out[t] = in[step[t]];
         }
+        for (int32_t t = 0; src + step[t] < block_end; ++t)
+            p[dst++] = p[src + step[t]];
         far_move(block_end + diff, block_end, sample_length - block_end);
     } else {
         // The rest of the sound moves up first; then the block is spread
-        // from its new top down, starting with the boundary sample.
+        // from its new top down, starting with the boundary sample. Here q
+        // is 0: the source moves down by one where the remainder adds up.
         far_move(block_end + 1 + diff, block_end + 1, sample_length - block_end - 1);
         int32_t dst = block_end + diff, src = block_end;
-        while (dst > block_start) {
-            p[dst--] = p[src];
-            if (acc < r) {
-                acc += new_rate;
-                --src;
-            }
-            acc -= r;
+        p[dst--] = p[src];
+        for (; dst - (span - 1) > block_start; src += advance, dst -= span) {
+            const uint8_t *in = p + src;
+            uint8_t *out = p + dst;
+#pragma GCC unroll 8
+            for (int32_t t = 0; t < span; ++t)
+                out[-t] = in[step[t]];
         }
+        for (int32_t t = 0; dst > block_start; ++t)
+            p[dst--] = p[src + step[t]];
     }
     sample_length += diff;
     if (view_start + view_length < block_end + diff)

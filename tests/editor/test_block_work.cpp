@@ -331,6 +331,56 @@ TEST_F(BlockWork, RateConversionWithRemainderSteps)
     expect_marks(32, 0, 31, 0, 31);
 }
 
+TEST_F(BlockWork, RateConversionOfLongBlocksAsOneStepAtATime)
+{
+    // Over many periods of the step pattern and into a part of one, from
+    // the middle of a sound; the sample before the block and those after
+    // it must come through.
+    struct Case {
+        uint16_t old_rate, new_rate;
+    } cases[] = {{22050, 11025}, {11025, 16000}, {44100, 8000}, {8000, 44100}, {65535, 1000},
+                 {1000, 65535}, {12345, 11111}, {11111, 12345}, {65535, 65534}};
+    for (const Case &c : cases) {
+        for (int32_t length : {37, 100000}) {
+            Bytes s = ramp(size_t(length) + 20, 3, 77);
+            int32_t start = 7, end = 7 + length;
+            int32_t new_length = converted_length(c.old_rate, c.new_rate, length);
+            set_sound(s, start, end, int32_t(s.size()) + new_length);
+            convert_block_rate(c.old_rate, c.new_rate, new_length);
+
+            // The same steps one at a time, in a buffer of the same size.
+            s.resize(s.size() + size_t(new_length), GUARD);
+            uint8_t *b = s.data();
+            int32_t diff = new_length - length, sound_length = length + 20;
+            uint32_t q = c.old_rate / c.new_rate, r = c.old_rate % c.new_rate, acc = c.new_rate;
+            if (diff < 0) {
+                for (int32_t dst = start, src = start; src < end;) {
+                    b[dst++] = b[src];
+                    src += int32_t(q);
+                    if (acc < r) {
+                        acc += c.new_rate;
+                        ++src;
+                    }
+                    acc -= r;
+                }
+                std::memmove(b + end + diff, b + end, size_t(sound_length - end));
+            } else {
+                std::memmove(b + end + 1 + diff, b + end + 1, size_t(sound_length - end - 1));
+                for (int32_t dst = end + diff, src = end; dst > start;) {
+                    b[dst--] = b[src];
+                    if (acc < r) {
+                        acc += c.new_rate;
+                        --src;
+                    }
+                    acc -= r;
+                }
+            }
+            s.resize(size_t(sound_length + diff));
+            ASSERT_EQ(sound(), s) << c.old_rate << " -> " << c.new_rate << ", " << length;
+        }
+    }
+}
+
 TEST_F(BlockWork, DeleteClosesTheGap)
 {
     struct Case {
