@@ -1,6 +1,6 @@
 // Loading a 1 MB sound against the floor of one read call of the same
 // bytes: raw, Creative Voice and 8SVX (sign conversion) through
-// load_sound_file, in read pieces of 60000 bytes.
+// load_sound_file, in read pieces of up to 1 MB.
 #include <unistd.h>
 
 #include <chrono>

@@ -1,4 +1,6 @@
 // Block > Ins File: another sound file's samples inserted at the block start.
+#include <cstring>
+
 #include "editor/block_ops.h"
 #include "editor/block_work.h"
 #include "editor/editing_state.h"
@@ -8,22 +10,53 @@
 #include "editor/sound_file_load.h"
 #include "editor/status_fields.h"
 #include "editor/waveform.h"
+#include "platform/dos/dos.h"
 
 namespace {
-// The loader writes this much silence after the samples it placed; the
-// parked tail stays above it, in the buffer's reserve.
+
+// The loader writes this much silence after the samples it placed.
 constexpr int32_t LOADER_SILENCE = 16;
+
+// Parks the tail, now at from, at the block start + room and loads the file
+// into the gap with room for that many samples. The loader's silence after
+// the samples can reach into the parked tail; what it covers is put back.
+int load_into_gap(int handle, long size, int32_t room, int32_t from, int32_t tail)
+{
+    int32_t parked = block_start + room;
+    far_move(parked, from, tail);
+    uint8_t covered[LOADER_SILENCE];
+    std::memcpy(covered, sample_buffer + parked, LOADER_SILENCE);
+    int code = read_sound_file(handle, size, room, sample_buffer + block_start);
+    std::memcpy(sample_buffer + parked, covered, LOADER_SILENCE);
+    return code;
+}
+
 }  // namespace
 
 int insert_file_samples(const char *path)
 {
     int32_t free_space = buffer_capacity - sample_length;
     int32_t tail = sample_length - block_start;
-    int32_t parked = block_start + free_space + LOADER_SILENCE;
-    far_move(parked, block_start, tail);
-    int code = load_sound_file(path, free_space, sample_buffer + block_start);
+    int32_t room = 0;
+    long size;
+    int handle = open_sound_file(path, size);
+    int code = handle < 0 ? -handle : 0;
+    if (handle >= 0) {
+        // A file places no more samples than it has bytes, unless it was cut
+        // short and its stated length is made up with silence. So the tail
+        // is parked where a raw file's samples end, and the loader given only
+        // that much room: most often the tail then moves once. A file refused
+        // for want of room is read again with all the free space.
+        room = size < free_space ? int32_t(size) : free_space;
+        code = load_into_gap(handle, size, room, block_start, tail);
+        if (code == ERR_FORMAT && room < free_space) {
+            code = load_into_gap(handle, size, free_space, block_start + room, tail);
+            room = free_space;
+        }
+        dos_close(handle);
+    }
     int32_t inserted = code ? 0 : loaded_length;
-    far_move(block_start + inserted, parked, tail);
+    far_move(block_start + inserted, block_start + room, tail);
     sample_length += inserted;
     block_end += inserted;
     view_length += inserted;

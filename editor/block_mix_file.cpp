@@ -1,7 +1,6 @@
 // Block > Mix File: another sound file's samples added at a typed volume to
 // the sound from the block start on.
 #include <cstdlib>
-#include <cstring>
 
 #include "editor/block_ops.h"
 #include "editor/block_work.h"
@@ -12,42 +11,59 @@
 #include "editor/sound_file_load.h"
 #include "editor/status_fields.h"
 #include "editor/waveform.h"
+#include "platform/dos/dos.h"
 
 namespace {
-// The loader reads a file it mixes through this many samples at the top of
-// the usable buffer.
+
+// The mix stays out of the top this many samples of the usable buffer, the
+// DOS loader's reading area: a file is refused by the same measure there.
 constexpr int32_t MIX_AREA = 4096;
+// Playback reads up to 15 samples past a block's end: after the sound they
+// are silence.
+constexpr int32_t SILENCE_AFTER = 16;
+
+// Silence from silent, where the sound or the silence written before ends,
+// up to end (within the usable buffer); silent moves on to there.
+void silence_to(int32_t &silent, int32_t end)
+{
+    if (end > buffer_capacity)
+        end = buffer_capacity;
+    if (end > silent) {
+        far_fill(silent, 128, end - silent);
+        silent = end;
+    }
+}
+
 }  // namespace
 
 int mix_file_samples(const char *path, int16_t percent)
 {
-    // The load can change the sound from the block start on: by the mix,
-    // by a read error half-way, and through the reading area when the sound
-    // reaches into it. A copy of that stretch puts back what must not change.
-    int32_t stretch = sample_length - block_start;
-    uint8_t *copy = static_cast<uint8_t *>(std::malloc(size_t(stretch)));
-    if (!copy)
-        return ERR_MEMORY;
-    std::memcpy(copy, sample_buffer + block_start, size_t(stretch));
-
     mix_percent = percent;
-    // Samples mixed beyond the end of the sound are added to silence.
-    far_fill(sample_length, 128, buffer_capacity - sample_length);
-    mix_mode = 1;
-    int code = load_sound_file(path, buffer_capacity - block_start - MIX_AREA,
-                               sample_buffer + block_start);
-    mix_mode = 0;
+    int32_t space = buffer_capacity - block_start - MIX_AREA;
+    int32_t silent = sample_length;
+    long size;
+    int handle = open_sound_file(path, size);
+    int code = handle < 0 ? -handle : 0;
+    if (handle >= 0) {
+        // The mix reaches no further than the file has bytes; where that is
+        // beyond the end of the sound, the samples are added to silence.
+        silence_to(silent, block_start + (size < space ? int32_t(size) : space));
+        // A failed load in mixing mode adds nothing: the sound stays as it was.
+        mix_mode = 1;
+        code = read_sound_file(handle, size, space, sample_buffer + block_start);
+        mix_mode = 0;
+        dos_close(handle);
+    }
     int32_t mixed_end = code ? block_start : block_start + loaded_length;
-    if (mixed_end < sample_length)
-        std::memcpy(sample_buffer + mixed_end, copy + (mixed_end - block_start),
-                    size_t(sample_length - mixed_end));
-    std::free(copy);
     if (mixed_end > sample_length) {
         int32_t growth = mixed_end - sample_length;
         sample_length += growth;
         block_end += growth;
         view_length += growth;
     }
+    // A file cut short counts its stated length: the sound may now end
+    // beyond what the mix reached.
+    silence_to(silent, sample_length + SILENCE_AFTER);
     return code;
 }
 

@@ -11,9 +11,17 @@
 
 namespace {
 
-constexpr int32_t READ_PIECE = 60000;   // straight into the destination
-constexpr int32_t MIX_PIECE = 4096;     // through the reading area when mixing
-constexpr int SILENCE_AFTER = 16;       // bytes of 128 after a loaded sound
+constexpr int32_t READ_PIECE = 1 << 20;  // straight into the destination
+constexpr int32_t MIX_PIECE = 1 << 18;   // into mix_piece when mixing
+constexpr int SILENCE_AFTER = 16;        // bytes of 128 after a loaded sound
+constexpr int MIX_RUN = 32;
+// Up to here a sample's scaled value plus the destination fits 16 bits:
+// 250 x 128 + 126 + 255 < 32768.
+constexpr int32_t MIX_FAST_LIMIT = 25000;
+
+// A file being mixed is read through here piece by piece; a piece this size
+// stays in the processor's cache until it is added.
+uint8_t mix_piece[MIX_PIECE];
 
 uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 uint16_t be16(const uint8_t *p) { return uint16_t(p[0] << 8 | p[1]); }
@@ -25,6 +33,26 @@ void skip(int handle, long bytes) { dos_lseek(handle, bytes, 1); }
 // only then may the silence after the sound be written, since a stale
 // loaded_length could point anywhere.
 bool load_finished;
+// Set while a reader goes over a file to be mixed without its samples:
+// read_samples seeks past them.
+bool passing_over_samples;
+
+using Reader = int (*)(int handle, int32_t space, uint8_t *dest);
+
+// Voice and IFF files can be refused after their first samples. When mixing,
+// the reader first goes over the whole file without them, so that a refused
+// file mixes nothing; samples added cannot be taken back.
+int run_reader(Reader reader, int handle, int32_t space, uint8_t *dest)
+{
+    if (mix_mode) {
+        passing_over_samples = true;
+        int result = reader(handle, space, dest);
+        passing_over_samples = false;
+        if (result != 0)
+            return result;
+    }
+    return reader(handle, space, dest);
+}
 
 }  // namespace
 
@@ -36,26 +64,33 @@ void finish_load(int32_t loaded, uint32_t rate)
     load_finished = true;
 }
 
-int load_sound_file(const char *path, int32_t space, uint8_t *dest)
+int open_sound_file(const char *path, long &size)
 {
     file_rate = 0;
     if (check_floppy_drive(path))
-        return ERR_FLOPPY;
+        return -ERR_FLOPPY;
     if (is_device_name(path))
-        return ERR_OPEN;
+        return -ERR_OPEN;
     int handle = dos_open(path, DOS_READ);
     if (handle < 0)
-        return ERR_OPEN;
+        return -ERR_OPEN;
+    size = dos_filelength(handle);
+    if (size < 0) {
+        dos_close(handle);
+        return -ERR_READ;
+    }
+    return handle;
+}
 
+int read_sound_file(int handle, long size, int32_t space, uint8_t *dest)
+{
     // The format test reads into bytes of its own, so that a file refused
     // by its header leaves the destination as it was.
     uint8_t head[VOICE_SIGNATURE_SIZE];
-    long size = dos_filelength(handle);
     int result;
     load_finished = false;
-    if (size < 0)
-        result = ERR_READ;
-    else if (dos_read(handle, head, sizeof head) != long(sizeof head))
+    dos_lseek(handle, 0, 0);
+    if (dos_read(handle, head, sizeof head) != long(sizeof head))
         result = ERR_READ;
     // A WAV file's samples shrink to bytes, so its own reader tests the space.
     else if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
@@ -63,9 +98,9 @@ int load_sound_file(const char *path, int32_t space, uint8_t *dest)
     else if (size > space)
         result = ERR_MEMORY;
     else if (std::memcmp(head, VOICE_SIGNATURE, VOICE_SIGNATURE_SIZE) == 0)
-        result = read_voice_file(handle, space, dest);
+        result = run_reader(read_voice_file, handle, space, dest);
     else if (std::memcmp(head, "FORM", 4) == 0)
-        result = read_iff_file(handle, space, dest);
+        result = run_reader(read_iff_file, handle, space, dest);
     else {
         dos_lseek(handle, 0, 0);
         read_samples(handle, int32_t(size), dest, false);
@@ -77,6 +112,16 @@ int load_sound_file(const char *path, int32_t space, uint8_t *dest)
     // every space it hands out, so the silence stays inside it.
     if (load_finished && !mix_mode)
         std::memset(dest + loaded_length, 128, SILENCE_AFTER);
+    return result;
+}
+
+int load_sound_file(const char *path, int32_t space, uint8_t *dest)
+{
+    long size;
+    int handle = open_sound_file(path, size);
+    if (handle < 0)
+        return -handle;
+    int result = read_sound_file(handle, size, space, dest);
     dos_close(handle);
     return result;
 }
@@ -215,6 +260,10 @@ void flip_sign_bits(uint8_t *p, long n)
 
 void read_samples(int handle, int32_t count, uint8_t *dest, bool is_signed)
 {
+    if (passing_over_samples) {
+        skip(handle, count);
+        return;
+    }
     if (!mix_mode) {
         while (count > 0) {
             int32_t piece = count < READ_PIECE ? count : READ_PIECE;
@@ -234,15 +283,14 @@ void read_samples(int handle, int32_t count, uint8_t *dest, bool is_signed)
             std::memset(dest, 128, size_t(count));
         return;
     }
-    uint8_t *area = sample_buffer + buffer_capacity - MIX_PIECE;
     while (count > 0) {
         int32_t piece = count < MIX_PIECE ? count : MIX_PIECE;
-        long got = dos_read(handle, area, piece);
+        long got = dos_read(handle, mix_piece, piece);
         if (got <= 0)
             break;
         if (is_signed)
-            flip_sign_bits(area, got);
-        mix_samples(area, got, dest);
+            flip_sign_bits(mix_piece, got);
+        mix_samples(mix_piece, got, dest);
         dest += got;
         count -= int32_t(got);
         if (got < piece)
@@ -252,8 +300,27 @@ void read_samples(int handle, int32_t count, uint8_t *dest, bool is_signed)
 
 void mix_samples(const uint8_t *src, long n, uint8_t *dest)
 {
-    for (long i = 0; i < n; ++i) {
-        int v = (src[i] - 128) * mix_percent / 100 + dest[i];
+    int32_t percent = mix_percent;
+    long i = 0;
+    // With percent = 100 a + b, x * percent / 100 = x * a + x * b / 100
+    // (both terms truncate the same way); up to MIX_FAST_LIMIT every term and
+    // the sum fit 16 bits, so the compiler adds many samples at once. Each
+    // run is copied first: the compiler then knows it is not the destination.
+    if (percent >= -MIX_FAST_LIMIT && percent <= MIX_FAST_LIMIT) {
+        int16_t a = int16_t(percent / 100), b = int16_t(percent % 100);
+        for (; i + MIX_RUN <= n; i += MIX_RUN) {
+            uint8_t run[MIX_RUN];
+            std::memcpy(run, src + i, MIX_RUN);
+            uint8_t *d = dest + i;
+            for (int j = 0; j < MIX_RUN; ++j) {
+                int16_t x = int16_t(run[j] - 128);
+                int16_t v = int16_t(d[j] + x * a + int16_t(x * b) / 100);
+                d[j] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        int v = (src[i] - 128) * percent / 100 + dest[i];
         dest[i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
     }
 }

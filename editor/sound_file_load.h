@@ -11,9 +11,17 @@ constexpr int VOICE_SIGNATURE_SIZE = 20;
 
 // Loads path into dest, which has room for space samples. Sets
 // loaded_length and file_rate. In mix_mode the samples are added to dest at
-// mix_percent volume. A failed load never writes outside dest .. dest+space,
-// and a file refused by its header leaves dest untouched.
+// mix_percent volume, and a failed load leaves dest untouched. Otherwise a
+// failed load never writes outside dest .. dest+space, and a file refused by
+// its header leaves dest untouched.
 int load_sound_file(const char *path, int32_t space, uint8_t *dest);
+// load_sound_file in two steps, for a caller that makes room by the file's
+// length first. The open, after the drive and device-name checks: a handle
+// and size (the file's length), or an error code negated.
+int open_sound_file(const char *path, long &size);
+// The load from the open file, from its start; may be repeated. The caller
+// closes the file.
+int read_sound_file(int handle, long size, int32_t space, uint8_t *dest);
 
 // The readers behind it, for an open file handle.
 int read_voice_file(int handle, int32_t space, uint8_t *dest);

@@ -38,6 +38,22 @@ Bytes voice_file(const Bytes &samples, uint8_t time_constant = 156)
     return f;
 }
 
+// An IFF 8SVX file of one BODY whose stated length may be more than it
+// holds (a file cut short); the FORM states as much.
+Bytes svx_file(const Bytes &body, uint32_t stated)
+{
+    auto be32 = [](Bytes &b, uint32_t v) {
+        b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+    };
+    Bytes f{'F', 'O', 'R', 'M'};
+    be32(f, stated + 12);
+    f.insert(f.end(), {'8', 'S', 'V', 'X', 'B', 'O', 'D', 'Y'});
+    be32(f, stated);
+    for (uint8_t b : body)
+        f.push_back(uint8_t(b ^ 0x80));
+    return f;
+}
+
 class BlockWork : public ::testing::Test {
 protected:
     std::string dir;
@@ -476,6 +492,22 @@ TEST_F(BlockWork, InsertFileParksTheTailAboveTheLoadersSilence)
     }
 }
 
+TEST_F(BlockWork, InsertFileOfACutFileMakesUpItsStatedLength)
+{
+    // 30 samples of 100 stated: more than the file's bytes, so the load is
+    // refused at first and done again with all the free room.
+    Bytes body = ramp(30, 200);
+    std::string path = put("cut.8svx", svx_file(body, 100));
+    set_sound(ramp(50, 1), 10, 20, 400);
+    EXPECT_EQ(insert_file_samples(path.c_str()), 0);
+    Bytes expected = ramp(50, 1);
+    body.resize(100, 128);
+    expected.insert(expected.begin() + 10, body.begin(), body.end());
+    EXPECT_EQ(sound(), expected);
+    EXPECT_EQ(at(150, 15), Bytes(15, 128));
+    expect_marks(150, 10, 120, 0, 150);
+}
+
 TEST_F(BlockWork, InsertFileFailuresLeaveTheSound)
 {
     Bytes broken = voice_file(ramp(60, 9));
@@ -544,6 +576,8 @@ TEST_F(BlockWork, MixFileFailuresLeaveTheSound)
 {
     Bytes broken = voice_file(ramp(60, 9));
     broken.pop_back();
+    Bytes type8 = broken;   // a block the loader refuses after the samples
+    type8.insert(type8.end(), {8, 0, 0, 0});
     struct Case {
         std::string path;
         int32_t capacity;
@@ -553,6 +587,7 @@ TEST_F(BlockWork, MixFileFailuresLeaveTheSound)
         // The space is what is left above the block start and the reading area.
         {put("big.snd", ramp(100)), 4096 + 10 + 99, ERR_MEMORY},
         {put("broken.voc", broken), 8192, ERR_FORMAT},
+        {put("type8.voc", type8), 8192, ERR_FORMAT},
     };
     for (const Case &c : cases) {
         set_sound(ramp(50, 1), 10, 20, c.capacity);
@@ -562,10 +597,31 @@ TEST_F(BlockWork, MixFileFailuresLeaveTheSound)
     }
 }
 
+TEST_F(BlockWork, MixFileOfACutFilePastTheEndAddsSilence)
+{
+    // 30 samples of 100 stated, mixed from 80 on into a sound of 100: the
+    // sound grows to 180, and what the file lacks is silence, whatever the
+    // free room held before.
+    Bytes body = ramp(30, 200);
+    std::string path = put("cut.8svx", svx_file(body, 100));
+    set_sound(Bytes(100, 130), 80, 90, 8192);
+    std::memset(sample_buffer + 100, 7, 200);
+    EXPECT_EQ(mix_file_samples(path.c_str(), 100), 0);
+    Bytes expected(100, 130);
+    for (int i = 0; i < 20; ++i)
+        expected[size_t(80 + i)] = uint8_t(130 + body[size_t(i)] - 128);
+    for (int i = 20; i < 30; ++i)
+        expected.push_back(body[size_t(i)]);
+    expected.resize(180, 128);
+    EXPECT_EQ(sound(), expected);
+    EXPECT_EQ(at(180, 16), Bytes(16, 128));
+    expect_marks(180, 80, 170, 0, 180);
+}
+
 TEST_F(BlockWork, MixFileKeepsASoundThatReachesIntoTheReadingArea)
 {
-    // The loader reads through the top 4096 samples of the buffer; a sound
-    // that fills them keeps its own samples there.
+    // The mix stays out of the top 4096 samples of the buffer; a sound that
+    // fills them keeps its own samples there.
     Bytes s = ramp(5000, 1, 3);
     std::string path = put("mix", Bytes(30, 129));
     set_sound(s, 0, 10, 5000);

@@ -355,10 +355,7 @@ TEST_F(Load, IffErrorsLeaveTheDestinationAlone)
 
 TEST_F(Load, MixModeAddsAtVolumeAndClips)
 {
-    // The reading area is the last 4096 samples of the buffer's capacity.
-    Bytes buffer(2 * 4096 + SAMPLE_RESERVE, 128);
-    sample_buffer = buffer.data();
-    buffer_capacity = 2 * 4096;
+    Bytes buffer(4096 + SAMPLE_RESERVE, 128);
     struct Case {
         int16_t percent;
         uint8_t sample, before, after;
@@ -384,13 +381,96 @@ TEST_F(Load, MixModeAddsAtVolumeAndClips)
     iff_chunk(chunks, "BODY", {0x7F, 0x80, 0x00});
     EXPECT_EQ(load_sound_file(put("m.8svx", form(chunks)).c_str(), 4096, buffer.data()), 0);
     EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 4), (Bytes{255, 0, 128, 128}));
-    sample_buffer = nullptr;
-    buffer_capacity = 0;
+}
+
+TEST_F(Load, MixingKeepsTheFormulaAtEveryVolume)
+{
+    // Every file sample onto every destination value: v = (s - 128) x
+    // percent / 100, truncated toward zero, plus the destination, clipped.
+    // The volumes cross the limits of the fast 16-bit sums.
+    Bytes src(256 * 256 + 7), dest(src.size());
+    for (size_t i = 0; i < src.size(); ++i) {
+        src[i] = uint8_t(i);
+        dest[i] = uint8_t(i >> 8);
+    }
+    for (int16_t percent : {1, 37, 99, 100, 101, 150, 999, 24999, 25000, 25001, 32767, -1, -100,
+                            -25000, -25001, -32768}) {
+        SCOPED_TRACE(percent);
+        mix_percent = percent;
+        Bytes out = dest;
+        mix_samples(src.data(), long(src.size()), out.data());
+        int wrong = 0;
+        for (size_t i = 0; i < src.size(); ++i) {
+            int v = (src[i] - 128) * percent / 100 + dest[i];
+            wrong += out[i] != (v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(Load, MixingAFileOfManyReadPieces)
+{
+    // Raw bytes as they are, 8SVX bytes turned unsigned first, over pieces of
+    // any size the loader reads in.
+    Bytes samples(600001);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint8_t(i * 7 + i / 1000);
+    Bytes svx_body(samples);
+    for (uint8_t &b : svx_body)
+        b ^= 0x80;
+    Bytes chunks;
+    iff_chunk(chunks, "BODY", svx_body);
+    const int32_t space = int32_t(samples.size()) + 100;
+    for (const Bytes &file : {samples, form(chunks)}) {
+        Bytes buffer(size_t(space) + SAMPLE_RESERVE);
+        for (size_t i = 0; i < buffer.size(); ++i)
+            buffer[i] = uint8_t(i / 3);
+        Bytes expected = buffer;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            int v = (samples[i] - 128) * 70 / 100 + expected[i];
+            expected[i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+        mix_mode = 1;
+        mix_percent = 70;
+        EXPECT_EQ(load_sound_file(put("many", file).c_str(), space, buffer.data()), 0);
+        EXPECT_EQ(loaded_length, int32_t(samples.size()));
+        EXPECT_TRUE(buffer == expected);
+    }
+}
+
+TEST_F(Load, AMixRefusedPartWayAddsNothing)
+{
+    // The samples come before what makes the file fail: nothing is added.
+    Bytes voc = voc_header();
+    voc_block(voc, 1, sound_data(156, ramp(50)));
+    Bytes unterminated = voc;
+    voc_block(voc, 8, {1, 2});
+    Bytes chunks;
+    iff_chunk(chunks, "BODY", ramp(50));
+    chunks.insert(chunks.end(), {'A', 'N', 'N', 'O'});
+    be32(chunks, 5000);   // beyond the FORM
+    struct Case {
+        const char *what;
+        Bytes file;
+        int result;
+    } cases[] = {
+        {"voice file without terminator", unterminated, ERR_FORMAT},
+        {"voice block of type 8", voc, ERR_FORMAT},
+        {"chunk beyond the FORM", form(chunks), ERR_FORMAT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        area.assign(area.size(), GUARD);
+        mix_mode = 1;
+        mix_percent = 100;
+        EXPECT_EQ(load(c.file), c.result);
+        EXPECT_TRUE(untouched_from(0));
+    }
 }
 
 TEST_F(Load, LargeRawFileCrossesReadPieces)
 {
-    Bytes big(150000);
+    Bytes big(2500000);
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = uint8_t(i * 7 + i / 1000);
     Bytes buffer(big.size() + SAMPLE_RESERVE, 0);
