@@ -211,8 +211,16 @@ void drawing_done()
         scope_resume();
 }
 
+namespace {
+char title_path[300];
+}  // namespace
+
+const char *file_title_path() { return title_path; }
+
 void show_file_title(const char *path)
 {
+    if (path != title_path)
+        std::snprintf(title_path, sizeof title_path, "%s", path ? path : "");
     if (!path || !*path) {
         graph_set_title("Sonivex");
         return;

@@ -27,5 +27,7 @@ void wait_retrace();
 // scope_suspend() and ends here, so the timer interrupt's trace and the
 // screen code never share the controller.
 void drawing_done();
-// The window's title names the file being edited.
+// The window's title names the file being edited; the path it was given
+// ("" for none), so that undoing a load can name the file again.
 void show_file_title(const char *path);
+const char *file_title_path();

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "editor/editing_state.h"
+#include "editor/main_loop.h"
 #include "editor/prompts.h"
 #include "editor/status_fields.h"
 #include "editor/waveform.h"
@@ -20,6 +22,7 @@ struct EditState {
     std::vector<uint8_t> samples;
     int32_t length = 0, loaded = 0, start = 0, end = 0, view = 0, view_samples = 0;
     uint16_t rate = 0;
+    std::string file;   // the window title's file: a load changes it
 };
 
 std::deque<EditState> undo_steps, redo_steps;
@@ -40,6 +43,7 @@ EditState capture()
     s.view = view_start;
     s.view_samples = view_length;
     s.rate = sample_rate;
+    s.file = file_title_path();
     return s;
 }
 
@@ -64,6 +68,7 @@ void restore(const EditState &s)
     view_start = s.view;
     view_length = s.view_samples;
     sample_rate = s.rate;
+    show_file_title(s.file.c_str());
     show_sample_rate();
     show_free_memory();
     draw_waveform(view_start, view_start + view_length);

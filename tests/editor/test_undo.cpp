@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/main_loop.h"
 #include "editor/undo.h"
 #include "platform/audio/wav.h"
 #include "tests/editor/editor_scenario.h"
@@ -18,18 +19,19 @@ using Bytes = std::vector<uint8_t>;
 constexpr vclock WORK_TIME = 300 * MS;
 constexpr uint8_t SCAN_Y = 0x15, SCAN_Z = 0x2C;
 
-// What undo must give back; the screen as the graph, the status line and
-// the Free field show it.
+// What undo must give back (the window title's file too); the screen as the
+// graph, the status line and the Free field show it.
 struct Snapshot {
     Bytes samples;
     int32_t length, start, end, view, view_size;
     uint16_t rate;
+    std::string file;   // named in the window title
     std::vector<uint8_t> screen;
 
     static Snapshot take()
     {
         Snapshot s{Bytes(sample_buffer, sample_buffer + sample_length), sample_length, block_start,
-                   block_end, view_start, view_length, sample_rate, {}};
+                   block_end, view_start, view_length, sample_rate, file_title_path(), {}};
         for (int y = STATUS_Y; y < STATUS_Y + 8; ++y)
             for (int x = 0; x < 640; ++x)
                 s.screen.push_back(uint8_t(pixel(x, y)));
@@ -47,7 +49,7 @@ struct Snapshot {
 void PrintTo(const Snapshot &s, std::ostream *os)
 {
     *os << "length " << s.length << " block " << s.start << ".." << s.end << " view " << s.view << "+"
-        << s.view_size << " rate " << s.rate;
+        << s.view_size << " rate " << s.rate << " file " << s.file;
 }
 
 class Undo : public EditorScenario {
