@@ -1,6 +1,5 @@
 // Block > Echo Effect: one delayed, scaled copy of the block added to the
 // sound; the block grows by the delay.
-#include <cstdlib>
 #include <cstring>
 
 #include "editor/block_ops.h"
@@ -62,17 +61,10 @@ int echo_block(int32_t delay, int16_t volume)
 uint16_t block_echo()
 {
     stop_and_wait();
-    char buffer[6];
-    if (!input_field(160, PROMPT_Y, 5, 3, 0, " Echo Delay (bytes): ", buffer, DIGIT_CHARS,
-                     CHARS_ALLOWED))
+    long delay, volume;
+    if (!input_number(160, 5, " Echo Delay (bytes): ", delay) || delay == 0)
         return 1;
-    int32_t delay = int32_t(std::atol(buffer));
-    if (delay == 0)
-        return 1;
-    if (!input_field(184, PROMPT_Y, 3, 3, 0, " Echo Volume (%): ", buffer, DIGIT_CHARS, CHARS_ALLOWED))
-        return 1;
-    int16_t volume = int16_t(std::atol(buffer));
-    if (volume == 0)
+    if (!input_number(184, 3, " Echo Volume (%): ", volume) || volume == 0)
         return 1;
     if (block_end + delay > buffer_capacity) {
         show_not_enough_memory();

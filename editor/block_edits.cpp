@@ -1,7 +1,6 @@
 // Block > Delete, Blank and Insert, and the fills and moves over the sample
 // buffer that the editing commands share.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "sound/device_select.h"
@@ -107,10 +106,9 @@ uint16_t block_insert()
         return 1;
     }
     std::snprintf(message_text, sizeof message_text, " Block Size (1 - %ld bytes): ", long(free_space));
-    char buffer[7];
-    if (!input_field(120, PROMPT_Y, 6, 3, 0, message_text, buffer, DIGIT_CHARS, CHARS_ALLOWED))
+    long count;
+    if (!input_number(120, 6, message_text, count))
         return 1;
-    int32_t count = int32_t(std::atol(buffer));
     if (count < 1 || count > free_space) {
         beep();
         return 1;

@@ -1,6 +1,5 @@
 // Block > Fade Out: the block ramped down towards its end.
 #include <algorithm>
-#include <cstdlib>
 
 #include "sound/device_select.h"
 #include "editor/block_ops.h"
@@ -98,11 +97,9 @@ void fade_out_samples(int32_t first, int32_t count, int32_t percent)
 uint16_t block_fade_out()
 {
     stop_and_wait();
-    char buffer[4];
-    if (!input_field(160, PROMPT_Y, 3, 3, 0, " Percent Fade (1 to 100): ", buffer, DIGIT_CHARS,
-                     CHARS_ALLOWED))
+    long percent;
+    if (!input_number(160, 3, " Percent Fade (1 to 100): ", percent))
         return 1;
-    int16_t percent = int16_t(std::atol(buffer));
     if (percent <= 0 || percent > 100) {
         beep();
         return 1;

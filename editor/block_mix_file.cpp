@@ -1,6 +1,5 @@
 // Block > Mix File: another sound file's samples added at a typed volume to
 // the sound from the block start on.
-#include <cstdlib>
 
 #include "editor/block_ops.h"
 #include "editor/block_work.h"
@@ -73,11 +72,8 @@ uint16_t block_mix_file()
     char path[PATH_CHARS + 1];
     if (!input_field(32, PROMPT_Y, PATH_CHARS, 3, 0, " Filename: ", path, FILENAME_EXCLUDED, CHARS_EXCLUDED))
         return 1;
-    char buffer[4];
-    if (!input_field(160, PROMPT_Y, 3, 3, 0, " Mix Volume (%): ", buffer, DIGIT_CHARS, CHARS_ALLOWED))
-        return 1;
-    int16_t percent = int16_t(std::atol(buffer));
-    if (percent == 0)
+    long percent;
+    if (!input_number(160, 3, " Mix Volume (%): ", percent) || percent == 0)
         return 1;
     clear_work_area();
     show_busy();

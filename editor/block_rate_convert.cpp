@@ -2,7 +2,6 @@
 // by dropping or repeating samples; what follows moves with its end.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 #include "sound/device_select.h"
 #include "editor/block_ops.h"
@@ -119,10 +118,9 @@ uint16_t block_rate_convert()
     stop_and_wait();
     std::snprintf(message_text, sizeof message_text, " New Rate (%u - %uHz): ", unsigned(RATE_MIN),
                   unsigned(RATE_MAX));
-    char buffer[6];
-    if (!input_field(160, PROMPT_Y, 5, 3, 0, message_text, buffer, DIGIT_CHARS, CHARS_ALLOWED))
+    long new_rate;
+    if (!input_number(160, 5, message_text, new_rate))
         return 1;
-    long new_rate = std::atol(buffer);
     if (new_rate < RATE_MIN || new_rate > RATE_MAX || new_rate == sample_rate) {
         beep();
         return 1;

@@ -1,7 +1,6 @@
 // Block > Volume and Block > Max Volume: the block scaled by a percentage,
 // typed or found from its loudest sample.
 #include <cstdio>
-#include <cstdlib>
 
 #include "editor/block_ops.h"
 #include "editor/block_work.h"
@@ -73,11 +72,8 @@ uint16_t next_peak_gain(int32_t &position, int32_t end, uint8_t &peak)
 uint16_t block_volume()
 {
     stop_and_wait();
-    char buffer[4];
-    if (!input_field(216, PROMPT_Y, 3, 3, 0, " Volume (%): ", buffer, DIGIT_CHARS, CHARS_ALLOWED))
-        return 1;
-    int16_t percent = int16_t(std::atol(buffer));
-    if (percent == 100 || percent == 0)
+    long percent;
+    if (!input_number(216, 3, " Volume (%): ", percent) || percent == 100 || percent == 0)
         return 1;
     show_busy();
     scale_samples(block_end - block_start, block_start, percent);

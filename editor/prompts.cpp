@@ -26,6 +26,15 @@ const char FILENAME_EXCLUDED[] = "?*<> ,|+&@\"";
 
 uint16_t yes_no_answer_code = 'N';
 
+bool input_number(int x, int digits, const char *prompt, long &value)
+{
+    char buffer[7];
+    if (!input_field(x, PROMPT_Y, std::min(digits, 6), 3, 0, prompt, buffer, DIGIT_CHARS, CHARS_ALLOWED))
+        return false;
+    value = std::atol(buffer);
+    return true;
+}
+
 namespace {
 
 constexpr int PROMPT_COLOUR = 3;
@@ -252,9 +261,8 @@ uint16_t rate_other()
 {
     char prompt[40];
     std::snprintf(prompt, sizeof prompt, " Rate (%u - %uHz): ", unsigned(RATE_MIN), unsigned(RATE_MAX));
-    char buffer[6];
-    if (input_field(80, PROMPT_Y, 5, 3, 0, prompt, buffer, DIGIT_CHARS, CHARS_ALLOWED)) {
-        long value = std::strtol(buffer, nullptr, 10);
+    long value;
+    if (input_number(80, 5, prompt, value)) {
         if (value >= RATE_MIN && value <= RATE_MAX) {
             sample_rate = uint16_t(value);
             show_sample_rate();

@@ -16,6 +16,9 @@ void clear_work_area();
 // 1 on Enter, 0 on Esc; buffer holds max_length + 1 bytes.
 uint16_t input_field(int x, int y, int max_length, int text_colour, int fill_colour,
                      const char *prompt, char *buffer, const char *char_set, int mode);
+// A number of up to digits (at most 6) digits typed at the prompt line:
+// false on Esc; an empty field is 0.
+bool input_number(int x, int digits, const char *prompt, long &value);
 void ask_yes_no(int column, int row, int bar_item, const char *question);
 uint16_t yes_no_answer();
 void show_busy();

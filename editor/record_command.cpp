@@ -15,7 +15,6 @@
 #include "sound/scope.h"
 #include "platform/core/cpu.h"
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 // The driver writes a 6-byte header before the samples and an end byte
@@ -48,12 +47,11 @@ uint16_t record_command()
     char prompt[48];
     std::snprintf(prompt, sizeof prompt, " Sample Rate (4000 - %uHz): ",
                   unsigned(config.max_record_rate));
-    char text[6] = "";
-    if (!input_field(120, PROMPT_Y, 5, 3, 0, prompt, text, DIGIT_CHARS, CHARS_ALLOWED))
+    long value;
+    if (!input_number(120, 5, prompt, value))
         return 1;
     // The whole number is held against the limits: 70000 is too high, not
     // 70000 - 65536.
-    unsigned long value = std::strtoul(text, nullptr, 10);
     int32_t n = block_end - block_start;
     if (value < MIN_RECORD_RATE || value > config.max_record_rate
         || (dma_active && n < DMA_MIN_BLOCK)) {
