@@ -4,8 +4,10 @@
 # then a background pass at base rate 24000 with the oscilloscope and the
 # play bar (goal: under 5 %). Needs xvfb-run and xdotool. The figure counts
 # the whole process, so it includes the window showing each changed frame
-# (60 a second while the trace runs), which under Xvfb's software renderer
-# costs far more than the editor's own loop and tick work.
+# (60 a second while the trace runs). Painting only the changed rectangles
+# into the window surface took the background pass from 13-17 % (the whole
+# frame drawn through a software GL each time) to 3.5-4 %; idle stays
+# about 0.5 %.
 #   bench/bench_editor_cpu.sh [build/bin]
 set -euo pipefail
 bin=$(cd "${1:-build/bin}" && pwd)

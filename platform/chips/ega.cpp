@@ -13,6 +13,8 @@
 #include "platform/core/memory.h"
 #include "platform/core/ports.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -36,6 +38,22 @@ uint32_t set_reset32, enable_set_reset32, bit_mask32, map_mask32;
 
 uint8_t shadow[W * H];
 uint32_t generation;
+uint8_t changed_tiles[EGA_TILES];
+
+// A plane byte spread over its eight pixels, leftmost first: bit 7 becomes
+// the first pixel's 1, so the four planes combine with shifts per byte.
+constexpr std::array<uint64_t, 256> spread_table()
+{
+    std::array<uint64_t, 256> t{};
+    for (int v = 0; v < 256; v++) {
+        std::array<uint8_t, 8> px{};
+        for (int b = 0; b < 8; b++)
+            px[b] = uint8_t((v >> (7 - b)) & 1);
+        t[v] = std::bit_cast<uint64_t>(px);
+    }
+    return t;
+}
+constexpr std::array<uint64_t, 256> spread = spread_table();
 
 // 0x0F -> 0xFFFFFFFF, 0x05 -> 0x00FF00FF: one bit per plane to a whole byte.
 uint32_t planes_of(uint8_t bits)
@@ -60,12 +78,15 @@ void update_shadow(uint16_t off)
     if (off >= VISIBLE_BYTES)
         return;
     uint32_t v = vram[off];
+    uint64_t now = spread[v & 0xFF] | spread[(v >> 8) & 0xFF] << 1 | spread[(v >> 16) & 0xFF] << 2 |
+                   spread[v >> 24] << 3;
     uint8_t *px = shadow + off * 8;
-    for (int b = 0; b < 8; b++) {
-        int bit = 7 - b;
-        px[b] = uint8_t(((v >> bit) & 1) | ((v >> (bit + 8 - 1)) & 2) |
-                        ((v >> (bit + 16 - 2)) & 4) | ((v >> (bit + 24 - 3)) & 8));
-    }
+    uint64_t before;
+    std::memcpy(&before, px, 8);
+    if (now == before)
+        return;
+    std::memcpy(px, &now, 8);
+    changed_tiles[off / (EGA_ROW_BYTES * EGA_TILE_H) * EGA_TILES_X + off % EGA_ROW_BYTES / (EGA_TILE_W / 8)] = 1;
     generation++;
 }
 
@@ -167,6 +188,7 @@ void ega_set_mode()
     std::memset(seq, 0, sizeof seq);
     seq[SEQ_MAP_MASK] = 0x0F;
     registers_changed();
+    std::memset(changed_tiles, 1, sizeof changed_tiles);
     generation++;
 }
 
@@ -180,6 +202,12 @@ uint8_t ega_pixel(int x, int y)
 }
 
 uint32_t ega_generation() { return generation; }
+
+void ega_take_changed_tiles(uint8_t out[EGA_TILES])
+{
+    std::memcpy(out, changed_tiles, sizeof changed_tiles);
+    std::memset(changed_tiles, 0, sizeof changed_tiles);
+}
 
 uint8_t ega_status_at(vclock t)
 {

@@ -20,8 +20,16 @@ void ega_set_mode();
 // 640x350 colour indices, row by row.
 const uint8_t *ega_shadow();
 uint8_t ega_pixel(int x, int y);
-// Bumped by every write that may have changed a visible pixel.
+// Bumped by every write that changed a visible pixel.
 uint32_t ega_generation();
+
+// The screen in tiles of 32x8 pixels, so that a window repaints only what
+// changed: one flag a tile, row by row, set when a write changes a pixel in
+// it (all of them when the mode is set). Taking them copies and clears them.
+constexpr int EGA_TILE_W = 32, EGA_TILE_H = 8;
+constexpr int EGA_TILES_X = 640 / EGA_TILE_W, EGA_TILES_Y = (350 + EGA_TILE_H - 1) / EGA_TILE_H;
+constexpr int EGA_TILES = EGA_TILES_X * EGA_TILES_Y;
+void ega_take_changed_tiles(uint8_t out[EGA_TILES]);
 
 // Input status register 1 at virtual time t: bit 3 vertical retrace,
 // bit 0 display disabled (set during the retrace too).

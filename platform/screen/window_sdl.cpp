@@ -2,7 +2,9 @@
 // multiples, or stretched to the 4:3 of a real monitor: F11 switches,
 // SONIVEX_ASPECT=4:3 starts that way), turns keys into the scan codes of a
 // PC keyboard and the pointing device into the mouse driver's state, and
-// draws the driver's pointer over each presented frame. F12 saves a
+// draws the driver's pointer over each presented frame. Frames are painted
+// into the window's own surface and only the changed rectangles are sent
+// on (window_paint.cpp), so a running oscilloscope costs little. F12 saves a
 // screenshot; closing the window is a Ctrl-Break. As with the terminal,
 // keys wait here and go to the keyboard one at a time while the BIOS
 // buffer is empty, so fast typing (or a test typing) loses none.
@@ -11,6 +13,7 @@
 #include "platform/bios/bios.h"
 #include "platform/chips/ega.h"
 #include "platform/screen/graphics.h"
+#include "platform/screen/window_paint.h"
 #include "platform/core/host.h"
 #include "platform/chips/kbc.h"
 #include "platform/drivers/mouse_driver.h"
@@ -31,10 +34,13 @@ namespace {
 
 constexpr int FRAME_RATE = 60;
 constexpr int PENDING = 64;
+constexpr int MAX_RECTS = 32;
 
 SDL_Window *window;
-SDL_Renderer *renderer;
-SDL_Texture *texture;
+// Where frames are painted: the window surface itself when it has 8-bit
+// channels in 32-bit pixels, else a surface of that size copied into it.
+SDL_Surface *canvas, *own_canvas;
+int canvas_w, canvas_h;
 const HostInput *previous_input;
 int x_fd = -1;   // the X display connection, or -1 with another video driver
 bool monitor_aspect;
@@ -42,11 +48,9 @@ uint8_t buttons;
 
 // What the last presented frame showed, to skip frames that change nothing.
 uint32_t shown_ega = ~0u, shown_mouse = ~0u;
-bool must_present;
+bool must_repaint;   // the whole window, not only what changed
 uint64_t last_frame;
 bool last_key_repeat;   // the key-down a text event comes with
-
-uint32_t frame[SCREEN_W * SCREEN_H];
 
 KeyStroke pending[PENDING];
 int pending_head, pending_count;
@@ -71,54 +75,69 @@ void feed_one()
 
 ScreenRect current_layout()
 {
-    int w, h;
-    SDL_GetRendererOutputSize(renderer, &w, &h);
-    return window_layout(w, h, monitor_aspect);
+    return canvas_w > 0 ? window_layout(canvas_w, canvas_h, monitor_aspect) : ScreenRect{0, 0, 1, 1};
 }
 
-void set_scale_mode()
+bool direct_format(const SDL_PixelFormat *f)
 {
-    SDL_SetTextureScaleMode(texture, monitor_aspect ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    must_present = true;
+    return f->BytesPerPixel == 4 && !f->Rloss && !f->Gloss && !f->Bloss;
 }
 
-// The pointer is combined on colour indices, as the driver does on the
-// planes: where the screen mask is 0 the pixel is cleared, then a cursor
-// mask bit inverts it.
-void draw_pointer(const uint8_t *screen, uint32_t *out)
+// The surface to paint into, with the window's size (SDL makes the window
+// surface anew when the window was resized); false when there is none. A
+// new surface is painted whole.
+bool get_canvas(SDL_Surface **surface)
 {
-    MousePointer p;
-    if (!mouse_pointer(&p))
-        return;
-    for (int r = 0; r < 16; r++) {
-        int y = p.y - p.hot_y + r;
-        if (y < 0 || y >= SCREEN_H)
-            continue;
-        for (int c = 0; c < 16; c++) {
-            int x = p.x - p.hot_x + c;
-            if (x < 0 || x >= SCREEN_W)
-                continue;
-            uint16_t bit = uint16_t(0x8000 >> c);
-            uint8_t v = screen[y * SCREEN_W + x];
-            if (!(p.screen_mask[r] & bit))
-                v = 0;
-            if (p.cursor_mask[r] & bit)
-                v ^= 0x0F;
-            out[y * SCREEN_W + x] = 0xFF000000u | ega_palette[v];
+    SDL_Surface *s = SDL_GetWindowSurface(window);
+    if (!s)
+        return false;
+    *surface = s;
+    SDL_Surface *c = s;
+    if (!direct_format(s->format)) {
+        if (!own_canvas || own_canvas->w != s->w || own_canvas->h != s->h) {
+            SDL_FreeSurface(own_canvas);
+            own_canvas = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_RGB888);
         }
+        c = own_canvas;
     }
+    if (c != canvas || !c || c->w != canvas_w || c->h != canvas_h)
+        must_repaint = true;
+    canvas = c;
+    canvas_w = c ? c->w : 0;
+    canvas_h = c ? c->h : 0;
+    return c != nullptr;
 }
 
 void present()
 {
-    window_compose(frame);
-    SDL_UpdateTexture(texture, nullptr, frame, SCREEN_W * 4);
-    ScreenRect r = current_layout();
-    SDL_Rect dst{r.x, r.y, r.w, r.h};
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, &dst);
-    SDL_RenderPresent(renderer);
+    SDL_Surface *surface;
+    if (!get_canvas(&surface))
+        return;
+    if (SDL_MUSTLOCK(canvas) && SDL_LockSurface(canvas) != 0)
+        return;
+    const SDL_PixelFormat *f = canvas->format;
+    PaintTarget t{static_cast<uint32_t *>(canvas->pixels), canvas->pitch / 4, canvas->w, canvas->h,
+                  f->Rshift, f->Gshift, f->Bshift, f->Amask};
+    ScreenRect painted[MAX_RECTS];
+    int n;
+    if (must_repaint) {
+        window_paint_all(t, monitor_aspect);
+        painted[0] = {0, 0, canvas->w, canvas->h};
+        n = 1;
+        must_repaint = false;
+    } else {
+        n = window_paint_changes(t, monitor_aspect, painted, MAX_RECTS);
+    }
+    if (SDL_MUSTLOCK(canvas))
+        SDL_UnlockSurface(canvas);
+    SDL_Rect rects[MAX_RECTS];
+    for (int i = 0; i < n; i++) {
+        rects[i] = {painted[i].x, painted[i].y, painted[i].w, painted[i].h};
+        if (canvas != surface)
+            SDL_BlitSurface(canvas, &rects[i], surface, &rects[i]);
+    }
+    if (n && SDL_UpdateWindowSurfaceRects(window, rects, n) != 0)
+        must_repaint = true;
 }
 
 // Host tick: at most one frame per 1/60 s of real time, and only when the
@@ -130,12 +149,11 @@ void tick()
     uint64_t n = SDL_GetTicks64() * FRAME_RATE / 1000;
     if (n == last_frame)
         return;
-    if (!must_present && shown_ega == ega_generation() && shown_mouse == mouse_generation())
+    if (!must_repaint && shown_ega == ega_generation() && shown_mouse == mouse_generation())
         return;
     last_frame = n;
     shown_ega = ega_generation();
     shown_mouse = mouse_generation();
-    must_present = false;
     present();
 }
 
@@ -157,15 +175,18 @@ void screenshot()
 
 void mouse_at(int wx, int wy)
 {
-    int ww, wh, ow, oh;
+    SDL_Surface *surface;
+    get_canvas(&surface);   // a resized window's new size, before the next frame
+    int ww, wh;
     SDL_GetWindowSize(window, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    ScreenRect r = current_layout();
+    int ow = canvas_w > 0 ? canvas_w : ww, oh = canvas_w > 0 ? canvas_h : wh;
     if (ww > 0 && wh > 0) {
         wx = wx * ow / ww;
         wy = wy * oh / wh;
     }
     int x, y;
-    window_point_to_screen(current_layout(), wx, wy, &x, &y);
+    window_point_to_screen(r, wx, wy, &x, &y);
     mouse_host_move(x, y);
 }
 
@@ -191,7 +212,7 @@ void key_down(const SDL_KeyboardEvent &k)
     if (key == SDLK_F11) {
         if (!k.repeat) {
             monitor_aspect = !monitor_aspect;
-            set_scale_mode();
+            must_repaint = true;
         }
         return;
     }
@@ -232,7 +253,7 @@ void handle(const SDL_Event &e)
         if (e.window.event == SDL_WINDOWEVENT_CLOSE)
             host_request_break();
         else
-            must_present = true;   // exposed, resized, moved: show it again
+            must_repaint = true;   // exposed, resized, moved: show it all again
         break;
     case SDL_KEYDOWN:
         key_down(e.key);
@@ -326,6 +347,11 @@ int window_open(char *why, int why_size)
     monitor_aspect = aspect && !strcasecmp(aspect, "4:3");
     // The host catches SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window surface in X's shared memory, not in a texture: only the
+    // changed rectangles go to the server, where a texture is uploaded and
+    // drawn whole each frame (with a software GL, most of the program's CPU
+    // while the oscilloscope runs). SDL_FRAMEBUFFER_ACCELERATION=1 overrides.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     int saved = quiet_stderr();
     int failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
     restore_stderr(saved);
@@ -345,29 +371,24 @@ int window_open(char *why, int why_size)
         return GRAPH_ERR_NO_DISPLAY;
     }
     int scale = initial_scale();
-    // Created hidden and shown only once the renderer exists: a renderer
-    // that needs other window flags re-creates the window, and a window
-    // re-created after it was shown loses the keys typed meanwhile.
+    // Created hidden and shown only once its surface exists: where SDL
+    // backs the surface with a renderer that needs other window flags it
+    // re-creates the window, and a window re-created after it was shown
+    // loses the keys typed meanwhile.
     window = SDL_CreateWindow("Sonivex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               SCREEN_W * scale, (monitor_aspect ? 480 : SCREEN_H) * scale,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window)
         return fail(GRAPH_ERR_WINDOW, why, why_size);
-    renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer)
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer)
-        return fail(GRAPH_ERR_WINDOW, why, why_size);
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                SCREEN_W, SCREEN_H);
-    if (!texture)
+    SDL_Surface *surface;
+    if (!get_canvas(&surface))
         return fail(GRAPH_ERR_WINDOW, why, why_size);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
         x_fd = ConnectionNumber(info.info.x11.display);
     SDL_SetWindowMinimumSize(window, SCREEN_W / 2, SCREEN_H / 2);
-    set_scale_mode();
+    must_repaint = true;
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
     SDL_ShowCursor(SDL_DISABLE);   // the program's own pointer stands for it
@@ -394,28 +415,17 @@ void window_close()
         host_set_input(previous_input);
     previous_input = nullptr;
     x_fd = -1;
-    if (texture)
-        SDL_DestroyTexture(texture);
-    if (renderer)
-        SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(own_canvas);
     if (window)
-        SDL_DestroyWindow(window);
-    texture = nullptr;
-    renderer = nullptr;
+        SDL_DestroyWindow(window);   // and its surface with it
+    own_canvas = canvas = nullptr;
+    canvas_w = canvas_h = 0;
     window = nullptr;
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool window_is_open() { return window != nullptr; }
-
-void window_compose(uint32_t *out)
-{
-    const uint8_t *screen = ega_shadow();
-    for (int i = 0; i < SCREEN_W * SCREEN_H; i++)
-        out[i] = 0xFF000000u | ega_palette[screen[i]];
-    draw_pointer(screen, out);
-}
 
 ScreenRect window_layout(int out_w, int out_h, bool monitor)
 {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 void gc(uint8_t index, uint8_t value) { outport(EGA_GC_PORT, uint16_t(value << 8 | index)); }
@@ -69,6 +71,37 @@ TEST_F(Ega, BitMaskKeepsOtherPixelsFromTheLatches)
     const int expect[8] = {12, 3, 3, 3, 3, 3, 3, 12};
     for (int i = 0; i < 8; i++)
         EXPECT_EQ(ega_pixel(100 % 80 * 8 + i, 1), expect[i]) << i;
+}
+
+// The window repaints the tiles a write changed: only the one under the
+// byte, none for a write that leaves the pixels as they were.
+TEST_F(Ega, WritesMarkTheTilesTheyChange)
+{
+    uint8_t tiles[EGA_TILES];
+    ega_take_changed_tiles(tiles);
+    EXPECT_EQ(std::count(tiles, tiles + EGA_TILES, 1), EGA_TILES);   // the mode was set
+    ega_take_changed_tiles(tiles);
+    EXPECT_EQ(std::count(tiles, tiles + EGA_TILES, 0), EGA_TILES);
+
+    struct Case {
+        int x, y, tile_x, tile_y;
+    };
+    const Case cases[] = {{100, 20, 3, 2}, {639, 349, 19, 43}, {0, 0, 0, 0}, {95, 7, 2, 0}, {96, 8, 3, 1}};
+    for (const Case &c : cases) {
+        const uint16_t off = uint16_t(c.y * 80 + c.x / 8);
+        fill_byte(off, 9);
+        ega_take_changed_tiles(tiles);
+        for (int i = 0; i < EGA_TILES; i++)
+            EXPECT_EQ(tiles[i], i == c.tile_y * EGA_TILES_X + c.tile_x) << c.x << "," << c.y << " tile " << i;
+        uint32_t generation = ega_generation();
+        fill_byte(off, 9);
+        ega_take_changed_tiles(tiles);
+        EXPECT_EQ(std::count(tiles, tiles + EGA_TILES, 0), EGA_TILES) << c.x << "," << c.y;
+        EXPECT_EQ(ega_generation(), generation);
+    }
+    fill_byte(350 * 80, 9);   // beyond the visible rows
+    ega_take_changed_tiles(tiles);
+    EXPECT_EQ(std::count(tiles, tiles + EGA_TILES, 0), EGA_TILES);
 }
 
 TEST_F(Ega, LatchesHoldTheLastByteRead)
