@@ -131,23 +131,28 @@ ScreenRect paint_area(const PaintTarget &t, const ScreenRect &l, bool blend, con
         blue[i] = uint16_t(channel(i, 0));
         colours[i] = pixel(t, red[i], green[i], blue[i]);
     }
-    const Tap *xt = x_taps.data() - l.x;
+    const Tap *xt = x_taps.data();
     uint8_t scratch0[SCREEN_W], scratch1[SCREEN_W];
     for (int y = y0; y < y1; y++) {
         const Tap &yt = y_taps[size_t(y - l.y)];
         uint32_t *out = t.pixels + long(y) * t.pitch;
+        if (!blend && y > y0 && yt.first == y_taps[size_t(y - 1 - l.y)].first) {
+            std::memcpy(out + x0, out - t.pitch + x0, size_t(x1 - x0) * 4);   // the same screen row again
+            continue;
+        }
         const uint8_t *top = screen_row(p, yt.first, scratch0);
         if (!blend) {
             for (int x = x0; x < x1; x++)
-                out[x] = colours[top[xt[x].first]];
+                out[x] = colours[top[xt[x - l.x].first]];
             continue;
         }
         const uint8_t *bottom = screen_row(p, yt.second, scratch1);
         uint32_t wy = yt.share;
         for (int x = x0; x < x1; x++) {
-            uint32_t wx = xt[x].share;
-            int a00 = top[xt[x].first], a01 = top[xt[x].second];
-            int a10 = bottom[xt[x].first], a11 = bottom[xt[x].second];
+            const Tap &tx = xt[x - l.x];
+            uint32_t wx = tx.share;
+            int a00 = top[tx.first], a01 = top[tx.second];
+            int a10 = bottom[tx.first], a11 = bottom[tx.second];
             auto mix = [&](const uint16_t *c) {
                 uint32_t upper = c[a00] * (256 - wx) + c[a01] * wx;
                 uint32_t lower = c[a10] * (256 - wx) + c[a11] * wx;

@@ -16,6 +16,10 @@ struct PaintTarget {
     uint32_t opaque;                 // the alpha bits, all set (0 without alpha)
 };
 
+// The picture a frame presents, 640x350 ARGB: the EGA screen with the
+// mouse driver's pointer over it (display memory itself is never touched).
+void window_compose(uint32_t *frame);
+
 // Paints the whole window: the picture and the black margins round it.
 void window_paint_all(const PaintTarget &t, bool monitor_aspect);
 // Paints again what changed since the last paint (the EGA's changed tiles,

@@ -26,10 +26,6 @@ ScreenRect window_layout(int out_w, int out_h, bool monitor_aspect);
 // the nearest pixel.
 void window_point_to_screen(const ScreenRect &r, int wx, int wy, int *x, int *y);
 
-// The picture a frame presents, 640x350 ARGB: the EGA screen with the
-// mouse driver's pointer over it (display memory itself is never touched).
-void window_compose(uint32_t *frame);
-
 // One key of the PC keyboard: set-1 make code, with Shift or Ctrl held
 // around it, and whether it is a grey (0xE0-prefixed) key.
 struct KeyStroke {

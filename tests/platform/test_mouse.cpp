@@ -5,7 +5,7 @@
 #include "platform/core/machine.h"
 #include "platform/core/memory.h"
 #include "platform/drivers/mouse_driver.h"
-#include "platform/screen/window_sdl.h"
+#include "platform/screen/window_paint.h"
 
 #include <gtest/gtest.h>
 
