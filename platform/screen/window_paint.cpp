@@ -103,8 +103,6 @@ ScreenRect pointer_rect(const MousePointer *p)
 
 ScreenRect unite(const ScreenRect &a, const ScreenRect &b)
 {
-    if (a.w <= 0)
-        return b;
     int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
     int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
     return {x0, y0, x1 - x0, y1 - y0};
@@ -164,27 +162,32 @@ ScreenRect paint_area(const PaintTarget &t, const ScreenRect &l, bool blend, con
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+long area(const ScreenRect &r) { return long(r.w) * r.h; }
+
 // The screen areas changed since the last paint: runs of changed tiles, a
-// run continuing the one above it with the same columns growing it.
+// run continuing the one above it with the same columns growing it. With
+// all `max` areas taken, a run joins the area it enlarges least.
 int changed_areas(ScreenRect *out, int max)
 {
     uint8_t tiles[EGA_TILES];
     ega_take_changed_tiles(tiles);
     int n = 0;
-    bool overflow = false;
-    ScreenRect all{0, 0, 0, 0};
     auto add = [&](const ScreenRect &r) {
-        all = unite(all, r);
         for (int i = 0; i < n; i++) {
             if (out[i].x == r.x && out[i].w == r.w && out[i].y + out[i].h == r.y) {
                 out[i].h += r.h;
                 return;
             }
         }
-        if (n < max)
+        if (n < max) {
             out[n++] = r;
-        else
-            overflow = true;
+            return;
+        }
+        int best = 0;
+        for (int i = 1; i < n; i++)
+            if (area(unite(out[i], r)) - area(out[i]) < area(unite(out[best], r)) - area(out[best]))
+                best = i;
+        out[best] = unite(out[best], r);
     };
     for (int ty = 0; ty < EGA_TILES_Y; ty++) {
         const uint8_t *row = tiles + ty * EGA_TILES_X;
@@ -207,10 +210,6 @@ int changed_areas(ScreenRect *out, int max)
             add(painted_pointer);
         if (now.w > 0)
             add(now);
-    }
-    if (overflow) {
-        out[0] = all;
-        n = 1;
     }
     return n;
 }

@@ -24,7 +24,6 @@ void window_compose(uint32_t *frame);
 void window_paint_all(const PaintTarget &t, bool monitor_aspect);
 // Paints again what changed since the last paint (the EGA's changed tiles,
 // and the pointer's old and new place when it moved or changed) and returns
-// how many window rectangles it painted into `out` (at most `max`; changes
-// spread wider are painted as one rectangle round them all). Nothing
-// changed: 0.
+// how many window rectangles it painted into `out` (at most `max`: beyond
+// that, changes join the rectangle they enlarge least). Nothing changed: 0.
 int window_paint_changes(const PaintTarget &t, bool monitor_aspect, ScreenRect *out, int max);

@@ -64,6 +64,14 @@ TEST_F(WindowPaint, ChangesPaintedAloneEqualAWholePaint)
         {"a bar under the pointer", [] { graph_set_fill_colour(14); graph_bar(600, 300, 639, 349); }, true},
         {"pointer hidden", [] { mouse_call(2); }, true},
         {"a diagonal over the whole screen", [] { graph_set_colour(2); graph_line(0, 0, 639, 349); }, false},
+        {"a trace in a box, a bar far from it", [] {
+             graph_set_write_mode(GRAPH_XOR);
+             graph_set_colour(15);
+             for (int i = 0; i < 60; i++)
+                 graph_line(400 + i * 37 % 120, 100 + i * 53 % 80, 400 + i * 37 % 120, 100 + i * 53 % 80);
+             graph_line(20, 150, 20, 250);
+             graph_set_write_mode(GRAPH_COPY);
+         }, true},
         {"a vertical line at the edge", [] { graph_set_colour(5); graph_line(0, 10, 0, 340); }, true},
     };
     struct Size {
