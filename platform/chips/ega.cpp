@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int PLANE_SIZE = 0x10000;
-constexpr int VISIBLE_BYTES = EGA_ROW_BYTES * 350;
 constexpr int W = 640, H = 350;
 
 // Graphics controller register numbers.
@@ -38,7 +37,7 @@ uint32_t set_reset32, enable_set_reset32, bit_mask32, map_mask32;
 
 uint8_t shadow[W * H];
 uint32_t generation;
-uint8_t changed_tiles[EGA_TILES];
+EgaChanges changes;
 
 // A plane byte spread over its eight pixels, leftmost first: bit 7 becomes
 // the first pixel's 1, so the four planes combine with shifts per byte.
@@ -75,7 +74,7 @@ void registers_changed()
 
 void update_shadow(uint16_t off)
 {
-    if (off >= VISIBLE_BYTES)
+    if (off >= EGA_VISIBLE_BYTES)
         return;
     uint32_t v = vram[off];
     uint64_t now = spread[v & 0xFF] | spread[(v >> 8) & 0xFF] << 1 | spread[(v >> 16) & 0xFF] << 2 |
@@ -86,7 +85,8 @@ void update_shadow(uint16_t off)
     if (now == before)
         return;
     std::memcpy(px, &now, 8);
-    changed_tiles[off / (EGA_ROW_BYTES * EGA_TILE_H) * EGA_TILES_X + off % EGA_ROW_BYTES / (EGA_TILE_W / 8)] = 1;
+    changes.tiles[off / (EGA_ROW_BYTES * EGA_TILE_H) * EGA_TILES_X + off % EGA_ROW_BYTES / (EGA_TILE_W / 8)] = 1;
+    changes.bytes[off / 64] |= uint64_t(1) << (off % 64);
     generation++;
 }
 
@@ -188,7 +188,9 @@ void ega_set_mode()
     std::memset(seq, 0, sizeof seq);
     seq[SEQ_MAP_MASK] = 0x0F;
     registers_changed();
-    std::memset(changed_tiles, 1, sizeof changed_tiles);
+    std::memset(changes.tiles, 1, sizeof changes.tiles);
+    std::memset(changes.bytes, 0xFF, sizeof changes.bytes);
+    changes.bytes[EGA_BYTE_WORDS - 1] = ~uint64_t(0) >> (EGA_BYTE_WORDS * 64 - EGA_VISIBLE_BYTES);
     generation++;
 }
 
@@ -203,10 +205,10 @@ uint8_t ega_pixel(int x, int y)
 
 uint32_t ega_generation() { return generation; }
 
-void ega_take_changed_tiles(uint8_t out[EGA_TILES])
+void ega_take_changes(EgaChanges *out)
 {
-    std::memcpy(out, changed_tiles, sizeof changed_tiles);
-    std::memset(changed_tiles, 0, sizeof changed_tiles);
+    *out = changes;
+    changes = {};
 }
 
 uint8_t ega_status_at(vclock t)

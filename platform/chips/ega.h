@@ -23,13 +23,21 @@ uint8_t ega_pixel(int x, int y);
 // Bumped by every write that changed a visible pixel.
 uint32_t ega_generation();
 
-// The screen in tiles of 32x8 pixels, so that a window repaints only what
-// changed: one flag a tile, row by row, set when a write changes a pixel in
-// it (all of them when the mode is set). Taking them copies and clears them.
+// What writes changed since the last take, so that a window repaints only
+// that: the screen's tiles of 32x8 pixels (a flag each, row by row; the
+// window sends those on) and its bytes of 8 pixels (a bit each, byte offset
+// off at bit off % 64 of word off / 64; the window paints those). Setting
+// the mode changes all. Taking them clears them.
 constexpr int EGA_TILE_W = 32, EGA_TILE_H = 8;
 constexpr int EGA_TILES_X = 640 / EGA_TILE_W, EGA_TILES_Y = (350 + EGA_TILE_H - 1) / EGA_TILE_H;
 constexpr int EGA_TILES = EGA_TILES_X * EGA_TILES_Y;
-void ega_take_changed_tiles(uint8_t out[EGA_TILES]);
+constexpr int EGA_VISIBLE_BYTES = EGA_ROW_BYTES * 350;
+constexpr int EGA_BYTE_WORDS = (EGA_VISIBLE_BYTES + 63) / 64;
+struct EgaChanges {
+    uint8_t tiles[EGA_TILES];
+    uint64_t bytes[EGA_BYTE_WORDS];
+};
+void ega_take_changes(EgaChanges *out);
 
 // Input status register 1 at virtual time t: bit 3 vertical retrace,
 // bit 0 display disabled (set during the retrace too).

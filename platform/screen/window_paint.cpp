@@ -2,15 +2,18 @@
 // screen pixel nearest its centre (sharp), or blends the four round it as a
 // linear-filtered texture does (the monitor look), from rows that have the
 // pointer combined on colour indices, as the driver does on the planes.
-// Changes are found in the EGA's changed tiles; a changed screen pixel
-// reaches the window pixels of the screen pixels next to it too (blending),
-// so each area is painted one screen pixel wider all round.
+// After a frame the bytes the EGA saw changed are painted again (the
+// pointer's old and new places whole), and the changed tiles round them are
+// what goes to the display. Blending, a changed screen pixel reaches the
+// window pixels of the screen pixels next to it too, so there each area is
+// painted one screen pixel wider all round.
 #include "platform/screen/window_paint.h"
 #include "platform/chips/ega.h"
 #include "platform/drivers/mouse_driver.h"
 #include "platform/screen/graphics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -108,45 +111,75 @@ ScreenRect unite(const ScreenRect &a, const ScreenRect &b)
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// Paints the window pixels that show screen area `a` and returns them.
-ScreenRect paint_area(const PaintTarget &t, const ScreenRect &l, bool blend, const MousePointer *p,
-                      const ScreenRect &a)
-{
-    int sx0 = std::max(a.x - 1, 0), sy0 = std::max(a.y - 1, 0);
-    int sx1 = std::min(a.x + a.w + 1, SCREEN_W), sy1 = std::min(a.y + a.h + 1, SCREEN_H);
-    int x0 = std::max(l.x + int(long(sx0) * l.w / SCREEN_W), 0);
-    int y0 = std::max(l.y + int(long(sy0) * l.h / SCREEN_H), 0);
-    int x1 = std::min(l.x + int((long(sx1) * l.w + SCREEN_W - 1) / SCREEN_W), t.w);
-    int y1 = std::min(l.y + int((long(sy1) * l.h + SCREEN_H - 1) / SCREEN_H), t.h);
-    if (x0 >= x1 || y0 >= y1)
-        return {0, 0, 0, 0};
-    prepare_taps(l, blend);
+long area(const ScreenRect &r) { return long(r.w) * r.h; }
+
+// One frame's painting: the target, where the picture lies in it, the
+// scaling, the pointer and the colours in the target's pixels.
+struct Painter {
+    const PaintTarget *t;
+    ScreenRect l;
+    bool blend;
+    const MousePointer *p;
+    MousePointer pointer;
     uint32_t colours[16];
     uint16_t red[16], green[16], blue[16];
+};
+
+void start(Painter &pt, const PaintTarget &t, const ScreenRect &l, bool blend)
+{
+    pt.t = &t;
+    pt.l = l;
+    pt.blend = blend;
+    pt.p = pointer_now(&pt.pointer);
     for (int i = 0; i < 16; i++) {
-        red[i] = uint16_t(channel(i, 16));
-        green[i] = uint16_t(channel(i, 8));
-        blue[i] = uint16_t(channel(i, 0));
-        colours[i] = pixel(t, red[i], green[i], blue[i]);
+        pt.red[i] = uint16_t(channel(i, 16));
+        pt.green[i] = uint16_t(channel(i, 8));
+        pt.blue[i] = uint16_t(channel(i, 0));
+        pt.colours[i] = pixel(t, pt.red[i], pt.green[i], pt.blue[i]);
     }
+    prepare_taps(l, blend);
+}
+
+// The window pixels that show screen area `a`.
+ScreenRect window_rect(const Painter &pt, const ScreenRect &a)
+{
+    const ScreenRect &l = pt.l;
+    int grow = pt.blend ? 1 : 0;
+    int sx0 = std::max(a.x - grow, 0), sy0 = std::max(a.y - grow, 0);
+    int sx1 = std::min(a.x + a.w + grow, SCREEN_W), sy1 = std::min(a.y + a.h + grow, SCREEN_H);
+    int x0 = std::max(l.x + int(long(sx0) * l.w / SCREEN_W), 0);
+    int y0 = std::max(l.y + int(long(sy0) * l.h / SCREEN_H), 0);
+    int x1 = std::min(l.x + int((long(sx1) * l.w + SCREEN_W - 1) / SCREEN_W), pt.t->w);
+    int y1 = std::min(l.y + int((long(sy1) * l.h + SCREEN_H - 1) / SCREEN_H), pt.t->h);
+    if (x0 >= x1 || y0 >= y1)
+        return {0, 0, 0, 0};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Paints the window pixels that show screen area `a`.
+void paint(const Painter &pt, const ScreenRect &a)
+{
+    ScreenRect r = window_rect(pt, a);
+    const PaintTarget &t = *pt.t;
+    const ScreenRect &l = pt.l;
     const Tap *xt = x_taps.data();
     uint8_t scratch0[SCREEN_W], scratch1[SCREEN_W];
-    for (int y = y0; y < y1; y++) {
+    for (int y = r.y; y < r.y + r.h; y++) {
         const Tap &yt = y_taps[size_t(y - l.y)];
         uint32_t *out = t.pixels + long(y) * t.pitch;
-        if (!blend && y > y0 && yt.first == y_taps[size_t(y - 1 - l.y)].first) {
-            std::memcpy(out + x0, out - t.pitch + x0, size_t(x1 - x0) * 4);   // the same screen row again
+        if (!pt.blend && y > r.y && yt.first == y_taps[size_t(y - 1 - l.y)].first) {
+            std::memcpy(out + r.x, out - t.pitch + r.x, size_t(r.w) * 4);   // the same screen row again
             continue;
         }
-        const uint8_t *top = screen_row(p, yt.first, scratch0);
-        if (!blend) {
-            for (int x = x0; x < x1; x++)
-                out[x] = colours[top[xt[x - l.x].first]];
+        const uint8_t *top = screen_row(pt.p, yt.first, scratch0);
+        if (!pt.blend) {
+            for (int x = r.x; x < r.x + r.w; x++)
+                out[x] = pt.colours[top[xt[x - l.x].first]];
             continue;
         }
-        const uint8_t *bottom = screen_row(p, yt.second, scratch1);
+        const uint8_t *bottom = screen_row(pt.p, yt.second, scratch1);
         uint32_t wy = yt.share;
-        for (int x = x0; x < x1; x++) {
+        for (int x = r.x; x < r.x + r.w; x++) {
             const Tap &tx = xt[x - l.x];
             uint32_t wx = tx.share;
             int a00 = top[tx.first], a01 = top[tx.second];
@@ -156,21 +189,37 @@ ScreenRect paint_area(const PaintTarget &t, const ScreenRect &l, bool blend, con
                 uint32_t lower = c[a10] * (256 - wx) + c[a11] * wx;
                 return (upper * (256 - wy) + lower * wy) >> 16;
             };
-            out[x] = pixel(t, mix(red), mix(green), mix(blue));
+            out[x] = pixel(t, mix(pt.red), mix(pt.green), mix(pt.blue));
         }
     }
-    return {x0, y0, x1 - x0, y1 - y0};
 }
 
-long area(const ScreenRect &r) { return long(r.w) * r.h; }
+// Paints the changed bytes, a run of them in a row at a time (the bits
+// are cleared as they are painted).
+void paint_bytes(const Painter &pt, uint64_t *bytes)
+{
+    auto changed = [&](int off) { return bytes[off / 64] >> (off % 64) & 1; };
+    for (int w = 0; w < EGA_BYTE_WORDS; w++) {
+        while (bytes[w]) {
+            int off = w * 64 + std::countr_zero(bytes[w]);
+            int x = off % EGA_ROW_BYTES, end = x;
+            do {
+                int o = off + end - x;
+                bytes[o / 64] &= ~(uint64_t(1) << (o % 64));
+                end++;
+            } while (end < EGA_ROW_BYTES && changed(off + end - x));
+            paint(pt, {x * 8, off / EGA_ROW_BYTES, (end - x) * 8, 1});
+        }
+    }
+}
 
 // The screen areas changed since the last paint: runs of changed tiles, a
-// run continuing the one above it with the same columns growing it. With
-// all `max` areas taken, a run joins the area it enlarges least.
-int changed_areas(ScreenRect *out, int max)
+// run continuing the one above it with the same columns growing it, and the
+// pointer's old and new places when it moved or changed. With all `max`
+// areas taken, a run joins the area it enlarges least.
+int changed_areas(const uint8_t *tiles, const ScreenRect *pointer_was, const ScreenRect *pointer_now,
+                  ScreenRect *out, int max)
 {
-    uint8_t tiles[EGA_TILES];
-    ega_take_changed_tiles(tiles);
     int n = 0;
     auto add = [&](const ScreenRect &r) {
         for (int i = 0; i < n; i++) {
@@ -203,60 +252,63 @@ int changed_areas(ScreenRect *out, int max)
             add({start * EGA_TILE_W, y, (tx - start) * EGA_TILE_W, std::min(EGA_TILE_H, SCREEN_H - y)});
         }
     }
-    if (mouse_generation() != painted_mouse) {
-        MousePointer p;
-        ScreenRect now = pointer_rect(pointer_now(&p));
-        if (painted_pointer.w > 0)
-            add(painted_pointer);
-        if (now.w > 0)
-            add(now);
-    }
+    if (pointer_was->w > 0)
+        add(*pointer_was);
+    if (pointer_now->w > 0)
+        add(*pointer_now);
     return n;
-}
-
-void note_pointer_painted()
-{
-    MousePointer p;
-    painted_pointer = pointer_rect(pointer_now(&p));
-    painted_mouse = mouse_generation();
 }
 
 } // namespace
 
 void window_paint_all(const PaintTarget &t, bool monitor_aspect)
 {
-    uint8_t tiles[EGA_TILES];
-    ega_take_changed_tiles(tiles);   // all painted now
-    ScreenRect l = window_layout(t.w, t.h, monitor_aspect);
+    EgaChanges changes;
+    ega_take_changes(&changes);   // all painted now
     uint32_t black = pixel(t, 0, 0, 0);
     for (int y = 0; y < t.h; y++)
         std::fill_n(t.pixels + long(y) * t.pitch, t.w, black);
-    MousePointer p;
-    paint_area(t, l, monitor_aspect, pointer_now(&p), {0, 0, SCREEN_W, SCREEN_H});
-    note_pointer_painted();
+    Painter pt;
+    start(pt, t, window_layout(t.w, t.h, monitor_aspect), monitor_aspect);
+    paint(pt, {0, 0, SCREEN_W, SCREEN_H});
+    painted_pointer = pointer_rect(pt.p);
+    painted_mouse = mouse_generation();
 }
 
 int window_paint_changes(const PaintTarget &t, bool monitor_aspect, ScreenRect *out, int max)
 {
     if (max < 1)
         return 0;
-    ScreenRect l = window_layout(t.w, t.h, monitor_aspect);
-    int n = changed_areas(out, max);
-    MousePointer p;
-    const MousePointer *pointer = pointer_now(&p);
-    int painted = 0;
-    for (int i = 0; i < n; i++) {
-        ScreenRect r = paint_area(t, l, monitor_aspect, pointer, out[i]);
-        if (r.w > 0)
-            out[painted++] = r;
+    EgaChanges changes;
+    ega_take_changes(&changes);
+    Painter pt;
+    start(pt, t, window_layout(t.w, t.h, monitor_aspect), monitor_aspect);
+    ScreenRect was{0, 0, 0, 0}, now{0, 0, 0, 0};
+    if (mouse_generation() != painted_mouse) {
+        was = painted_pointer;
+        now = pointer_rect(pt.p);
+        painted_pointer = now;
+        painted_mouse = mouse_generation();
     }
-    note_pointer_painted();
-    return painted;
+    paint_bytes(pt, changes.bytes);
+    if (was.w > 0)
+        paint(pt, was);
+    if (now.w > 0)
+        paint(pt, now);
+    int n = changed_areas(changes.tiles, &was, &now, out, max);
+    int sent = 0;
+    for (int i = 0; i < n; i++) {
+        ScreenRect r = window_rect(pt, out[i]);
+        if (r.w > 0)
+            out[sent++] = r;
+    }
+    return sent;
 }
 
 void window_compose(uint32_t *frame)
 {
     PaintTarget t{frame, SCREEN_W, SCREEN_W, SCREEN_H, 16, 8, 0, 0xFF000000u};
-    MousePointer p;
-    paint_area(t, {0, 0, SCREEN_W, SCREEN_H}, false, pointer_now(&p), {0, 0, SCREEN_W, SCREEN_H});
+    Painter pt;
+    start(pt, t, {0, 0, SCREEN_W, SCREEN_H}, false);
+    paint(pt, {0, 0, SCREEN_W, SCREEN_H});
 }

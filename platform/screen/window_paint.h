@@ -22,8 +22,9 @@ void window_compose(uint32_t *frame);
 
 // Paints the whole window: the picture and the black margins round it.
 void window_paint_all(const PaintTarget &t, bool monitor_aspect);
-// Paints again what changed since the last paint (the EGA's changed tiles,
-// and the pointer's old and new place when it moved or changed) and returns
-// how many window rectangles it painted into `out` (at most `max`: beyond
-// that, changes join the rectangle they enlarge least). Nothing changed: 0.
+// Paints again what changed since the last paint (the bytes the EGA saw
+// changed, and the pointer's old and new place when it moved or changed)
+// and puts the window rectangles round them, to be sent on, into `out`:
+// at most `max` (beyond that, changes join the rectangle they enlarge
+// least). Returns their count; 0 when nothing changed.
 int window_paint_changes(const PaintTarget &t, bool monitor_aspect, ScreenRect *out, int max);

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -73,35 +73,44 @@ TEST_F(Ega, BitMaskKeepsOtherPixelsFromTheLatches)
         EXPECT_EQ(ega_pixel(100 % 80 * 8 + i, 1), expect[i]) << i;
 }
 
-// The window repaints the tiles a write changed: only the one under the
-// byte, none for a write that leaves the pixels as they were.
-TEST_F(Ega, WritesMarkTheTilesTheyChange)
+// The window repaints what a write changed: the byte written and the tile
+// it lies in, nothing for a write that leaves the pixels as they were.
+TEST_F(Ega, WritesRecordWhatTheyChange)
 {
-    uint8_t tiles[EGA_TILES];
-    ega_take_changed_tiles(tiles);
-    EXPECT_EQ(std::count(tiles, tiles + EGA_TILES, 1), EGA_TILES);   // the mode was set
-    ega_take_changed_tiles(tiles);
-    EXPECT_EQ(std::count(tiles, tiles + EGA_TILES, 0), EGA_TILES);
+    EgaChanges c;
+    auto count = [&c] {
+        int n = 0;
+        for (uint8_t t : c.tiles)
+            n += t;
+        for (uint64_t w : c.bytes)
+            n += std::popcount(w);
+        return n;
+    };
+    ega_take_changes(&c);
+    EXPECT_EQ(count(), EGA_TILES + EGA_VISIBLE_BYTES);   // the mode was set
+    ega_take_changes(&c);
+    EXPECT_EQ(count(), 0);
 
     struct Case {
         int x, y, tile_x, tile_y;
     };
     const Case cases[] = {{100, 20, 3, 2}, {639, 349, 19, 43}, {0, 0, 0, 0}, {95, 7, 2, 0}, {96, 8, 3, 1}};
-    for (const Case &c : cases) {
-        const uint16_t off = uint16_t(c.y * 80 + c.x / 8);
+    for (const Case &k : cases) {
+        const uint16_t off = uint16_t(k.y * 80 + k.x / 8);
         fill_byte(off, 9);
-        ega_take_changed_tiles(tiles);
-        for (int i = 0; i < EGA_TILES; i++)
-            EXPECT_EQ(tiles[i], i == c.tile_y * EGA_TILES_X + c.tile_x) << c.x << "," << c.y << " tile " << i;
+        ega_take_changes(&c);
+        EXPECT_EQ(count(), 2) << k.x << "," << k.y;
+        EXPECT_EQ(c.tiles[k.tile_y * EGA_TILES_X + k.tile_x], 1) << k.x << "," << k.y;
+        EXPECT_EQ(c.bytes[off / 64] >> (off % 64) & 1, 1u) << k.x << "," << k.y;
         uint32_t generation = ega_generation();
         fill_byte(off, 9);
-        ega_take_changed_tiles(tiles);
-        EXPECT_EQ(std::count(tiles, tiles + EGA_TILES, 0), EGA_TILES) << c.x << "," << c.y;
+        ega_take_changes(&c);
+        EXPECT_EQ(count(), 0) << k.x << "," << k.y;
         EXPECT_EQ(ega_generation(), generation);
     }
     fill_byte(350 * 80, 9);   // beyond the visible rows
-    ega_take_changed_tiles(tiles);
-    EXPECT_EQ(std::count(tiles, tiles + EGA_TILES, 0), EGA_TILES);
+    ega_take_changes(&c);
+    EXPECT_EQ(count(), 0);
 }
 
 TEST_F(Ega, LatchesHoldTheLastByteRead)
