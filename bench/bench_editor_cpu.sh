@@ -4,10 +4,13 @@
 # then a background pass at base rate 24000 with the oscilloscope and the
 # play bar (goal: under 5 %). Needs xvfb-run and xdotool. The figure counts
 # the whole process, so it includes the window showing each changed frame
-# (60 a second while the trace runs). Painting only the changed rectangles
-# into the window surface took the background pass from 13-17 % (the whole
-# frame drawn through a software GL each time) to 3.5-4 %; idle stays
-# about 0.5 %.
+# (60 a second while the trace runs). Painting only the changed bytes into
+# the window surface and sending only the tiles round them took the
+# background pass from 13-17 % (the whole frame uploaded and drawn through
+# a software GL each time) to 3.0-3.3 % (on a 1600x1000 screen, where the
+# window is twice the EGA's size: from 31-32 % to 3.8-4.3 %); the window's
+# own share is now about 0.4 %, the rest is the machine and the editor.
+# Idle stays at 0.5-0.75 %.
 #   bench/bench_editor_cpu.sh [build/bin]
 set -euo pipefail
 bin=$(cd "${1:-build/bin}" && pwd)
