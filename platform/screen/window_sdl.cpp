@@ -347,11 +347,6 @@ int window_open(char *why, int why_size)
     monitor_aspect = aspect && !strcasecmp(aspect, "4:3");
     // The host catches SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The window surface in X's shared memory, not in a texture: only the
-    // changed rectangles go to the server, where a texture is uploaded and
-    // drawn whole each frame (with a software GL, most of the program's CPU
-    // while the oscilloscope runs). SDL_FRAMEBUFFER_ACCELERATION=1 overrides.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     int saved = quiet_stderr();
     int failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
     restore_stderr(saved);
@@ -370,6 +365,14 @@ int window_open(char *why, int why_size)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return GRAPH_ERR_NO_DISPLAY;
     }
+    // On X11 the window surface in X's shared memory, not in a texture: only
+    // the changed rectangles go to the server, where a texture is uploaded
+    // and drawn whole each frame (with a software GL, most of the program's
+    // CPU while the oscilloscope runs). Other drivers (Wayland) have no
+    // surface of their own and keep SDL's texture. SDL_FRAMEBUFFER_ACCELERATION=1
+    // overrides.
+    if (!strcasecmp(driver, "x11"))
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     int scale = initial_scale();
     // Created hidden and shown only once its surface exists: where SDL
     // backs the surface with a renderer that needs other window flags it
