@@ -460,6 +460,28 @@ TEST_F(PlayOnlySound, SilenceOnTheSpeakerIsSilent)
         }
 }
 
+// In a child: the editor on the terminal slave, in dir, its sound into the
+// named WAV file there, on the real clock (the sound lasts long enough to
+// stop).
+[[noreturn]] void exec_on_terminal(int slave, const std::string &dir, const char *wav,
+                                   const std::vector<std::string> &args)
+{
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (chdir(dir.c_str()) != 0)
+        _exit(127);
+    setenv("SONIVEX_AUDIO_OUT", (dir + wav).c_str(), 1);
+    unsetenv("SONIVEX_CLOCK");
+    std::string exe = sonivex_path();
+    std::vector<char *> argv{exe.data()};
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+}
+
 // Runs the program on a terminal of its own; returns its exit code after
 // `input` is typed at input_after_ms (or a signal is sent then), and
 // whether the terminal settings came back as they were.
@@ -483,21 +505,8 @@ TerminalRun run_on_terminal(const std::string &dir, const std::vector<std::strin
     if (pid == 0) {
         setsid();
         ioctl(slave, TIOCSCTTY, 0);
-        dup2(slave, 0);
-        dup2(slave, 1);
-        dup2(slave, 2);
         close(master);
-        if (chdir(dir.c_str()) != 0)
-            _exit(127);
-        setenv("SONIVEX_AUDIO_OUT", (dir + "/term.wav").c_str(), 1);
-        unsetenv("SONIVEX_CLOCK");   // real time: the sound lasts long enough to stop
-        std::string exe = sonivex_path();
-        std::vector<char *> argv{exe.data()};
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
-        _exit(127);
+        exec_on_terminal(slave, dir, "/term.wav", args);
     }
     bool sent = false;
     int status = 0;
@@ -592,20 +601,7 @@ TerminalJob start_job(const std::string &dir, const std::vector<std::string> &ar
             char c;
             if (read(go[0], &c, 1) != 1)
                 _exit(127);
-            dup2(job.slave, 0);
-            dup2(job.slave, 1);
-            dup2(job.slave, 2);
-            if (chdir(dir.c_str()) != 0)
-                _exit(127);
-            setenv("SONIVEX_AUDIO_OUT", (dir + "/job.wav").c_str(), 1);
-            unsetenv("SONIVEX_CLOCK");
-            std::string exe = sonivex_path();
-            std::vector<char *> argv{exe.data()};
-            for (const std::string &a : args)
-                argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(exe.c_str(), argv.data());
-            _exit(127);
+            exec_on_terminal(job.slave, dir, "/job.wav", args);
         }
         setpgid(p, p);
         tcsetpgrp(job.slave, p);
