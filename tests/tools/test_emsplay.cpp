@@ -27,7 +27,6 @@ const char USAGE[] =
     "\t\t3 = LPT1, printer port 1\n"
     "\t\t4 = LPT2, printer port 2\n";
 
-
 class Emsplay : public ::testing::Test {
 protected:
     void SetUp() override { dir = make_temp_dir(); }
@@ -143,10 +142,6 @@ Following follow(const std::vector<int16_t> &out, const std::vector<uint8_t> &sa
     return best;
 }
 
-// For writes that wander by a few clocks from their tick (the DSP takes
-// each byte only after its busy time, a key's interrupt holds up a tick):
-// how closely the output follows the first `count` samples, one per tick,
-// as its best correlation with them held and band-limited.
 // The first and the last frame where the output changes steeply.
 size_t first_steep(const std::vector<int16_t> &out)
 {
@@ -164,6 +159,10 @@ size_t last_steep(const std::vector<int16_t> &out)
     return i;
 }
 
+// For writes that wander by a few clocks from their tick (the DSP takes
+// each byte only after its busy time, a key's interrupt holds up a tick):
+// how closely the output follows the first `count` samples, one per tick,
+// as its best correlation with them held and band-limited.
 double likeness(const std::vector<int16_t> &out, const std::vector<uint8_t> &samples,
                 uint32_t divisor, size_t count)
 {
@@ -400,41 +399,65 @@ bool read_output(int fd, std::string &out, const std::string &marker, int second
     return true;
 }
 
-// A key typed while the sound plays ends it early. The run is on the wall
-// clock so that the key, typed once "Playing..." shows, comes near the
-// start of the 4 seconds of sound; the key is the program's and the run
-// ends normally.
-TEST_F(Emsplay, KeyStopsThePlayback)
+// emsplay started in the background on x.raw at 20000 Hz on LPT1, with
+// `in` as its standard input and its WAV in out.wav. The run is on the wall
+// clock so that the sound lasts long enough to be stopped. Returns its
+// process id; *output reads what it shows.
+pid_t start_playing(const std::string &dir, int in, int *output)
 {
-    std::vector<uint8_t> data = distinct_samples(80000, 6);
-    put_file("x.raw", data);
     std::string program = std::string(SONIVEX_BIN_DIR) + "/emsplay";
-    std::string wav = path("out.wav");
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
+    std::string wav = dir + "/out.wav";
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return -1;
     pid_t pid = fork();
     if (pid == 0) {
+        // The pipes' other ends are closed by the exec.
         if (chdir(dir.c_str()) != 0)
             _exit(127);
-        dup2(in[0], 0);
+        dup2(in, 0);
         dup2(out[1], 1);
-        close(in[1]);
-        close(out[0]);
         setenv("SONIVEX_AUDIO_OUT", wav.c_str(), 1);
         unsetenv("SONIVEX_CLOCK");
         execl(program.c_str(), "emsplay", "x.raw", "/D3", "/R20000", "/B20000", (char *)nullptr);
         _exit(127);
     }
-    close(in[0]);
     close(out[1]);
+    *output = out[0];
+    return pid;
+}
+
+// The samples from the first on, in order, until the run was stopped well
+// before the end of `data`: then no more.
+void expect_stopped_early(const std::vector<int16_t> &pcm, const std::vector<uint8_t> &data,
+                          const std::string &shown)
+{
+    size_t first = first_steep(pcm), last = last_steep(pcm);
+    ASSERT_LT(first, last) << shown;
+    size_t count = size_t(double(last - first) / (1193180 / 20000 * FRAMES_PER_CLOCK)) + 2;
+    EXPECT_LT(count, data.size() / 2) << shown;
+    EXPECT_GT(likeness(pcm, data, 1193180 / 20000, count), 0.97);
+}
+
+// A key typed while the sound plays ends it early: typed once "Playing..."
+// shows, it comes near the start of the 4 seconds of sound; the key is the
+// program's and the run ends normally.
+TEST_F(Emsplay, KeyStopsThePlayback)
+{
+    std::vector<uint8_t> data = distinct_samples(80000, 6);
+    put_file("x.raw", data);
+    int in[2], out = -1;
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    pid_t pid = start_playing(dir, in[0], &out);
+    close(in[0]);
+    ASSERT_GT(pid, 0);
     std::string shown;
-    bool playing = read_output(out[0], shown, "Playing...\n", 20);
+    bool playing = read_output(out, shown, "Playing...\n", 20);
     EXPECT_TRUE(playing) << shown;
     EXPECT_EQ(::write(in[1], " ", 1), 1);
     close(in[1]);
-    bool ended = read_output(out[0], shown, "", 20);
-    close(out[0]);
+    bool ended = read_output(out, shown, "", 20);
+    close(out);
     if (!ended)
         kill(pid, SIGKILL);
     int status = 0;
@@ -442,13 +465,7 @@ TEST_F(Emsplay, KeyStopsThePlayback)
     ASSERT_TRUE(playing && ended);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    // The samples from the first on, in order, until the key: then no more.
-    std::vector<int16_t> pcm = heard("out.wav");
-    size_t first = first_steep(pcm), last = last_steep(pcm);
-    ASSERT_LT(first, last) << shown;
-    size_t count = size_t(double(last - first) / (1193180 / 20000 * FRAMES_PER_CLOCK)) + 2;
-    EXPECT_LT(count, data.size() / 2) << shown;
-    EXPECT_GT(likeness(pcm, data, 1193180 / 20000, count), 0.97);
+    expect_stopped_early(heard("out.wav"), data, shown);
 }
 
 // SIGINT and SIGTERM (Ctrl-C, a kill) with standard input not a terminal:
@@ -458,39 +475,26 @@ TEST_F(Emsplay, SignalsStopThePlaybackAndTheRunEndsNormally)
 {
     std::vector<uint8_t> data = distinct_samples(80000, 6);
     put_file("x.raw", data);
-    std::string program = std::string(SONIVEX_BIN_DIR) + "/emsplay";
     for (int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(sig);
         std::string wav = path("out.wav");
         std::filesystem::remove(wav);
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0)
-                _exit(127);
-            int null_in = open("/dev/null", O_RDONLY);
-            dup2(null_in, 0);
-            dup2(out[1], 1);
-            close(out[0]);
-            setenv("SONIVEX_AUDIO_OUT", wav.c_str(), 1);
-            unsetenv("SONIVEX_CLOCK");
-            execl(program.c_str(), "emsplay", "x.raw", "/D3", "/R20000", "/B20000", (char *)nullptr);
-            _exit(127);
-        }
-        close(out[1]);
+        int null_in = open("/dev/null", O_RDONLY | O_CLOEXEC), out = -1;
+        pid_t pid = start_playing(dir, null_in, &out);
+        close(null_in);
+        ASSERT_GT(pid, 0);
         std::string shown;
-        bool playing = read_output(out[0], shown, "Playing...\n", 20);
+        bool playing = read_output(out, shown, "Playing...\n", 20);
         EXPECT_TRUE(playing) << shown;
         kill(pid, sig);
         auto signalled = std::chrono::steady_clock::now();
-        bool ended = read_output(out[0], shown, "", 20);
+        bool ended = read_output(out, shown, "", 20);
         int status = 0;
         if (!ended)
             kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         auto took = std::chrono::steady_clock::now() - signalled;
-        close(out[0]);
+        close(out);
         ASSERT_TRUE(playing && ended);
         // Well within a second even on a loaded machine; the sound had 4 s left.
         EXPECT_LT(took, std::chrono::seconds(1));
@@ -500,13 +504,7 @@ TEST_F(Emsplay, SignalsStopThePlaybackAndTheRunEndsNormally)
         ASSERT_GT(file.size(), 44u);
         uint32_t stated = file[40] | file[41] << 8 | file[42] << 16 | uint32_t(file[43]) << 24;
         EXPECT_EQ(stated, file.size() - 44);   // the header agrees with the data
-        // The samples from the first on, in order, until the signal: then no more.
-        std::vector<int16_t> pcm = heard("out.wav");
-        size_t first = first_steep(pcm), last = last_steep(pcm);
-        ASSERT_LT(first, last) << shown;
-        size_t count = size_t(double(last - first) / (1193180 / 20000 * FRAMES_PER_CLOCK)) + 2;
-        EXPECT_LT(count, data.size() / 2) << shown;
-        EXPECT_GT(likeness(pcm, data, 1193180 / 20000, count), 0.97);
+        expect_stopped_early(heard("out.wav"), data, shown);
     }
 }
 
