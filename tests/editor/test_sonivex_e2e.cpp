@@ -109,7 +109,6 @@ Capture speaker_capture(const std::string &path)
     return c;
 }
 
-// Correlation of the capture with the samples the ticks put out.
 // Correlation of the capture with what the ticks put out, held from the
 // capture's first step on at the tick rate and band-limited.
 double correlation(const Capture &c, const Bytes &source, const std::vector<int32_t> &ticks,
