@@ -5,9 +5,9 @@
 #include "platform/core/machine.h"
 #include "sound/sb_dsp.h"
 #include "tools/common/path_names.h"
+#include "tools/common/usual_options.h"
 
 #include <cstdio>
-#include <cstring>
 
 // 0x220 to 0x260 in turn, stopping at the first port where anything
 // answers; 0x210 last. The port tried last stays in sb_port.
@@ -28,12 +28,13 @@ int main(int argc, char **argv)
 {
     // Arguments mean nothing to it, but the usual questions get an answer
     // before any device opens.
-    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+    UsualOption asked = usual_option(argc, argv);
+    if (asked == USUAL_HELP) {
         std::printf("Usage: %s\nLooks for a Sound Blaster and reports its port, interrupt and abilities.\n",
                     program_name(argv[0]).c_str());
         return 0;
     }
-    if (argc == 2 && !std::strcmp(argv[1], "--version")) {
+    if (asked == USUAL_VERSION) {
         std::printf("SBFIND  Sound Blaster finder  Version 1.0\n");
         return 0;
     }

@@ -6,6 +6,7 @@
 #include "tools/sonicfg/config_record.h"
 #include "tools/common/fd_io.h"
 #include "tools/common/path_names.h"
+#include "tools/common/usual_options.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -60,19 +61,13 @@ static void usage(const char *argv0)
 
 int main(int argc, char **argv)
 {
-    if (argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
-        printf("%s", TITLE);
-        usage(argv[0]);
-        return 0;
-    }
-    if (argc == 2 && !strcmp(argv[1], "--version")) {
-        printf("%s", TITLE);
-        return 0;
-    }
     printf("%s", TITLE);
-    if (argc > 2) {
+    UsualOption asked = usual_option(argc, argv);
+    if (asked == USUAL_VERSION)
+        return 0;
+    if (asked == USUAL_HELP || argc > 2) {
         usage(argv[0]);
-        return 1;
+        return asked == USUAL_HELP ? 0 : 1;
     }
     const char *named = argc == 2 ? argv[1] : nullptr;
     int fd = open_editor(named);

@@ -6,11 +6,11 @@
 #include "tools/common/key_input.h"
 #include "tools/common/path_names.h"
 #include "tools/common/safe_output.h"
+#include "tools/common/usual_options.h"
 #include "platform/dos/dos_path_form.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,12 +55,12 @@ static int convert_open_file(int in, const char *source, const char *out_arg, ui
 int main(int argc, char **argv)
 {
     printf("\nULAW2SND  u-law to 8-bit sound converter  Version 1.00\n(c) Sonivex developers\n");
-    bool help = argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"));
-    if (argc == 2 && !strcmp(argv[1], "--version"))
+    UsualOption asked = usual_option(argc, argv);
+    if (asked == USUAL_VERSION)
         return 0;
-    if (help || argc != 3) {
+    if (asked == USUAL_HELP || argc != 3) {
         printf("Usage: %s <ULAW filename> <output filename[.snd]>\n\n", program_name(argv[0]).c_str());
-        return help ? 0 : 1;
+        return asked == USUAL_HELP ? 0 : 1;
     }
     uint8_t *codes = static_cast<uint8_t*>(malloc(ULAW_BLOCK));
     uint8_t *samples = static_cast<uint8_t*>(malloc(ULAW_BLOCK));

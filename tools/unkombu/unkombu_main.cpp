@@ -5,12 +5,12 @@
 #include "tools/unkombu/kombu_unpack.h"
 #include "tools/common/path_names.h"
 #include "tools/common/safe_output.h"
+#include "tools/common/usual_options.h"
 #include "platform/dos/dos_path_form.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,12 +124,12 @@ static int unpack_open_file(int in, const std::string &packed_name, const char *
 int main(int argc, char **argv)
 {
     printf("\nUNKOMBU  KOMBU packed sound unpacker  Version 1.00  (c) Sonivex developers\n");
-    bool help = argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"));
-    if (argc == 2 && !strcmp(argv[1], "--version"))
+    UsualOption asked = usual_option(argc, argv);
+    if (asked == USUAL_VERSION)
         return 0;
-    if (help || (argc != 2 && argc != 3)) {
+    if (asked == USUAL_HELP || (argc != 2 && argc != 3)) {
         printf("Usage: %s <packed filename> [<output filename>]\n", program_name(argv[0]).c_str());
-        return help ? 0 : 1;
+        return asked == USUAL_HELP ? 0 : 1;
     }
     uint8_t *packed = static_cast<uint8_t*>(malloc(KOMBU_PACKED_BUFFER + KOMBU_PACKED_PAD));
     uint8_t *samples = static_cast<uint8_t*>(malloc(UNPACK_BLOCK));
