@@ -68,7 +68,7 @@ uint16_t block_insert_file()
 {
     stop_and_wait();
     char path[PATH_CHARS + 1];
-    if (!input_field(32, PROMPT_Y, PATH_CHARS, 3, 0, " Filename: ", path, FILENAME_EXCLUDED, CHARS_EXCLUDED))
+    if (!input_path(" Filename: ", path))
         return 1;
     clear_work_area();
     show_busy();

@@ -70,7 +70,7 @@ uint16_t block_mix_file()
 {
     stop_and_wait();
     char path[PATH_CHARS + 1];
-    if (!input_field(32, PROMPT_Y, PATH_CHARS, 3, 0, " Filename: ", path, FILENAME_EXCLUDED, CHARS_EXCLUDED))
+    if (!input_path(" Filename: ", path))
         return 1;
     long percent;
     if (!input_number(160, 3, " Mix Volume (%): ", percent) || percent == 0)

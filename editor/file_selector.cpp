@@ -188,11 +188,16 @@ int open_path(const char *typed)
     return code;
 }
 
+bool input_path(const char *prompt, char *text)
+{
+    return input_field(32, PROMPT_Y, PATH_CHARS, 3, 0, prompt, text, FILENAME_EXCLUDED, CHARS_EXCLUDED);
+}
+
 uint16_t open_path_dialog()
 {
     stop_and_wait();
     char text[PATH_CHARS + 1] = "";
-    if (!input_field(32, PROMPT_Y, PATH_CHARS, 3, 0, " Pathname: ", text, FILENAME_EXCLUDED, CHARS_EXCLUDED))
+    if (!input_path(" Pathname: ", text))
         return 1;
     open_typed_path(text);
     return 1;

@@ -5,6 +5,9 @@
 
 // The longest path the name fields take (they scroll inside their box).
 constexpr int PATH_CHARS = 255;
+// A name field after prompt, the characters names refuse kept out; text has
+// room for PATH_CHARS and the terminator. False for Esc.
+bool input_path(const char *prompt, char *text);
 // Names on one page of the list.
 constexpr int LIST_SLOTS = 18;
 

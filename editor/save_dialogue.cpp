@@ -29,7 +29,7 @@ void save_sound(int32_t start, int32_t count, SoundFileFormat format, int top_it
 {
     stop_and_wait();
     char name[PATH_CHARS + 1] = "";
-    if (!input_field(32, PROMPT_Y, PATH_CHARS, 3, 0, " Filename: ", name, FILENAME_EXCLUDED, CHARS_EXCLUDED))
+    if (!input_path(" Filename: ", name))
         return;
     clear_work_area();
     // Names the checks refuse go on to the write, which reports them.
