@@ -14,9 +14,6 @@
 
 namespace {
 
-// The loader writes this much silence after the samples it placed.
-constexpr int32_t LOADER_SILENCE = 16;
-
 // Parks the tail, now at from, at the block start + room and loads the file
 // into the gap with room for that many samples. The loader's silence after
 // the samples can reach into the parked tail; what it covers is put back.
@@ -24,10 +21,10 @@ int load_into_gap(int handle, long size, int32_t room, int32_t from, int32_t tai
 {
     int32_t parked = block_start + room;
     far_move(parked, from, tail);
-    uint8_t covered[LOADER_SILENCE];
-    std::memcpy(covered, sample_buffer + parked, LOADER_SILENCE);
+    uint8_t covered[LOAD_SILENCE];
+    std::memcpy(covered, sample_buffer + parked, LOAD_SILENCE);
     int code = read_sound_file(handle, size, room, sample_buffer + block_start);
-    std::memcpy(sample_buffer + parked, covered, LOADER_SILENCE);
+    std::memcpy(sample_buffer + parked, covered, LOAD_SILENCE);
     return code;
 }
 

@@ -17,9 +17,6 @@ namespace {
 // The mix stays out of the top this many samples of the usable buffer, the
 // DOS loader's reading area: a file is refused by the same measure there.
 constexpr int32_t MIX_AREA = 4096;
-// Playback reads up to 15 samples past a block's end: after the sound they
-// are silence.
-constexpr int32_t SILENCE_AFTER = 16;
 
 // Silence from silent, where the sound or the silence written before ends,
 // up to end (within the usable buffer); silent moves on to there.
@@ -61,8 +58,9 @@ int mix_file_samples(const char *path, int16_t percent)
         view_length += growth;
     }
     // A file cut short counts its stated length: the sound may now end
-    // beyond what the mix reached.
-    silence_to(silent, sample_length + SILENCE_AFTER);
+    // beyond what the mix reached. After the sound, as after any load, the
+    // places playback may read past a block's end are silence.
+    silence_to(silent, sample_length + LOAD_SILENCE);
     return code;
 }
 

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int32_t READ_PIECE = 1 << 20;  // straight into the destination
 constexpr int32_t MIX_PIECE = 1 << 18;   // into mix_piece when mixing
-constexpr int SILENCE_AFTER = 16;        // bytes of 128 after a loaded sound
 constexpr int MIX_RUN = 32;
 // Up to here a sample's scaled value plus the destination fits 16 bits:
 // 250 x 128 + 126 + 255 < 32768.
@@ -111,7 +110,7 @@ int read_sound_file(int handle, long size, int32_t space, uint8_t *dest)
     // loaded_length <= space here, and the buffer keeps a reserve after
     // every space it hands out, so the silence stays inside it.
     if (load_finished && !mix_mode)
-        std::memset(dest + loaded_length, 128, SILENCE_AFTER);
+        std::memset(dest + loaded_length, 128, LOAD_SILENCE);
     return result;
 }
 

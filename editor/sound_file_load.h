@@ -4,6 +4,8 @@
 #include <cstdint>
 #include "editor/file_errors.h"
 
+// Bytes of 128 a load writes after the samples it placed.
+constexpr int LOAD_SILENCE = 16;
 
 // The first 20 bytes of a Creative Voice File.
 inline constexpr char VOICE_SIGNATURE[] = "Creative Voice File\x1A";
