@@ -124,10 +124,9 @@ int read_wav_file(int handle, long size, int32_t space, uint8_t *dest)
         rate /= 2;
         group *= 2;
     }
-    uint64_t frames = data_size / frame_bytes;
-    if (frames / group > uint64_t(space))
+    uint64_t groups = data_size / frame_bytes / group;
+    if (groups > uint64_t(space))
         return ERR_MEMORY;
-    uint64_t groups = frames / group;
 
     uint32_t sample_bytes = bits / 8;
     int64_t per_value = int64_t(channels) * group;
