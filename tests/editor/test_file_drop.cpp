@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/file_drop.h"
+#include "platform/audio/wav.h"
 #include "platform/core/host.h"
 #include "tests/editor/editor_scenario.h"
 #include "tests/editor/sonivex_run.h"
@@ -18,24 +20,11 @@ using Bytes = std::vector<uint8_t>;
 constexpr int MESSAGE_COLOUR = 12;
 constexpr vclock WORK_TIME = 300 * MS;
 
-Bytes wav_file(const Bytes &samples, uint32_t rate)
+// An 8-bit mono WAV file.
+Bytes wav_file(const Bytes &samples, int rate)
 {
-    Bytes f{'R', 'I', 'F', 'F'};
-    auto le = [&f](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            f.push_back(uint8_t(v >> (8 * i)));
-    };
-    le(uint32_t(36 + samples.size()), 4);
-    f.insert(f.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    le(16, 4);
-    le(1, 2);
-    le(1, 2);
-    le(rate, 4);
-    le(rate, 4);
-    le(1, 2);
-    le(8, 2);
-    f.insert(f.end(), {'d', 'a', 't', 'a'});
-    le(uint32_t(samples.size()), 4);
+    Bytes f(WAV_HEADER_SIZE);
+    wav_header(f.data(), rate, 1, 8, uint32_t(samples.size()));
     f.insert(f.end(), samples.begin(), samples.end());
     return f;
 }
@@ -52,8 +41,7 @@ protected:
         dir = make_temp_dir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
         write_file(dir + "/drop.wav", wav_file(dropped, 22050));
-        std::string path;
-        host_take_dropped_path(path);   // none left from an earlier test
+        ignore_dropped_file();   // none left from an earlier test
     }
     void TearDown() override
     {
