@@ -26,6 +26,7 @@ constexpr int LABEL_COLOUR = 2, HOT_COLOUR = 15, PROMPT_COLOUR = 3, MESSAGE_COLO
 class FileScenario : public EditorScenario {
 protected:
     std::string dir, old_cwd;
+    std::string disk;   // drive A:, for the tests that have one
 
     void SetUp() override
     {
@@ -38,7 +39,20 @@ protected:
     {
         EXPECT_EQ(chdir(old_cwd.c_str()), 0);
         std::filesystem::remove_all(dir);
+        if (!disk.empty()) {
+            unsetenv("SONIVEX_DRIVE_A");
+            std::filesystem::remove_all(disk);
+        }
         EditorScenario::TearDown();
+    }
+    // A machine of two floppy drives, A: an empty temporary directory.
+    void power_on_with_drive_a()
+    {
+        disk = make_temp_dir();
+        setenv("SONIVEX_DRIVE_A", disk.c_str(), 1);
+        MachineConfig two_drives;
+        two_drives.floppies = 2;
+        power_on(two_drives);
     }
 
     static int slot_x(int i) { return 8 * (i / 5 * 14 + 2); }
@@ -190,12 +204,8 @@ TEST_F(FileScenario, OpenPathTakesFilesDirectoriesAndDrives)
 {
     std::filesystem::create_directory("sub");
     write_file("sub/x.raw", Bytes(4000, 66));
-    std::string disk = make_temp_dir();
+    power_on_with_drive_a();
     write_file(disk + "/disk.raw", Bytes(10, 1));
-    setenv("SONIVEX_DRIVE_A", disk.c_str(), 1);
-    MachineConfig two_drives;
-    two_drives.floppies = 2;
-    power_on(two_drives);
 
     type("F");
     type("O");
@@ -233,17 +243,11 @@ TEST_F(FileScenario, OpenPathTakesFilesDirectoriesAndDrives)
     });
     key(KEY_ESC);
     run_editor();
-    unsetenv("SONIVEX_DRIVE_A");
-    std::filesystem::remove_all(disk);
 }
 
 TEST_F(FileScenario, AnEmptyDiskSaysNoFiles)
 {
-    std::string disk = make_temp_dir();
-    setenv("SONIVEX_DRIVE_A", disk.c_str(), 1);
-    MachineConfig two_drives;
-    two_drives.floppies = 2;
-    power_on(two_drives);
+    power_on_with_drive_a();
 
     type("F");
     type("O");
@@ -254,8 +258,6 @@ TEST_F(FileScenario, AnEmptyDiskSaysNoFiles)
     run_editor();
     EXPECT_EQ(dos_getdisk(), 0);
     EXPECT_EQ(sample_length, 2000);
-    unsetenv("SONIVEX_DRIVE_A");
-    std::filesystem::remove_all(disk);
 }
 
 TEST_F(FileScenario, PathsLongerThanTheBoxScrollInIt)
