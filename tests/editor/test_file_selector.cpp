@@ -1,8 +1,6 @@
 // Files from the editor, driven by keys and clicks: the Select File pages,
 // directories and drives, Open Path/File, what a load leaves, and the three
 // save commands with their question and error boxes.
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include "editor/sound_file_load.h"
 #include "tests/editor/editor_scenario.h"
 #include "platform/dos/dos.h"
+#include "tests/editor/small_disk.h"
 #include "tests/editor/sonivex_run.h"
 
 namespace {
@@ -363,16 +362,10 @@ TEST_F(FileScenario, FailedWritesSayWhyAndLoseNothing)
     });
     type(" ");
 
-    // A disk with room for 1000 bytes only.
-    struct rlimit old_limit;
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    struct rlimit small = old_limit;
-    small.rlim_cur = 1000;
-    auto old_handler = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    run_editor();
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    signal(SIGXFSZ, old_handler);
+    {
+        SmallDisk small(1000);
+        run_editor();
+    }
 
     EXPECT_EQ(read_file(dir + "/keep.raw"), Bytes(500, 0x33));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);

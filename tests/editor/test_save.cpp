@@ -3,14 +3,12 @@
 // an existing file as it was.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include "editor/editing_state.h"
 #include "editor/sound_file_load.h"
 #include "editor/sound_file_save.h"
 #include "platform/core/machine.h"
 #include "platform/core/memory.h"
+#include "tests/editor/small_disk.h"
 #include "tests/editor/sonivex_run.h"
 
 namespace {
@@ -140,17 +138,13 @@ TEST_F(Save, ExistingFileIsReplacedOnlyByAWholeFile)
 
     // A disk that fills up during the write: the old contents stay.
     write_file(file("keep.voc"), Bytes(500, 0x33));
-    struct rlimit old_limit;
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    struct rlimit small = old_limit;
-    small.rlim_cur = 4096;
-    auto old_handler = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    int voice = write_sound_file(file("keep.voc").c_str(), 100000, 0, SAVE_VOICE);
-    int raw = write_sound_file(file("keep.voc").c_str(), 4097, 0, SAVE_RAW);
-    int fits = write_sound_file(file("fits.raw").c_str(), 4096, 0, SAVE_RAW);
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    signal(SIGXFSZ, old_handler);
+    int voice, raw, fits;
+    {
+        SmallDisk small(4096);
+        voice = write_sound_file(file("keep.voc").c_str(), 100000, 0, SAVE_VOICE);
+        raw = write_sound_file(file("keep.voc").c_str(), 4097, 0, SAVE_RAW);
+        fits = write_sound_file(file("fits.raw").c_str(), 4096, 0, SAVE_RAW);
+    }
     EXPECT_EQ(voice, ERR_WRITE);
     EXPECT_EQ(raw, ERR_WRITE);
     EXPECT_EQ(fits, 0);
