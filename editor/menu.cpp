@@ -9,11 +9,9 @@
 #include "editor/device_select.h"
 #include "editor/editing_state.h"
 #include "editor/main_loop.h"
-#include "editor/mouse.h"
 #include "editor/prompts.h"
 #include "editor/status_fields.h"
 #include "editor/undo.h"
-#include "platform/core/cpu.h"
 #include "platform/screen/graphics.h"
 #include "sound/scope.h"
 
@@ -165,8 +163,7 @@ uint16_t choose_sample_rate()
     stop_and_wait();
     clear_work_area();
     open_dialog_menu(rate_menu);
-    while (mouse_buttons() > 0)
-        cpu_halt();
+    wait_no_button();
     while (current_menu == rate_menu && !quit_requested)
         wait_input_event();
     return 0;

@@ -58,12 +58,6 @@ int read_key()
     return dos_getch();
 }
 
-void wait_no_button()
-{
-    while (mouse_buttons() > 0 && !quit_requested)
-        cpu_halt();
-}
-
 void draw_cursor(int f, int y, int pos)
 {
     scope_suspend();
@@ -94,6 +88,12 @@ void redraw_tail(int f, int y, int text_colour, int fill_colour, const char *buf
 }
 
 }  // namespace
+
+void wait_no_button()
+{
+    while (mouse_buttons() > 0 && !quit_requested)
+        cpu_halt();
+}
 
 void clear_work_area()
 {

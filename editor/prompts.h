@@ -22,6 +22,9 @@ bool input_number(int x, int digits, const char *prompt, long &value);
 void ask_yes_no(int column, int row, int bar_item, const char *question);
 uint16_t yes_no_answer();
 void show_busy();
+// Until the mouse buttons are up (a click that opened a dialogue does not
+// also answer it), or the run ends.
+void wait_no_button();
 void wait_key_or_click();
 void stop_and_wait();
 // A message in colour 12 at (x, y) in the work area, a beep, a wait for a
