@@ -41,6 +41,15 @@ void put_header(uint8_t *p, int32_t at, int size, uint8_t type, uint32_t length)
 
 }  // namespace
 
+void wait_voice_transfer()
+{
+    while (ctv_status != 0) {
+        if (keys_waiting() != 0 || mouse_buttons() > 0)
+            ctv_stop();
+        cpu_halt();
+    }
+}
+
 void play_dma_block()
 {
     uint8_t *p = sample_buffer + block_start;
@@ -74,11 +83,7 @@ void play_dma_block()
     p[at] = 0;                                                // terminator
 
     ctv_output(p);
-    while (ctv_status != 0) {
-        if (keys_waiting() != 0 || mouse_buttons() > 0)
-            ctv_stop();
-        cpu_halt();
-    }
+    wait_voice_transfer();
     p[at] = saved_end;
     for (int i = saved_count - 1; i >= 0; --i)
         std::memcpy(p + saved[i].at, saved[i].bytes, i == 0 ? FIRST_HEADER : NEXT_HEADER);

@@ -5,3 +5,6 @@
 // stops it. Blocks under 10 samples are not played. The buffer is left as
 // it was.
 void play_dma_block();
+// Waits while the driver's transfer runs (output or input); a key or a
+// mouse button stops it.
+void wait_voice_transfer();

@@ -4,6 +4,7 @@
 #include "editor/record_command.h"
 #include "sound/device_select.h"
 #include "editor/config_block.h"
+#include "editor/dma_block_play.h"
 #include "editor/editing_state.h"
 #include "editor/mouse.h"
 #include "editor/prompts.h"
@@ -13,7 +14,6 @@
 #include "sound/output_module.h"
 #include "sound/record_direct.h"
 #include "sound/scope.h"
-#include "platform/core/cpu.h"
 #include <cstdio>
 #include <cstring>
 
@@ -30,11 +30,7 @@ static void record_dma(uint8_t *p, int32_t n, uint16_t rate)
     if (ctv_input(p, uint32_t(n), rate) != 0)
         return;                       // nothing started: the block is as it was
     mouse_show();
-    while (ctv_status != 0) {
-        if (keys_waiting() != 0 || mouse_buttons() > 0)
-            ctv_stop();
-        cpu_halt();
-    }
+    wait_voice_transfer();
     mouse_hide();
     uint32_t length = p[1] | uint32_t(p[2]) << 8 | uint32_t(p[3]) << 16;
     p[4 + length] = 128;
