@@ -19,10 +19,10 @@ void reshape_scope()
 {
     scope_bottom = int16_t(SCOPE_TOP + (255 >> scope_mode));
     apply_scope_setup();
-    draw_scope_frame();
-    if (!scope_on)
+    if (scope_on)
+        draw_scope_frame();
+    else
         toggle_scope();
-    scope_resume();
 }
 
 } // namespace
@@ -35,7 +35,6 @@ uint16_t toggle_scope()
     if (scope_on) {
         graph_right = int16_t(scope_left - 2);
         draw_scope_frame();
-        scope_resume();
     } else {
         scope_suspend();
         graph_right = SCOPE_RIGHT;
