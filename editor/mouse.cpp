@@ -83,12 +83,9 @@ void mouse_get_state(int *x, int *y, int *buttons)
 
 int16_t mouse_buttons()
 {
-    if (!driver_ready())
-        return -1;
-    Regs r;
-    r.ax = 3;
-    int86(MOUSE_INT, r);
-    return r.bl();
+    int x, y, buttons = -1;
+    mouse_get_state(&x, &y, &buttons);
+    return int16_t(buttons);
 }
 
 void mouse_set_pointer_shape(int hot_x, int hot_y, const uint16_t *masks)
