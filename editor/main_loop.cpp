@@ -153,9 +153,7 @@ void play_block()
         while (repeat_on == 1 && !keys_waiting() && mouse_buttons() <= 0 && !quit_requested);
     }
     track_play_bar();
-    if (!bar_hidden && play_bar_on)
-        bar_line(bar_column);
-    bar_hidden = 1;
+    erase_bar();
 }
 
 void draw_status_line()
