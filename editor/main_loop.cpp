@@ -117,10 +117,14 @@ void track_play_bar()
     bar_position = play_position();
     while (playing()) {
         int32_t p = play_position();
-        int16_t c = index_to_column(start + p);
-        if (p - bar_position >= BAR_STEP && c != bar_column && c <= graph_right && play_bar_on) {
-            move_bar(c);
-            bar_position = p;
+        // The column only once the pass has moved on far enough: this runs
+        // on every timer tick.
+        if (play_bar_on && p - bar_position >= BAR_STEP) {
+            int16_t c = index_to_column(start + p);
+            if (c != bar_column && c <= graph_right) {
+                move_bar(c);
+                bar_position = p;
+            }
         }
         if (keys_waiting() && dos_kbhit()) {
             handle_key(dos_getch());
