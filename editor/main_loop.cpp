@@ -322,10 +322,8 @@ uint16_t handle_key(int key)
     case CTRL_Z:
     case CTRL_Y:
         // Only at the bar: a menu or dialogue open works on the state as it stands.
-        if (current_menu == top_menu && key == CTRL_Z)
-            undo_step();
-        else if (current_menu == top_menu)
-            redo_step();
+        if (current_menu == top_menu)
+            key == CTRL_Z ? undo_step() : redo_step();
         return 0;
     case 13:
         if (!current_menu[menu_selection].command)
