@@ -152,7 +152,6 @@ protected:
                 s.menu[i].mark = s.marks[i];
         current_menu = top_menu;
         menu_selection = 0;
-        repeat_on = 0;
         increment = 1000;
         bar_hidden = 1;
         bar_column = 0;
