@@ -1,7 +1,7 @@
 // Analysis of captured sound for the tests: where a band-limited step lies,
-// and a windowed FFT whose bins read as the level of a sinusoid, with the
-// signal-to-noise ratio within a band and the strongest component near a
-// frequency.
+// the strength of one frequency, and a windowed FFT whose bins read as the
+// level of a sinusoid, with the signal-to-noise ratio within a band and the
+// strongest component near a frequency.
 #pragma once
 #include <algorithm>
 #include <cmath>
@@ -71,6 +71,21 @@ inline Spectrum spectrum_of(const int16_t *x, size_t n, double rate)
 {
     std::vector<double> d(x, x + n);
     return spectrum_of(d.data(), n, rate, 32768.0);
+}
+
+// The strength of one frequency in s[from, to) (Goertzel), per frame: a
+// sine of amplitude A reads A * A / 4.
+inline double tone_power(const std::vector<int16_t> &s, size_t from, size_t to, double hz,
+                         double rate = MIX_RATE)
+{
+    double w = 2 * M_PI * hz / rate, c = 2 * std::cos(w), s1 = 0, s2 = 0;
+    for (size_t i = from; i < to; i++) {
+        double s0 = s[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    double n = double(to - from);
+    return (s1 * s1 + s2 * s2 - c * s1 * s2) / (n * n);
 }
 
 inline double decibels(double power) { return 10 * std::log10(power); }

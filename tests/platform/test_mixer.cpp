@@ -2,6 +2,7 @@
 // audio host into a WAV file and compared with the ideal signal.
 #include <gtest/gtest.h>
 
+#include "tests/sound_analysis.h"
 #include "tests/test_temp.h"
 
 #include "platform/audio/audio_host.h"
@@ -200,18 +201,6 @@ TEST_F(Mixer, SourcesSumAndSaturate)
     EXPECT_EQ(out[110], -32768);
 }
 
-// Relative power of frequency hz in s[from, to) (Goertzel).
-double power_at(const std::vector<int16_t> &s, size_t from, size_t to, double hz)
-{
-    double w = 2 * M_PI * hz / MIX_RATE, c = 2 * std::cos(w), s1 = 0, s2 = 0;
-    for (size_t i = from; i < to; i++) {
-        double s0 = s[i] + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return (s1 * s1 + s2 * s2 - c * s1 * s2) / double(to - from);
-}
-
 TEST_F(Mixer, SpeakerPwmOfASineBecomesThatSine)
 {
     // What the speaker model stamps for a 1 kHz sine played at a 74-clock
@@ -240,17 +229,17 @@ TEST_F(Mixer, SpeakerPwmOfASineBecomesThatSine)
         peak = std::max(peak, std::abs(int(out[i])));
     }
     total /= double(to - from);
-    double tone = 2 * power_at(out, from, to, 1000.0) / double(to - from);
+    double tone = 2 * tone_power(out, from, to, 1000.0);
     EXPECT_GT(tone, 0.95 * total);
     EXPECT_GT(peak, 3000);
     EXPECT_LT(peak, 32000);
     // The pulse train itself has a second harmonic of 0.7% (the pulses grow
     // from their leading edge); the carrier at 16124 Hz, its sidebands and
     // what aliases down from its harmonics (372 Hz) must be far below that.
-    double p1000 = power_at(out, from, to, 1000.0);
-    EXPECT_LT(power_at(out, from, to, 2000.0), 0.01 * p1000);
+    double p1000 = tone_power(out, from, to, 1000.0);
+    EXPECT_LT(tone_power(out, from, to, 2000.0), 0.01 * p1000);
     for (double hz : {372.0, 500.0, 5000.0, 8000.0, 14124.0, 15124.0, 16124.0})
-        EXPECT_LT(power_at(out, from, to, hz), 0.0001 * p1000) << hz;
+        EXPECT_LT(tone_power(out, from, to, hz), 0.0001 * p1000) << hz;
 }
 
 TEST_F(Mixer, SilentSpeakerIsSilentAndSwitchingItIsASoftStep)

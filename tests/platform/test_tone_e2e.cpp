@@ -39,18 +39,6 @@ WavAudio read(const std::string &path)
     return a;
 }
 
-// Relative power of frequency f in s[from, to) (Goertzel).
-double power_at(const std::vector<int16_t> &s, size_t from, size_t to, double f)
-{
-    double w = 2 * M_PI * f / 48000, c = 2 * std::cos(w), s1 = 0, s2 = 0;
-    for (size_t i = from; i < to; i++) {
-        double s0 = s[i] + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return (s1 * s1 + s2 * s2 - c * s1 * s2) / double(to - from);
-}
-
 uint8_t sine_sample(int k) { return uint8_t(std::lround(127.5 + 127.0 * std::sin(2 * M_PI * k / 16))); }
 
 // The held 8-bit sine (one period of 16 ticks) band-limited to 24 kHz: its
@@ -131,9 +119,9 @@ TEST(ToneEndToEnd, PrinterPortDacReproducesTheEightBitSignal)
     EXPECT_LT(rms(best_t0, 1), 0.5 * MIX_DAC_STEP) << "RMS error against the ideal band-limited signal";
 
     size_t a0 = size_t(first), a1 = size_t(last);
-    double tone = power_at(s, a0, a1, TONE_HZ);
-    EXPECT_GT(tone, 100 * power_at(s, a0, a1, 700));
-    EXPECT_GT(tone, 100 * power_at(s, a0, a1, 1500));
+    double tone = tone_power(s, a0, a1, TONE_HZ);
+    EXPECT_GT(tone, 100 * tone_power(s, a0, a1, 700));
+    EXPECT_GT(tone, 100 * tone_power(s, a0, a1, 1500));
 }
 
 TEST(ToneEndToEnd, PcSpeakerPulseWidthGivesARecognisableTone)
@@ -143,10 +131,10 @@ TEST(ToneEndToEnd, PcSpeakerPulseWidthGivesARecognisableTone)
     ASSERT_GT(s.size(), 48000u);
     // Look at the middle of the tone, away from the gate's switching.
     size_t mid = s.size() / 2, from = mid - 12000, to = mid + 12000;
-    double tone = power_at(s, from, to, TONE_HZ);
+    double tone = tone_power(s, from, to, TONE_HZ);
     EXPECT_GT(tone, 0);
     for (double f : {250.0, 500.0, 700.0, 1400.0, 3000.0, 5000.0})
-        EXPECT_GT(tone, 20 * power_at(s, from, to, f)) << f << " Hz";
+        EXPECT_GT(tone, 20 * tone_power(s, from, to, f)) << f << " Hz";
     // The tone lasts about a second of the file.
     double total = double(s.size()) / 48000;
     EXPECT_GT(total, 0.99);
