@@ -26,7 +26,6 @@ const SoundModule INITIAL_STATE = {
     .play_state = PLAY_IDLE,
     .phase = 0,
     .sb_base = INITIAL_SB_PORT,
-    .sb_reset_port = INITIAL_SB_PORT + 6,
     .lpt_port = INITIAL_LPT_PORT,
     .device = DEV_SPEAKER_A,
     .ems_pages = 0,

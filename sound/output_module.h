@@ -39,8 +39,8 @@ struct SoundModule {
     uint8_t *volatile end_mark;      // block end rounded up to 16 bytes of address
     volatile uint16_t play_state;
     volatile int16_t phase;
-    // Sound Blaster ports of the direct device and of recording.
-    uint16_t sb_base, sb_reset_port;
+    // Sound Blaster base port of the direct device and of recording.
+    uint16_t sb_base;
     uint16_t lpt_port;               // printer data port of the DAC devices
     uint16_t device;                 // 0..4
     // Expanded-memory playback: the handle's page count, the page frame

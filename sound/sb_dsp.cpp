@@ -82,11 +82,10 @@ int dsp_reset()
 int sb_direct_open(uint16_t base)
 {
     snd.sb_base = base;
-    snd.sb_reset_port = base + DSP_RESET;
     disable();
-    outportb(snd.sb_reset_port, 1);
+    outportb(base + DSP_RESET, 1);
     delay_loop(256);
-    outportb(snd.sb_reset_port, 0);
+    outportb(base + DSP_RESET, 0);
     enable();
     if (dsp_read_at(base) != 0xAA)
         return -1;
