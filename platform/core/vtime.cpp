@@ -32,6 +32,9 @@ int slot_count;
 vclock now;
 vclock next_timer = FAR_AWAY;     // earliest active slot
 vclock next_render = RENDER_STEP;
+// The clock source's limit when last read. It never goes back while the
+// machine runs, so time up to it needs no fresh read of the clock.
+vclock allowed;
 timespec last_service;
 
 void recompute_next_timer()
@@ -119,15 +122,16 @@ void advance(vclock t, bool halted)
             step = next_timer;
         if (next_render < step)
             step = next_render;
-        vclock limit = time_limit();
-        if (step > limit) {
-            if (limit <= now) {
+        if (step > allowed)
+            allowed = time_limit();
+        if (step > allowed) {
+            if (allowed <= now) {
                 wait_for_host(step);
                 if (halted && cpu_interrupt_ready())
                     return;
                 continue;
             }
-            step = limit;
+            step = allowed;
         }
         now = step;
         if (now >= next_timer)
@@ -195,5 +199,6 @@ void vtime_reset()
     slot_count = 0;
     next_timer = FAR_AWAY;
     next_render = RENDER_STEP;
+    allowed = 0;
     clock_gettime(CLOCK_MONOTONIC, &last_service);
 }
