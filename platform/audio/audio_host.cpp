@@ -73,6 +73,7 @@ struct SourceClock {
     vclock time;         // the anchor
     uint64_t index;      // the source sample at the anchor
     vclock last;         // the last time read
+    uint64_t last_index; // the source sample read then
 };
 
 // Recording from a file: its samples mixed to mono, at the file's own rate.
@@ -275,13 +276,15 @@ bool source_position(SourceClock &sc, uint32_t rate, vclock t, uint64_t next,
         sc.time = t;
         sc.index = next;
     }
-    if (t > sc.last)
-        sc.last = t;
     if (t < sc.time)
         return false;
     unsigned __int128 p = (unsigned __int128)(t - sc.time) * rate;
     index = sc.index + uint64_t(p / PIT_HZ);
     frac = uint32_t(p % PIT_HZ);
+    if (t >= sc.last) {
+        sc.last = t;
+        sc.last_index = index;
+    }
     return true;
 }
 
@@ -295,11 +298,7 @@ uint8_t level_between(int16_t a, int16_t b, uint32_t frac)
 uint8_t capture_from_file(vclock t)
 {
     // A new recording goes on with the sample after the last one read.
-    uint64_t next = 0;
-    if (file_clock.running) {
-        unsigned __int128 p = (unsigned __int128)(file_clock.last - file_clock.time) * file_in_rate;
-        next = file_clock.index + uint64_t(p / PIT_HZ) + 1;
-    }
+    uint64_t next = file_clock.running ? file_clock.last_index + 1 : 0;
     uint64_t i;
     uint32_t frac;
     if (!source_position(file_clock, file_in_rate, t, next, i, frac) || i >= file_in.size())
