@@ -8,7 +8,6 @@
 #include "platform/core/cpu.h"
 #include "platform/dos/dos.h"
 #include "platform/chips/keymap.h"
-#include "platform/core/machine.h"
 #include "platform/core/power_order.h"
 #include "platform/core/memory.h"
 #include "platform/core/ports.h"

@@ -5,7 +5,6 @@
 #include <ctime>
 #include "platform/bios/bios.h"
 #include "platform/core/cpu.h"
-#include "platform/core/machine.h"
 #include "platform/core/power_order.h"
 #include "platform/core/memory.h"
 #include "platform/core/ports.h"

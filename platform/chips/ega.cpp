@@ -8,7 +8,6 @@
 // bit mask, then stored into the planes the sequencer's map mask enables.
 // Input status register 1 shows the vertical retrace of a 60 Hz frame.
 #include "platform/chips/ega.h"
-#include "platform/core/machine.h"
 #include "platform/core/power_order.h"
 #include "platform/core/memory.h"
 #include "platform/core/ports.h"

@@ -9,7 +9,6 @@
 // so none is lost. Commands written to the ports are taken and ignored.
 #include "platform/chips/kbc.h"
 #include "platform/chips/keymap.h"
-#include "platform/core/machine.h"
 #include "platform/core/power_order.h"
 #include "platform/chips/pic.h"
 #include "platform/core/ports.h"

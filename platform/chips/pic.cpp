@@ -5,7 +5,6 @@
 // service. Only the operations DOS programs use are modelled: the masks,
 // non-specific and specific end-of-interrupt, and reading IRR/ISR via OCW3.
 #include "platform/chips/pic.h"
-#include "platform/core/machine.h"
 #include "platform/core/power_order.h"
 #include "platform/core/ports.h"
 #include "platform/chips/io_ports.h"

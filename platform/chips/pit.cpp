@@ -11,7 +11,6 @@
 // BCD counting is accepted in the mode word but counts binary.
 #include "platform/chips/pit.h"
 #include "platform/chips/pic.h"
-#include "platform/core/machine.h"
 #include "platform/core/power_order.h"
 #include "platform/core/ports.h"
 #include "platform/chips/speaker.h"

@@ -8,7 +8,6 @@
 // time: writes here, and channel 2's edges, which the timer reports while
 // bit 1 is set (when the data bit is off the cone cannot move).
 #include "platform/chips/speaker.h"
-#include "platform/core/machine.h"
 #include "platform/core/power_order.h"
 #include "platform/audio/mixer.h"
 #include "platform/chips/pit.h"

@@ -5,7 +5,6 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/dos/dos_path_form.h"
-#include "platform/core/machine.h"
 #include "platform/core/power_order.h"
 
 #include <fcntl.h>

@@ -8,7 +8,6 @@
 // so an abandoned search never keeps a descriptor.
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
-#include "platform/core/machine.h"
 #include "platform/core/power_order.h"
 
 #include <dirent.h>

@@ -7,7 +7,6 @@
 #include "platform/dos/terminal.h"
 #include "platform/bios/bios.h"
 #include "platform/chips/kbc.h"
-#include "platform/core/machine.h"
 
 #include <poll.h>
 #include <termios.h>
