@@ -244,7 +244,7 @@ void terminal_start()
     // A program started in the background must not touch the terminal: the
     // first read or mode change would stop it.
     bool tty = isatty(STDIN_FILENO);
-    bool foreground = tty && tcgetpgrp(STDIN_FILENO) == getpgrp();
+    bool foreground = tty && in_foreground();
     reading = !tty || foreground;
     if (foreground && !raw_mode && tcgetattr(STDIN_FILENO, &saved_mode) == 0) {
         raw_settings = saved_mode;
