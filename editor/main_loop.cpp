@@ -100,13 +100,11 @@ void erase_bar()
 void move_bar(int16_t column)
 {
     wait_retrace();
-    if (!bar_hidden)
-        bar_line(bar_column);
-    else
-        bar_hidden = 0;
+    erase_bar();
     wait_retrace();
     bar_line(column);
     bar_column = column;
+    bar_hidden = 0;
 }
 
 // While a background pass plays: the bar follows the position, and keys
@@ -130,7 +128,7 @@ void track_play_bar()
             handle_key(dos_getch());
             discard_waiting_keys();
         }
-        if (!play_bar_on && !bar_hidden)
+        if (!play_bar_on)
             erase_bar();
         if (quit_requested)
             break;
