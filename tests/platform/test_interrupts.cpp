@@ -37,7 +37,7 @@ void on_irq3(Regs &)
 }
 void on_irq4(Regs &) { record(4); outportb(PIC1_COMMAND, PIC_EOI); }
 void on_irq4_no_eoi(Regs &) { record(4); }
-void on_irq10(Regs &) { record(10); outportb(PIC2_COMMAND, 0x20); outportb(PIC1_COMMAND, PIC_EOI); }
+void on_irq10(Regs &) { record(10); outportb(PIC2_COMMAND, PIC_EOI); outportb(PIC1_COMMAND, PIC_EOI); }
 
 struct Interrupts : ::testing::Test {
     void SetUp() override

@@ -23,8 +23,8 @@ uint8_t masks_while_recording[2];
 void note_divisor_and_masks()
 {
     pit_count_written(0, &divisor_while_recording);
-    masks_while_recording[0] = inportb(0x21);
-    masks_while_recording[1] = inportb(0xA1);
+    masks_while_recording[0] = inportb(PIC1_MASK);
+    masks_while_recording[1] = inportb(PIC2_MASK);
 }
 
 void press_key() { kbc_send(0x1E); }
