@@ -194,21 +194,34 @@ void paint(const Painter &pt, const ScreenRect &a)
     }
 }
 
-// Paints the changed bytes, a run of them in a row at a time (the bits
-// are cleared as they are painted).
+// Paints the changed bytes, a run of them in a row at a time, taking in
+// the rows below whose same bytes all changed too, so that a large change
+// is painted once and not a row at a time (blending, each area is painted
+// a pixel wider all round). The bits are cleared as they are painted.
 void paint_bytes(const Painter &pt, uint64_t *bytes)
 {
     auto changed = [&](int off) { return bytes[off / 64] >> (off % 64) & 1; };
+    auto clear = [&](int off) { bytes[off / 64] &= ~(uint64_t(1) << (off % 64)); };
     for (int w = 0; w < EGA_BYTE_WORDS; w++) {
         while (bytes[w]) {
             int off = w * 64 + std::countr_zero(bytes[w]);
             int x = off % EGA_ROW_BYTES, end = x;
             do {
-                int o = off + end - x;
-                bytes[o / 64] &= ~(uint64_t(1) << (o % 64));
+                clear(off + end - x);
                 end++;
             } while (end < EGA_ROW_BYTES && changed(off + end - x));
-            paint(pt, {x * 8, off / EGA_ROW_BYTES, (end - x) * 8, 1});
+            int y = off / EGA_ROW_BYTES, rows = 1;
+            for (; y + rows < SCREEN_H; rows++) {
+                int below = off + rows * EGA_ROW_BYTES;
+                int n = 0;
+                while (n < end - x && changed(below + n))
+                    n++;
+                if (n < end - x)
+                    break;
+                for (int i = 0; i < n; i++)
+                    clear(below + i);
+            }
+            paint(pt, {x * 8, y, (end - x) * 8, rows});
         }
     }
 }
