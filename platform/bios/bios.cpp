@@ -30,8 +30,8 @@ void bios_power_on()
 
     int printers = clamp_count(machine_config.printer_ports);
     int floppies = clamp_count(machine_config.floppies);
-    poke(BDA_SEG, BDA_LPT1, printers >= 1 ? 0x378 : 0);
-    poke(BDA_SEG, BDA_LPT2, printers >= 2 ? 0x278 : 0);
+    poke(BDA_SEG, BDA_LPT1, printers >= 1 ? LPT1_PORT : 0);
+    poke(BDA_SEG, BDA_LPT2, printers >= 2 ? LPT2_PORT : 0);
     uint16_t equipment = 0x0020;   // bits 4-5: 80x25 colour at start
     if (floppies) equipment |= uint16_t(1 | (floppies - 1) << 6);
     equipment |= uint16_t(printers << 14);

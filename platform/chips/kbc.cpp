@@ -52,7 +52,7 @@ void send_when_free()
 
 uint8_t kbc_read(uint16_t port)
 {
-    if (port == 0x64) return uint8_t(STATUS_SYSTEM | STATUS_NOT_INHIBITED | (full ? 1 : 0));
+    if (port == KBC_STATUS) return uint8_t(STATUS_SYSTEM | STATUS_NOT_INHIBITED | (full ? 1 : 0));
     // The next byte follows a while after this one is taken, so a handler
     // that reads the port twice sees the same byte.
     full = false;

@@ -8,10 +8,11 @@
 #include "platform/core/power_order.h"
 #include "platform/audio/mixer.h"
 #include "platform/core/ports.h"
+#include "platform/chips/io_ports.h"
 
 namespace {
 
-constexpr uint16_t LPT_BASE[2] = {0x378, 0x278};
+constexpr uint16_t LPT_BASE[2] = {LPT1_PORT, LPT2_PORT};
 constexpr uint8_t STATUS_READY = 0xDF;   // not busy, no ack, paper, selected, no error
 constexpr uint8_t CONTROL_UNUSED = 0xE0; // bits that read as 1
 
