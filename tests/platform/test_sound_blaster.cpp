@@ -372,7 +372,7 @@ void fm_timer_test(uint16_t port, int *before, int *after, unsigned wait)
 
 TEST_F(SoundBlaster, FmTimerOverflowsAfter80usPerCount)
 {
-    for (uint16_t port : {uint16_t(BASE + FM_ADDRESS), uint16_t(0x388)}) {
+    for (uint16_t port : {uint16_t(BASE + FM_ADDRESS), ADLIB_PORT}) {
         int before, after;
         fm_timer_test(port, &before, &after, 70);
         EXPECT_EQ(before, 0x00) << port;
