@@ -11,6 +11,7 @@
 #include "editor/sound_file_load.h"
 #include "platform/core/machine.h"
 #include "tests/editor/sonivex_run.h"
+#include "tests/editor/voice_file.h"
 
 namespace {
 
@@ -24,18 +25,6 @@ Bytes ramp(size_t n, int first = 0, int step = 1)
     for (size_t i = 0; i < n; ++i)
         b[i] = uint8_t(first + int(i) * step);
     return b;
-}
-
-// A Creative Voice File of one sound-data block and its terminator.
-Bytes voice_file(const Bytes &samples, uint8_t time_constant = 156)
-{
-    Bytes f(VOICE_SIGNATURE, VOICE_SIGNATURE + VOICE_SIGNATURE_SIZE);
-    f.insert(f.end(), {26, 0, 0x0A, 0x01, 0x29, 0x11});
-    size_t n = samples.size() + 2;
-    f.insert(f.end(), {1, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), time_constant, 0});
-    f.insert(f.end(), samples.begin(), samples.end());
-    f.push_back(0);
-    return f;
 }
 
 // An IFF 8SVX file of one BODY whose stated length may be more than it

@@ -10,11 +10,11 @@
 
 #include "editor/file_selector.h"
 #include "editor/prompts.h"
-#include "editor/sound_file_load.h"
 #include "tests/editor/editor_scenario.h"
 #include "platform/dos/dos.h"
 #include "tests/editor/small_disk.h"
 #include "tests/editor/sonivex_run.h"
+#include "tests/editor/voice_file.h"
 
 namespace {
 
@@ -71,19 +71,6 @@ protected:
     // of virtual time (the waveform waits for retraces).
     static constexpr vclock WORK_TIME = 300 * MS;
 
-    // A Creative Voice File of n samples of value v with time constant tc.
-    static Bytes voice_file(int n, uint8_t v, uint8_t tc)
-    {
-        Bytes f;
-        f.reserve(size_t(n) + 33);
-        f.insert(f.end(), VOICE_SIGNATURE, VOICE_SIGNATURE + VOICE_SIGNATURE_SIZE);
-        uint32_t length = uint32_t(n) + 2;
-        f.insert(f.end(), {0x1A, 0x00, 0x0A, 0x01, 0x29, 0x11, 0x01, uint8_t(length), uint8_t(length >> 8),
-                           uint8_t(length >> 16), tc, 0x00});
-        f.insert(f.end(), size_t(n), v);
-        f.push_back(0);
-        return f;
-    }
     static Bytes buffer_bytes(int32_t start, int32_t count)
     {
         return Bytes(sample_buffer + start, sample_buffer + start + count);
@@ -144,7 +131,7 @@ TEST_F(FileScenario, EighteenEntriesMakeTwoPagesWithoutHiddenOrReadOnlyFiles)
 TEST_F(FileScenario, NamesLoadAndDirectoriesOpen)
 {
     std::filesystem::create_directory("sub");
-    write_file("sub/a_very_long_recording_name.voc", voice_file(3000, 200, 131));   // 8000 Hz
+    write_file("sub/a_very_long_recording_name.voc", voice_file(Bytes(3000, 200), 131));   // 8000 Hz
     write_file("sub/plain.raw", Bytes(5000, 77));
     block_start = 10;
     block_end = 20;
