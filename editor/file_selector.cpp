@@ -9,12 +9,10 @@
 #include "editor/file_error_boxes.h"
 #include "editor/main_loop.h"
 #include "editor/menu.h"
-#include "editor/mouse.h"
 #include "editor/prompts.h"
 #include "editor/sound_file_load.h"
 #include "editor/status_fields.h"
 #include "editor/waveform.h"
-#include "platform/core/cpu.h"
 #include "platform/dos/dos.h"
 #include "platform/screen/graphics.h"
 #include "sound/scope.h"
@@ -95,8 +93,7 @@ uint16_t select_file()
         clear_work_area();
         open_dialog_menu(file_list);
         int16_t page = list_page;
-        while (mouse_buttons() > 0 && !quit_requested)
-            cpu_halt();
+        wait_no_button();
         uint16_t result;
         do
             result = wait_input_event();
