@@ -132,19 +132,6 @@ double correlation(const Capture &c, const Bytes &source, const std::vector<int3
     return cov / std::sqrt(vx * vy);
 }
 
-// Strength of one frequency over the sounding part (Goertzel), per frame.
-double tone_power(const Capture &c, double hz)
-{
-    double w = 2 * M_PI * hz / FRAME_RATE, coeff = 2 * std::cos(w), s1 = 0, s2 = 0;
-    for (size_t i = c.first; i < c.last; ++i) {
-        double s0 = c.pcm[i] + coeff * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    double n = double(c.last - c.first);
-    return (s1 * s1 + s2 * s2 - coeff * s1 * s2) / (n * n);
-}
-
 class PlayOnly : public ::testing::Test {
 protected:
     std::string dir;
@@ -256,9 +243,9 @@ TEST_F(PlayOnly, SpeakerModesSoundTheTone)
         EXPECT_NEAR(c.seconds(), want, 0.002);
         // 440 Hz at 11025, played at 10989 Hz and at ticks slightly faster than 18000 Hz.
         double played_hz = 440.0 * 10989 / 11025 * (PIT / 66) / PLAY_ONLY_BASE;
-        double tone = tone_power(c, played_hz);
-        EXPECT_GT(tone, 20 * tone_power(c, 330));
-        EXPECT_GT(tone, 20 * tone_power(c, 600));
+        double tone = tone_power(c.pcm, c.first, c.last, played_hz, FRAME_RATE);
+        EXPECT_GT(tone, 20 * tone_power(c.pcm, c.first, c.last, 330, FRAME_RATE));
+        EXPECT_GT(tone, 20 * tone_power(c.pcm, c.first, c.last, 600, FRAME_RATE));
     }
 }
 
