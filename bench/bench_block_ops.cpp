@@ -8,7 +8,7 @@
 #include <string>
 #include <ctime>
 
-#include "editor/block_work.h"
+#include "editor/block/block_work.h"
 #include "editor/editing_state.h"
 #include "platform/core/machine.h"
 

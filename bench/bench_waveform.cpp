@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "editor/config_block.h"
+#include "editor/config/config_block.h"
 #include "editor/editing_state.h"
-#include "editor/waveform.h"
+#include "editor/screen/waveform.h"
 #include "platform/core/machine.h"
 #include "platform/screen/graphics.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "editor/config_block.h"
+#include "editor/config/config_block.h"
 #include "editor/editing_state.h"
 #include "platform/dos/dos.h"
 #include "sound/output_module.h"

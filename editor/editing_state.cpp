@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "editor/config_block.h"
-#include "editor/file_errors.h"
+#include "editor/config/config_block.h"
+#include "editor/files/file_errors.h"
 #include "platform/dos/dos.h"
 
 uint8_t *sample_buffer = nullptr;

@@ -2,7 +2,7 @@
 
 #include "editor/start_errors.h"
 #include "editor/editing_state.h"
-#include "editor/file_errors.h"
+#include "editor/files/file_errors.h"
 
 int report_start_error(int code)
 {

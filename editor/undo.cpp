@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "editor/editing_state.h"
-#include "editor/main_loop.h"
-#include "editor/prompts.h"
-#include "editor/status_fields.h"
-#include "editor/waveform.h"
+#include "editor/screen/main_loop.h"
+#include "editor/screen/prompts.h"
+#include "editor/screen/status_fields.h"
+#include "editor/screen/waveform.h"
 #include "sound/device_select.h"
 
 namespace {

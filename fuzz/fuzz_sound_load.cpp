@@ -2,7 +2,7 @@
 // editor reads: the load never writes outside the space it is given and
 // the reserve the sample buffer keeps after it.
 #include "editor/editing_state.h"
-#include "editor/sound_file_load.h"
+#include "editor/files/sound_file_load.h"
 #include "platform/core/machine.h"
 
 #include <unistd.h>

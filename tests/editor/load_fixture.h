@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "editor/editing_state.h"
-#include "editor/sound_file_load.h"
+#include "editor/files/sound_file_load.h"
 #include "platform/core/machine.h"
 #include "tests/editor/sonivex_run.h"
 

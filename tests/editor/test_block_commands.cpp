@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "editor/block_ops.h"
-#include "editor/prompts.h"
-#include "editor/sound_file_save.h"
+#include "editor/block/block_ops.h"
+#include "editor/screen/prompts.h"
+#include "editor/files/sound_file_save.h"
 #include "platform/chips/speaker.h"
 #include "tests/editor/editor_scenario.h"
 #include "tests/editor/sonivex_run.h"

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "editor/block_work.h"
+#include "editor/block/block_work.h"
 #include "editor/editing_state.h"
-#include "editor/sound_file_load.h"
+#include "editor/files/sound_file_load.h"
 #include "platform/core/machine.h"
 #include "tests/editor/sonivex_run.h"
 #include "tests/editor/voice_file.h"

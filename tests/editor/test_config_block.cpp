@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "editor/config_block.h"
+#include "editor/config/config_block.h"
 #include "editor/editing_state.h"
-#include "editor/sound_file_load.h"
+#include "editor/files/sound_file_load.h"
 #include "platform/core/machine.h"
 #include "tests/editor/sonivex_run.h"
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include "sound/device_select.h"
-#include "editor/config_block.h"
-#include "editor/device_select.h"
-#include "editor/menu.h"
+#include "editor/config/config_block.h"
+#include "editor/playback/device_select.h"
+#include "editor/screen/menu.h"
 #include "editor/editing_state.h"
 #include "sound/output_module.h"
 #include "platform/core/machine.h"

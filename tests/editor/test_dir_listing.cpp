@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/dir_listing.h"
+#include "editor/files/dir_listing.h"
 #include "platform/core/machine.h"
 #include "tests/editor/sonivex_run.h"
 

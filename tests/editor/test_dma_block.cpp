@@ -3,10 +3,10 @@
 // exactly as it was.
 #include <gtest/gtest.h>
 #include <vector>
-#include "editor/device_select.h"
-#include "editor/dma_block_play.h"
+#include "editor/playback/device_select.h"
+#include "editor/playback/dma_block_play.h"
 #include "editor/editing_state.h"
-#include "editor/config_block.h"
+#include "editor/config/config_block.h"
 #include "sound/ct_voice.h"
 #include "platform/bios/bios.h"
 #include "platform/chips/kbc.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "editor/device_select.h"
-#include "editor/prompts.h"
+#include "editor/playback/device_select.h"
+#include "editor/screen/prompts.h"
 #include "platform/chips/pit.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/file_drop.h"
+#include "editor/files/file_drop.h"
 #include "platform/audio/wav.h"
 #include "platform/core/host.h"
 #include "tests/editor/editor_scenario.h"

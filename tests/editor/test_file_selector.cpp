@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/file_selector.h"
-#include "editor/prompts.h"
+#include "editor/files/file_selector.h"
+#include "editor/screen/prompts.h"
 #include "tests/editor/editor_scenario.h"
 #include "platform/dos/dos.h"
 #include "tests/editor/small_disk.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "editor/sound_file_load.h"
+#include "editor/files/sound_file_load.h"
 #include "tests/editor/sonivex_run.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "editor/editing_state.h"
-#include "editor/sound_file_load.h"
+#include "editor/files/sound_file_load.h"
 #include "platform/dos/dos.h"
 #include "platform/core/machine.h"
 #include "platform/core/memory.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "editor/block_work.h"
+#include "editor/block/block_work.h"
 #include "editor/command_line.h"
-#include "editor/config_block.h"
+#include "editor/config/config_block.h"
 #include "editor/editing_state.h"
-#include "editor/sound_file_load.h"
-#include "editor/sound_file_save.h"
+#include "editor/files/sound_file_load.h"
+#include "editor/files/sound_file_save.h"
 #include "platform/core/machine.h"
 #include "tests/editor/editor_scenario.h"
 #include "tests/editor/sonivex_run.h"

@@ -9,8 +9,8 @@
 #include "tests/test_temp.h"
 #include "tests/tone_compare.h"
 
-#include "editor/record_command.h"
-#include "editor/sound_file_save.h"
+#include "editor/playback/record_command.h"
+#include "editor/files/sound_file_save.h"
 #include "platform/audio/wav.h"
 #include "platform/chips/speaker.h"
 #include "sound/scope.h"

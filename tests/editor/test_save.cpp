@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "editor/editing_state.h"
-#include "editor/sound_file_load.h"
-#include "editor/sound_file_save.h"
+#include "editor/files/sound_file_load.h"
+#include "editor/files/sound_file_save.h"
 #include "platform/core/machine.h"
 #include "platform/core/memory.h"
 #include "tests/editor/small_disk.h"

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "editor/sound_file_load.h"
+#include "editor/files/sound_file_load.h"
 #include "platform/audio/wav.h"
 #include "tests/editor/sonivex_run.h"
 #include "tests/sound_analysis.h"

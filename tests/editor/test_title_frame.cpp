@@ -1,6 +1,6 @@
 // The editor's frame at exact pixels of EGA memory, in a screenshot, and in
 // a real window under Xvfb as a user sees it.
-#include "editor/title_frame.h"
+#include "editor/screen/title_frame.h"
 #include "platform/core/machine.h"
 #include "platform/screen/graphics.h"
 #include "tests/editor/sonivex_run.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/main_loop.h"
+#include "editor/screen/main_loop.h"
 #include "editor/undo.h"
 #include "platform/audio/wav.h"
 #include "tests/editor/editor_scenario.h"

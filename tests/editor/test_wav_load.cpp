@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "editor/editing_state.h"
-#include "editor/sound_file_load.h"
+#include "editor/files/sound_file_load.h"
 #include "platform/core/machine.h"
 #include "tests/editor/load_fixture.h"
 #include "tests/editor/sonivex_run.h"

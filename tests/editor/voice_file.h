@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "editor/sound_file_load.h"
+#include "editor/files/sound_file_load.h"
 
 inline std::vector<uint8_t> voice_file(const std::vector<uint8_t> &samples, uint8_t time_constant = 156)
 {

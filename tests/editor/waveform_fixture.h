@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "editor/config_block.h"
+#include "editor/config/config_block.h"
 #include "editor/editing_state.h"
-#include "editor/menu.h"
-#include "editor/status_fields.h"
-#include "editor/waveform.h"
+#include "editor/screen/menu.h"
+#include "editor/screen/status_fields.h"
+#include "editor/screen/waveform.h"
 #include "platform/chips/ega.h"
 #include "platform/core/cpu.h"
 #include "platform/core/machine.h"

@@ -6,4 +6,4 @@
 
 // 1 when the device is open; 0 when it failed (beep; PC speaker mode A is
 // open instead).
-int select_device(int16_t device);
+int emsplay_select_device(int16_t device);

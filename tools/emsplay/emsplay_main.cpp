@@ -29,7 +29,7 @@ int main(int argc, char **argv)
     std::printf("\nEMSPLAY  Expanded memory sound player  Version 1.0\n"
                 "(c) Sonivex developers\n\n");
     // Usage and command-line errors end the run before any device opens.
-    parse_command_line(argc, argv);
+    parse_emsplay_options(argc, argv);
     machine_power_on();
 
     EmsStatus *ems = nullptr;
@@ -56,7 +56,7 @@ int main(int argc, char **argv)
     if (settings.amigafy)
         amigafy_ems(ems, handle, size);
     int16_t device = current_device < 0 ? int16_t(DEV_SPEAKER_A) : current_device;
-    if (!select_device(device))
+    if (!emsplay_select_device(device))
         std::printf("  Device not found. Using PC Speaker\n");
 
     std::printf("Playing...\n");

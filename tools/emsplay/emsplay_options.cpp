@@ -98,7 +98,7 @@ void usage_and_exit(const char *message)
     dos_exit(0);
 }
 
-void parse_command_line(int argc, char **argv)
+void parse_emsplay_options(int argc, char **argv)
 {
     program = program_name(argv[0]);
     for (int i = 1; i < argc; i++) {

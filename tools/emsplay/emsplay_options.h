@@ -15,5 +15,5 @@ extern EmsplaySettings settings;
 
 // Reads the arguments in order; the first error ends the program through
 // usage_and_exit.
-void parse_command_line(int argc, char **argv);
+void parse_emsplay_options(int argc, char **argv);
 [[noreturn]] void usage_and_exit(const char *message);

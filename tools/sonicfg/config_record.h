@@ -1,7 +1,7 @@
 #pragma once
 // Finding the editor's settings record (ConfigBlock, 44 bytes, little-endian)
 // inside its executable by the record's 16-character marker.
-#include "editor/config_block.h"
+#include "editor/config/config_block.h"
 
 #include <bit>
 #include <cstddef>

@@ -1,0 +1,360 @@
+#include "editor/files/sound_file_load.h"
+
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+#include "editor/editing_state.h"
+#include "platform/bios/bios.h"
+#include "platform/dos/dos.h"
+#include "platform/core/memory.h"
+
+namespace {
+
+constexpr int32_t READ_PIECE = 1 << 20;  // straight into the destination
+constexpr int32_t MIX_PIECE = 1 << 18;   // into mix_piece when mixing
+constexpr int MIX_RUN = 32;
+// Up to here a sample's scaled value plus the destination fits 16 bits:
+// 250 x 128 + 126 + 255 < 32768.
+constexpr int32_t MIX_FAST_LIMIT = 25000;
+
+// A file being mixed is read through here piece by piece; a piece this size
+// stays in the processor's cache until it is added.
+uint8_t mix_piece[MIX_PIECE];
+
+uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t be16(const uint8_t *p) { return uint16_t(p[0] << 8 | p[1]); }
+uint32_t be32(const uint8_t *p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+void skip(int handle, long bytes) { dos_lseek(handle, bytes, 1); }
+
+// Set when a reader got to its end and placed loaded_length for this load;
+// only then may the silence after the sound be written, since a stale
+// loaded_length could point anywhere.
+bool load_finished;
+// Set while a reader goes over a file to be mixed without its samples:
+// read_samples seeks past them.
+bool passing_over_samples;
+
+using Reader = int (*)(int handle, int32_t space, uint8_t *dest);
+
+// Voice and IFF files can be refused after their first samples. When mixing,
+// the reader first goes over the whole file without them, so that a refused
+// file mixes nothing; samples added cannot be taken back.
+int run_reader(Reader reader, int handle, int32_t space, uint8_t *dest)
+{
+    if (mix_mode) {
+        passing_over_samples = true;
+        int result = reader(handle, space, dest);
+        passing_over_samples = false;
+        if (result != 0)
+            return result;
+    }
+    return reader(handle, space, dest);
+}
+
+}  // namespace
+
+void finish_load(int32_t loaded, uint32_t rate)
+{
+    loaded_length = loaded > 0 ? loaded : 1;
+    if (rate >= 1000)
+        file_rate = uint16_t(rate);
+    load_finished = true;
+}
+
+int open_sound_file(const char *path, long &size)
+{
+    file_rate = 0;
+    if (check_floppy_drive(path))
+        return -ERR_FLOPPY;
+    if (is_device_name(path))
+        return -ERR_OPEN;
+    int handle = dos_open(path, DOS_READ);
+    if (handle < 0)
+        return -ERR_OPEN;
+    size = dos_filelength(handle);
+    if (size < 0) {
+        dos_close(handle);
+        return -ERR_READ;
+    }
+    return handle;
+}
+
+int read_sound_file(int handle, long size, int32_t space, uint8_t *dest)
+{
+    // The format test reads into bytes of its own, so that a file refused
+    // by its header leaves the destination as it was.
+    uint8_t head[VOICE_SIGNATURE_SIZE];
+    int result;
+    load_finished = false;
+    dos_lseek(handle, 0, 0);
+    if (dos_read(handle, head, sizeof head) != long(sizeof head))
+        result = ERR_READ;
+    // A WAV file's samples shrink to bytes, so its own reader tests the space.
+    else if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
+        result = read_wav_file(handle, size, space, dest);
+    else if (size > space)
+        result = ERR_MEMORY;
+    else if (std::memcmp(head, VOICE_SIGNATURE, VOICE_SIGNATURE_SIZE) == 0)
+        result = run_reader(read_voice_file, handle, space, dest);
+    else if (std::memcmp(head, "FORM", 4) == 0)
+        result = run_reader(read_iff_file, handle, space, dest);
+    else {
+        dos_lseek(handle, 0, 0);
+        read_samples(handle, int32_t(size), dest, false);
+        loaded_length = int32_t(size);
+        load_finished = true;
+        result = 0;
+    }
+    // loaded_length <= space here, and the buffer keeps a reserve after
+    // every space it hands out, so the silence stays inside it.
+    if (load_finished && !mix_mode)
+        std::memset(dest + loaded_length, 128, LOAD_SILENCE);
+    return result;
+}
+
+int load_sound_file(const char *path, int32_t space, uint8_t *dest)
+{
+    long size;
+    int handle = open_sound_file(path, size);
+    if (handle < 0)
+        return -handle;
+    int result = read_sound_file(handle, size, space, dest);
+    dos_close(handle);
+    return result;
+}
+
+int read_voice_file(int handle, int32_t space, uint8_t *dest)
+{
+    uint8_t header[26];
+    dos_lseek(handle, 0, 0);
+    if (dos_read(handle, header, sizeof header) != long(sizeof header))
+        return ERR_READ;
+    uint16_t version = le16(header + 22);
+    if (le16(header + 24) != uint16_t(~version + 0x1234))
+        return ERR_FORMAT;
+    // The offset field is a signed word; a negative one would seek before
+    // the start of the file.
+    uint16_t first_block = le16(header + 20);
+    if (first_block >= 0x8000)
+        return ERR_FORMAT;
+    dos_lseek(handle, first_block, 0);
+
+    int32_t loaded = 0;
+    uint32_t rate = 0;
+    bool terminated = false;
+    for (;;) {
+        uint8_t type;
+        if (dos_read(handle, &type, 1) != 1)
+            break;
+        if (type == 0) {
+            terminated = true;
+            break;
+        }
+        uint8_t len[3];
+        if (dos_read(handle, len, 3) != 3)
+            return ERR_READ;
+        if (type > 7)
+            return ERR_FORMAT;
+        int32_t length = len[0] | len[1] << 8 | len[2] << 16;
+        int32_t count = -1;   // samples this block carries, -1: none
+        switch (type) {
+        case 1: {
+            if (length < 2)
+                return ERR_FORMAT;
+            uint8_t tc_pack[2];   // time constant, packing (ignored: taken as 8-bit)
+            if (dos_read(handle, tc_pack, 2) != 2)
+                return ERR_READ;
+            if (rate == 0) {
+                rate = 1000000 / (256 - tc_pack[0]);
+                // Above 240 the rate no longer fits a 16-bit word.
+                if (rate > 65535)
+                    return ERR_FORMAT;
+            }
+            count = length - 2;
+            break;
+        }
+        case 2: count = length; break;
+        case 3: skip(handle, 3); break;        // silence: not generated
+        case 4: skip(handle, 2); break;        // marker
+        case 5: skip(handle, length); break;   // text
+        case 6: skip(handle, 2); break;        // repeat start: repeats not performed
+        case 7: break;                         // repeat end
+        }
+        if (count >= 0) {
+            if (int64_t(loaded) + count > space)
+                return ERR_FORMAT;
+            read_samples(handle, count, dest + loaded, false);
+            loaded += count;
+        }
+    }
+    finish_load(loaded, rate);
+    // A file that ends without its terminator keeps what was read.
+    return terminated ? 0 : ERR_FORMAT;
+}
+
+int read_iff_file(int handle, int32_t space, uint8_t *dest)
+{
+    uint8_t form[8];
+    dos_lseek(handle, 4, 0);
+    if (dos_read(handle, form, sizeof form) != long(sizeof form))
+        return ERR_READ;
+    uint32_t form_size = be32(form);
+    if (int64_t(form_size) > space)
+        return ERR_FORMAT;
+    if (std::memcmp(form + 4, "8SVX", 4) != 0)
+        return ERR_FORMAT;
+
+    int32_t loaded = 0;
+    uint32_t rate = 0;
+    uint8_t chunk[8];
+    while (dos_read(handle, chunk, 4) == 4) {
+        if (dos_read(handle, chunk + 4, 4) != 4)
+            return ERR_READ;
+        uint32_t size = be32(chunk + 4);
+        if (std::memcmp(chunk, "VHDR", 4) == 0) {
+            uint8_t vhdr[20];
+            if (size < sizeof vhdr)
+                return ERR_FORMAT;
+            if (dos_read(handle, vhdr, sizeof vhdr) != long(sizeof vhdr))
+                return ERR_READ;
+            if (vhdr[15] != 0)   // compressed
+                return ERR_FORMAT;
+            if (rate == 0)
+                rate = be16(vhdr + 12);
+            skip(handle, long(size) - long(sizeof vhdr));
+        } else if (std::memcmp(chunk, "BODY", 4) == 0) {
+            if (int64_t(loaded) + size > space)
+                return ERR_FORMAT;
+            read_samples(handle, int32_t(size), dest + loaded, true);
+            loaded += int32_t(size);
+        } else {
+            long position = dos_lseek(handle, 0, 1);
+            if (int64_t(size) > int64_t(form_size) - position)
+                return ERR_FORMAT;
+            skip(handle, long(size));
+        }
+        // IFF pads a chunk of odd size to an even length.
+        if (size & 1)
+            skip(handle, 1);
+    }
+    finish_load(loaded, rate);
+    return 0;
+}
+
+// Eight bytes at a time.
+void flip_sign_bits(uint8_t *p, long n)
+{
+    long i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        w ^= 0x8080808080808080ull;
+        std::memcpy(p + i, &w, sizeof w);
+    }
+    for (; i < n; ++i)
+        p[i] ^= 0x80;
+}
+
+void read_samples(int handle, int32_t count, uint8_t *dest, bool is_signed)
+{
+    if (passing_over_samples) {
+        skip(handle, count);
+        return;
+    }
+    if (!mix_mode) {
+        while (count > 0) {
+            int32_t piece = count < READ_PIECE ? count : READ_PIECE;
+            long got = dos_read(handle, dest, piece);
+            if (got <= 0)
+                break;
+            if (is_signed)
+                flip_sign_bits(dest, got);
+            dest += got;
+            count -= int32_t(got);
+            if (got < piece)   // a short read ends the load quietly
+                break;
+        }
+        // The length still counts what the file did not hold: silence, not
+        // whatever the buffer had there.
+        if (count > 0)
+            std::memset(dest, 128, size_t(count));
+        return;
+    }
+    while (count > 0) {
+        int32_t piece = count < MIX_PIECE ? count : MIX_PIECE;
+        long got = dos_read(handle, mix_piece, piece);
+        if (got <= 0)
+            break;
+        if (is_signed)
+            flip_sign_bits(mix_piece, got);
+        mix_samples(mix_piece, got, dest);
+        dest += got;
+        count -= int32_t(got);
+        if (got < piece)
+            break;
+    }
+}
+
+void mix_samples(const uint8_t *src, long n, uint8_t *dest)
+{
+    int32_t percent = mix_percent;
+    long i = 0;
+    // With percent = 100 a + b, x * percent / 100 = x * a + x * b / 100
+    // (both terms truncate the same way); up to MIX_FAST_LIMIT every term and
+    // the sum fit 16 bits, so the compiler adds many samples at once. Each
+    // run is copied first: the compiler then knows it is not the destination.
+    if (percent >= -MIX_FAST_LIMIT && percent <= MIX_FAST_LIMIT) {
+        int16_t a = int16_t(percent / 100), b = int16_t(percent % 100);
+        for (; i + MIX_RUN <= n; i += MIX_RUN) {
+            uint8_t run[MIX_RUN];
+            std::memcpy(run, src + i, MIX_RUN);
+            uint8_t *d = dest + i;
+            for (int j = 0; j < MIX_RUN; ++j) {
+                int16_t x = int16_t(run[j] - 128);
+                int16_t v = int16_t(d[j] + x * a + int16_t(x * b) / 100);
+                d[j] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        int v = (src[i] - 128) * percent / 100 + dest[i];
+        dest[i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+}
+
+int is_device_name(const char *path)
+{
+    const char *name = path;
+    for (const char *p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':')
+            name = p + 1;
+    if (std::strcspn(name, ".") != 3)
+        return 0;
+    static const char *const devices[] = {"CON", "NUL", "PRN", "AUX", "COM"};
+    for (const char *device : devices)
+        if (strncasecmp(name, device, 3) == 0)
+            return 1;
+    return 0;
+}
+
+int check_floppy_drive(const char *path)
+{
+    uint16_t equipment = bios_equipment();
+    // No diskette drive at all, or two of them: every letter stands for itself.
+    if (!(equipment & 1) || (equipment & 0xC0))
+        return 0;
+    // One drive, which DOS lets stand for A: or B:; this byte says which now.
+    int floppy_letter = peekb(0, SINGLE_DRIVE_OFF);
+    if (std::isalpha(uint8_t(path[0])) && path[1] == ':') {
+        int drive = std::toupper(uint8_t(path[0])) - 'A';
+        if (drive > 1)
+            return 0;
+        return drive != floppy_letter;
+    }
+    int current = dos_getdisk();
+    if (current > 1)
+        return 0;
+    return current != floppy_letter;
+}

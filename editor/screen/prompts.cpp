@@ -1,0 +1,274 @@
+// The work area's dialogues: clearing it, the one-line input field, the
+// Yes/No question, the Busy lamp, messages, waiting for a key or a click,
+// stopping playback before a modal command; File > Exit and the Other rate.
+#include "editor/screen/prompts.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "sound/device_select.h"
+#include "editor/editing_state.h"
+#include "editor/screen/main_loop.h"
+#include "editor/screen/menu.h"
+#include "editor/screen/mouse.h"
+#include "editor/screen/status_fields.h"
+#include "editor/screen/waveform.h"
+#include "platform/core/cpu.h"
+#include "platform/dos/dos.h"
+#include "platform/screen/graphics.h"
+#include "sound/output_module.h"
+#include "sound/scope.h"
+
+const char DIGIT_CHARS[] = "0123456789";
+const char FILENAME_EXCLUDED[] = "?*<> ,|+&@\"";
+
+uint16_t yes_no_answer_code = 'N';
+
+bool input_number(int x, int digits, const char *prompt, long &value)
+{
+    char buffer[7];
+    if (!input_field(x, PROMPT_Y, std::min(digits, 6), 3, 0, prompt, buffer, DIGIT_CHARS, CHARS_ALLOWED))
+        return false;
+    value = std::atol(buffer);
+    return true;
+}
+
+namespace {
+
+constexpr int PROMPT_COLOUR = 3;
+constexpr int FRAME_COLOUR = 12;
+constexpr int MESSAGE_COLOUR = 12;
+constexpr int RATE_MIN = 1000, RATE_MAX = 65535;
+// The input box shows at most this many characters; a longer text scrolls
+// sideways so that the cursor stays in view.
+constexpr int FIELD_VISIBLE = 40;
+constexpr int MAX_SHOWN = FIELD_VISIBLE + 1;
+
+// A key, or 0 when the run is ending (a break, the window closed): the
+// dialogues then give up as if Esc had been pressed.
+int read_key()
+{
+    while (!dos_kbhit()) {
+        if (quit_requested)
+            return 0;
+        cpu_halt();
+    }
+    return dos_getch();
+}
+
+void draw_cursor(int f, int y, int pos)
+{
+    scope_suspend();
+    graph_set_write_mode(GRAPH_XOR);
+    graph_rectangle(f + 8 * pos - 1, y + 7, f + 8 * pos + 8, y + 8);
+    graph_set_write_mode(GRAPH_COPY);
+    drawing_done();
+}
+
+// Redraws the text from pos to its end over the field's fill, one cell
+// beyond it wiped too for a removed character. The box shows width + 1
+// cells from character first on; text past them is not drawn.
+void redraw_tail(int f, int y, int text_colour, int fill_colour, const char *buffer, int pos,
+                 int first, int width)
+{
+    int len = int(std::strlen(buffer));
+    int end = std::min(len + 1, first + width + 1);   // one past the last cell drawn
+    char shown[MAX_SHOWN + 1];
+    int count = std::max(0, std::min(end, len) - pos);
+    std::memcpy(shown, buffer + pos, size_t(count));
+    shown[count] = 0;
+    scope_suspend();
+    graph_set_fill_colour(fill_colour);
+    graph_bar(f + 8 * (pos - first), y, f + 8 * (end - first), y + 7);
+    graph_set_colour(text_colour);
+    graph_text(f + 8 * (pos - first), y, shown);
+    drawing_done();
+}
+
+}  // namespace
+
+void wait_no_button()
+{
+    while (mouse_buttons() > 0 && !quit_requested)
+        cpu_halt();
+}
+
+void clear_work_area()
+{
+    scope_suspend();
+    graph_set_fill_colour(8);
+    graph_bar(WORK_LEFT, WORK_TOP, WORK_RIGHT, GRAPH_TOP - 20);
+    graph_set_colour(9);
+    graph_line(0, 20, 0, 100);
+    drawing_done();
+}
+
+uint16_t input_field(int x, int y, int max_length, int text_colour, int fill_colour,
+                     const char *prompt, char *buffer, const char *char_set, int mode)
+{
+    clear_work_area();
+    int f = x + 8 * int(std::strlen(prompt));
+    int width = std::min(max_length, FIELD_VISIBLE);
+    int first = 0;   // the first character in view
+    scope_suspend();
+    graph_set_colour(PROMPT_COLOUR);
+    graph_text(x, y, prompt);
+    graph_set_fill_colour(fill_colour);
+    graph_bar(f, y, f + 8 * width + 8, y + 8);
+    graph_set_colour(FRAME_COLOUR);
+    graph_rectangle(f - 1, y - 1, f + 8 * width + 9, y + 9);
+    graph_set_colour(text_colour);
+    drawing_done();
+
+    buffer[0] = 0;
+    int pos = 0, len = 0;
+    for (;;) {
+        graph_set_colour(text_colour);
+        draw_cursor(f, y, pos - first);
+        int key = read_key();
+        draw_cursor(f, y, pos - first);
+        if (quit_requested)
+            return 0;
+        int old_len = len;
+        bool inserted = false;
+        if (key == 0) {
+            switch (read_key()) {
+            case 71: pos = 0; break;
+            case 79: pos = len; break;
+            case 75: if (pos > 0) pos--; break;
+            case 77: if (pos < max_length && pos < len) pos++; break;
+            case 83:
+                if (pos < len) {
+                    std::memmove(buffer + pos, buffer + pos + 1, size_t(len - pos));
+                    len--;
+                }
+                break;
+            default: break;
+            }
+        } else if (key == 8) {
+            if (pos > 0) {
+                pos--;
+                std::memmove(buffer + pos, buffer + pos + 1, size_t(len - pos));
+                len--;
+            }
+        } else if (key == 13 || key == 27) {
+            return key == 13 ? 1 : 0;
+        } else if (len < max_length && key >= 32 && key < 256) {
+            bool in_set = std::strchr(char_set, key) != nullptr;
+            if (in_set == (mode == CHARS_ALLOWED)) {
+                std::memmove(buffer + pos + 1, buffer + pos, size_t(len - pos + 1));
+                buffer[pos] = char(key);
+                len++;
+                inserted = true;
+            }
+        }
+        if (len != old_len) {
+            redraw_tail(f, y, text_colour, fill_colour, buffer, pos, first, width);
+            if (inserted)
+                pos++;
+        }
+        int old_first = first;
+        first = std::clamp(first, pos - width, pos);
+        if (first != old_first)
+            redraw_tail(f, y, text_colour, fill_colour, buffer, first, first, width);
+    }
+}
+
+void ask_yes_no(int column, int row, int bar_item, const char *question)
+{
+    int h = int(std::strlen(question)) / 2;
+    yes_no_answer_code = 'N';
+    clear_work_area();
+    scope_suspend();
+    graph_set_colour(PROMPT_COLOUR);
+    graph_text(8 * column, 9 * row, question);
+    drawing_done();
+    yes_no_menu[0].column = int8_t(column + h - 4);
+    yes_no_menu[1].column = int8_t(column + h + 1);
+    yes_no_menu[0].row = yes_no_menu[1].row = int8_t(row + 1);
+    yes_no_menu[2].hot = int8_t(bar_item);
+    open_dialog_menu(yes_no_menu);
+    wait_no_button();
+    while (current_menu == yes_no_menu && !quit_requested)
+        wait_input_event();
+}
+
+uint16_t yes_no_answer() { return yes_no_answer_code; }
+
+uint16_t yes_no_item()
+{
+    yes_no_answer_code = menu_selection == 0 ? 'Y' : 'N';
+    return 1;
+}
+
+void show_busy()
+{
+    scope_suspend();
+    graph_set_colour(9);
+    graph_set_fill_colour(9);
+    graph_fill_ellipse(34, 40, 22, 8);
+    graph_set_colour(15);
+    graph_text(19, 37, "Busy");
+    drawing_done();
+}
+
+void wait_key_or_click()
+{
+    wait_no_button();
+    while (!dos_kbhit() && mouse_buttons() <= 0 && !quit_requested)
+        cpu_halt();
+    if (dos_kbhit() && dos_getch() == 0)
+        dos_getch();
+    wait_no_button();
+}
+
+void stop_and_wait()
+{
+    if (playback_state() != PLAY_IDLE)
+        stop_playback();
+    while (playback_state() != PLAY_IDLE)
+        cpu_halt();
+    if (scope_on)
+        scope_reset_trace(0);
+}
+
+void show_message(int x, int y, const char *text)
+{
+    clear_work_area();
+    scope_suspend();
+    graph_set_colour(MESSAGE_COLOUR);
+    graph_text(x, y, text);
+    drawing_done();
+    beep();
+    wait_key_or_click();
+}
+
+uint16_t confirm_exit()
+{
+    stop_and_wait();
+    ask_yes_no(2, 4, TOP_FILE, " Exit Sonivex ? ");
+    if (yes_no_answer() == 'Y') {
+        quit_requested = 1;
+        if (playback_state() != PLAY_IDLE)
+            stop_playback();
+    }
+    return 1;
+}
+
+uint16_t rate_other()
+{
+    char prompt[40];
+    std::snprintf(prompt, sizeof prompt, " Rate (%u - %uHz): ", unsigned(RATE_MIN), unsigned(RATE_MAX));
+    long value;
+    if (input_number(80, 5, prompt, value)) {
+        if (value >= RATE_MIN && value <= RATE_MAX) {
+            sample_rate = uint16_t(value);
+            show_sample_rate();
+        } else {
+            beep();
+        }
+    }
+    return 1;
+}
