@@ -9,6 +9,7 @@
 #include "editor/playback/device_select.h"
 #include "editor/playback/dma_block_play.h"
 #include "editor/editing_state.h"
+#include "editor/screen/keys.h"
 #include "editor/screen/main_loop.h"
 #include "editor/screen/title_frame.h"
 #include "editor/files/sound_file_load.h"
@@ -69,7 +70,7 @@ void settle_sample_rate()
         play_foreground(sample_length, sample_rate, sample_buffer);
     close_device(current_device);
     // The key that stopped the sound is the program's, not the shell's.
-    if (dos_kbhit() && dos_getch() == 0)
+    if (dos_kbhit() && dos_getch() == CHAR_EXTENDED)
         dos_getch();
     free_sample_buffer();
     resync_dos_clock();

@@ -13,6 +13,7 @@
 #include "editor/playback/dma_block_play.h"
 #include "editor/editing_state.h"
 #include "editor/files/file_drop.h"
+#include "editor/screen/keys.h"
 #include "editor/screen/menu.h"
 #include "editor/screen/mouse.h"
 #include "editor/screen/status_fields.h"
@@ -35,16 +36,29 @@ uint16_t retrace_port = 0x3DA;
 namespace {
 
 struct HitRectangle {
+    StatusOp op;
     int16_t left, top, right, bottom;
 };
 
 // Click areas of the title bar, the Start/Stop button and the status line's
-// buttons, tested in this order; area i runs step_status_field(i).
-constexpr HitRectangle hit_rectangles[12] = {
-    {0, 0, 639, 15},     {488, 17, 631, 26},  {0, 80, 23, 89},    {88, 80, 111, 89},
-    {144, 80, 167, 89},  {208, 80, 231, 89},  {264, 80, 287, 89}, {352, 80, 375, 89},
-    {536, 80, 559, 89},  {472, 80, 495, 89},  {576, 80, 583, 89}, {624, 80, 631, 89},
+// buttons, tested in this order.
+constexpr HitRectangle hit_rectangles[STATUS_OP_COUNT] = {
+    {STATUS_TITLE_BAR, 0, 0, 639, 15},        {STATUS_START_STOP, 488, 17, 631, 26},
+    {STATUS_START_DOWN, 0, 80, 23, 89},       {STATUS_START_UP, 88, 80, 111, 89},
+    {STATUS_RATE_DOWN, 144, 80, 167, 89},     {STATUS_RATE_UP, 208, 80, 231, 89},
+    {STATUS_END_DOWN, 264, 80, 287, 89},      {STATUS_END_UP, 352, 80, 375, 89},
+    {STATUS_INCREMENT_DOWN, 536, 80, 559, 89}, {STATUS_INCREMENT_UP, 472, 80, 495, 89},
+    {STATUS_BASE_DOWN, 576, 80, 583, 89},     {STATUS_BASE_UP, 624, 80, 631, 89},
 };
+
+constexpr bool hit_rectangles_in_op_order()
+{
+    for (int i = 0; i < STATUS_OP_COUNT; i++)
+        if (hit_rectangles[i].op != i)
+            return false;
+    return true;
+}
+static_assert(hit_rectangles_in_op_order());
 
 constexpr int PLAY_BAR_COLOUR = 15;
 constexpr int32_t BAR_STEP = 150;          // samples of progress between bar moves
@@ -66,7 +80,7 @@ void discard_waiting_keys()
 
 // "*" and "/": the block start steps, then the samples there are shown as
 // a still trace of one sweep. The trace never reads past the sound.
-void still_trace(int op)
+void still_trace(StatusOp op)
 {
     scope_resume();
     step_status_field(op);
@@ -301,65 +315,177 @@ uint16_t wait_input_event()
     }
 }
 
-constexpr int CTRL_Y = 25, CTRL_Z = 26;
+namespace {
+
+// A key and what it does: the action gets the key and returns the result
+// code. The tables are searched in order; a key in neither runs the item
+// whose hot letter it is.
+struct KeyAction {
+    int key;
+    uint16_t (*action)(int key);
+};
+
+uint16_t extended_key(int) { return handle_extended_key(dos_getch()); }
+
+uint16_t whole_sample(int key)
+{
+    unzoom();
+    set_block_mark(0, MARK_START);
+    set_block_mark(sample_length, MARK_END);
+    return uint16_t(key);
+}
+
+uint16_t next_item(int key)
+{
+    move_highlight(menu_selection + 1);
+    return uint16_t(key);
+}
+
+// Only at the bar: a menu or dialogue open works on the state as it stands.
+uint16_t undo_redo(int key)
+{
+    if (current_menu == top_menu)
+        key == CHAR_CTRL_Z ? undo_step() : redo_step();
+    return 0;
+}
+
+uint16_t run_highlighted(int)
+{
+    if (!current_menu[menu_selection].command)
+        return 0;
+    run_item_command(menu_selection);
+    return RESULT_COMMAND;
+}
+
+uint16_t leave(int)
+{
+    if (current_menu != top_menu)
+        return_to_top_menu();
+    if (repeat_on == 1)
+        toggle_repeat();
+    if (playing())
+        stop_playback();
+    return RESULT_LEFT;
+}
+
+uint16_t start_stop(int)
+{
+    if (playing())
+        stop_playback();
+    return RESULT_PLAY;
+}
+
+uint16_t step_trace(int key)
+{
+    if (!playing() && scope_on)
+        still_trace(key == '*' ? STATUS_START_UP : STATUS_START_DOWN);
+    return uint16_t(key);
+}
+
+uint16_t increment_down(int key)
+{
+    step_status_field(STATUS_INCREMENT_DOWN);
+    return uint16_t(key);
+}
+
+uint16_t increment_up(int key)
+{
+    step_status_field(STATUS_INCREMENT_UP);
+    return uint16_t(key);
+}
+
+uint16_t base_down(int key)
+{
+    step_base_rate(-1);
+    return uint16_t(key);
+}
+
+uint16_t base_up(int key)
+{
+    step_base_rate(+1);
+    return uint16_t(key);
+}
+
+constexpr KeyAction key_actions[] = {
+    {CHAR_EXTENDED, extended_key},
+    {CHAR_BACKSPACE, whole_sample},
+    {CHAR_TAB, next_item},
+    {CHAR_CTRL_Z, undo_redo},
+    {CHAR_CTRL_Y, undo_redo},
+    {CHAR_ENTER, run_highlighted},
+    {CHAR_ESC, leave},
+    {CHAR_SPACE, start_stop},
+    {'*', step_trace},
+    {'/', step_trace},
+    {'+', increment_up},
+    {'-', increment_down},
+    {'[', base_down},
+    {']', base_up},
+};
+
+uint16_t previous_item(int)
+{
+    move_highlight(menu_selection - 1);
+    return 0;
+}
+
+uint16_t following_item(int)
+{
+    move_highlight(menu_selection + 1);
+    return 0;
+}
+
+uint16_t field_left(int)
+{
+    step_selected_field(0);
+    return 0;
+}
+
+uint16_t field_right(int)
+{
+    step_selected_field(1);
+    return 0;
+}
+
+uint16_t back_to_bar(int)
+{
+    if (current_menu == top_menu)
+        return 0;
+    return_to_top_menu();
+    return RESULT_LEFT;
+}
+
+// F1 to F4: 5500, 7333, 11000 and 22000 Hz.
+uint16_t preset_rate(int scan)
+{
+    sample_rate = uint16_t(22000 / (SCAN_F4 + 1 - scan));
+    set_sample_rate_field(sample_rate);
+    return 0;
+}
+
+constexpr KeyAction extended_key_actions[] = {
+    {SCAN_SHIFT_TAB, previous_item},
+    {SCAN_UP, previous_item},
+    {SCAN_CTRL_LEFT, previous_item},
+    {SCAN_DOWN, following_item},
+    {SCAN_CTRL_RIGHT, following_item},
+    {SCAN_LEFT, field_left},
+    {SCAN_RIGHT, field_right},
+    {SCAN_HOME, back_to_bar},
+    {SCAN_F1, preset_rate},
+    {SCAN_F2, preset_rate},
+    {SCAN_F3, preset_rate},
+    {SCAN_F4, preset_rate},
+};
+
+}  // namespace
 
 uint16_t handle_key(int key)
 {
     key = upper(key);
-    switch (key) {
-    case 0:
-        return handle_extended_key(dos_getch());
-    case 8:
-        unzoom();
-        set_block_mark(0, MARK_START);
-        set_block_mark(sample_length, MARK_END);
-        return 8;
-    case 9:
-        move_highlight(menu_selection + 1);
-        return 9;
-    case CTRL_Z:
-    case CTRL_Y:
-        // Only at the bar: a menu or dialogue open works on the state as it stands.
-        if (current_menu == top_menu)
-            key == CTRL_Z ? undo_step() : redo_step();
-        return 0;
-    case 13:
-        if (!current_menu[menu_selection].command)
-            return 0;
-        run_item_command(menu_selection);
-        return RESULT_COMMAND;
-    case 27:
-        if (current_menu != top_menu)
-            return_to_top_menu();
-        if (repeat_on == 1)
-            toggle_repeat();
-        if (playing())
-            stop_playback();
-        return RESULT_LEFT;
-    case ' ':
-        if (playing())
-            stop_playback();
-        return RESULT_PLAY;
-    case '*':
-    case '/':
-        if (!playing() && scope_on)
-            still_trace(key == '*' ? 3 : 2);
-        return uint16_t(key);
-    case '+':
-        step_status_field(9);
-        return uint16_t(key);
-    case '-':
-        step_status_field(8);
-        return uint16_t(key);
-    case '[':
-        step_base_rate(-1);
-        return uint16_t(key);
-    case ']':
-        step_base_rate(+1);
-        return uint16_t(key);
-    default:
-        break;
-    }
+    for (const KeyAction &k : key_actions)
+        if (k.key == key)
+            return k.action(key);
     for (int i = 0; current_menu[i].label; i++) {
         const menu_item &item = current_menu[i];
         if (item.hot < 0 || upper(uint8_t(item.label[item.hot])) != key)
@@ -373,40 +499,12 @@ uint16_t handle_key(int key)
     return uint16_t(key);
 }
 
+// Every other extended key does nothing.
 uint16_t handle_extended_key(int scan)
 {
-    switch (scan) {
-    case 15:
-    case 72:
-    case 115:
-        move_highlight(menu_selection - 1);
-        break;
-    case 80:
-    case 116:
-        move_highlight(menu_selection + 1);
-        break;
-    case 75:
-        step_selected_field(0);
-        break;
-    case 77:
-        step_selected_field(1);
-        break;
-    case 71:
-        if (current_menu != top_menu) {
-            return_to_top_menu();
-            return RESULT_LEFT;
-        }
-        break;
-    case 59:
-    case 60:
-    case 61:
-    case 62:
-        sample_rate = uint16_t(22000 / (63 - scan));
-        set_sample_rate_field(sample_rate);
-        break;
-    default:
-        break;
-    }
+    for (const KeyAction &k : extended_key_actions)
+        if (k.key == scan)
+            return k.action(scan);
     return 0;
 }
 
@@ -418,11 +516,9 @@ uint16_t handle_mouse_click(int x, int y, int buttons)
         return_to_top_menu();
         return RESULT_LEFT;
     }
-    for (int i = 0; i < 12; i++) {
-        const HitRectangle &r = hit_rectangles[i];
+    for (const HitRectangle &r : hit_rectangles)
         if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom)
-            return step_status_field(i);
-    }
+            return step_status_field(r.op);
     if (current_menu == top_menu && x >= GRAPH_LEFT && x <= graph_right && y >= GRAPH_TOP &&
         y <= graph_bottom) {
         if (menu_selection == TOP_START_INDEX)

@@ -10,6 +10,7 @@
 
 #include "sound/device_select.h"
 #include "editor/editing_state.h"
+#include "editor/screen/keys.h"
 #include "editor/screen/main_loop.h"
 #include "editor/screen/menu.h"
 #include "editor/screen/mouse.h"
@@ -133,13 +134,13 @@ uint16_t input_field(int x, int y, int max_length, int text_colour, int fill_col
             return 0;
         int old_len = len;
         bool inserted = false;
-        if (key == 0) {
+        if (key == CHAR_EXTENDED) {
             switch (read_key()) {
-            case 71: pos = 0; break;
-            case 79: pos = len; break;
-            case 75: if (pos > 0) pos--; break;
-            case 77: if (pos < max_length && pos < len) pos++; break;
-            case 83:
+            case SCAN_HOME: pos = 0; break;
+            case SCAN_END: pos = len; break;
+            case SCAN_LEFT: if (pos > 0) pos--; break;
+            case SCAN_RIGHT: if (pos < max_length && pos < len) pos++; break;
+            case SCAN_DEL:
                 if (pos < len) {
                     std::memmove(buffer + pos, buffer + pos + 1, size_t(len - pos));
                     len--;
@@ -147,14 +148,14 @@ uint16_t input_field(int x, int y, int max_length, int text_colour, int fill_col
                 break;
             default: break;
             }
-        } else if (key == 8) {
+        } else if (key == CHAR_BACKSPACE) {
             if (pos > 0) {
                 pos--;
                 std::memmove(buffer + pos, buffer + pos + 1, size_t(len - pos));
                 len--;
             }
-        } else if (key == 13 || key == 27) {
-            return key == 13 ? 1 : 0;
+        } else if (key == CHAR_ENTER || key == CHAR_ESC) {
+            return key == CHAR_ENTER ? 1 : 0;
         } else if (len < max_length && key >= 32 && key < 256) {
             bool in_set = std::strchr(char_set, key) != nullptr;
             if (in_set == (mode == CHARS_ALLOWED)) {
@@ -219,7 +220,7 @@ void wait_key_or_click()
     wait_no_button();
     while (!dos_kbhit() && mouse_buttons() <= 0 && !quit_requested)
         cpu_halt();
-    if (dos_kbhit() && dos_getch() == 0)
+    if (dos_kbhit() && dos_getch() == CHAR_EXTENDED)
         dos_getch();
     wait_no_button();
 }

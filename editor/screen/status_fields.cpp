@@ -61,37 +61,37 @@ void print_field(int x, int y, int colour, const char *text)
 
 void show_sample_rate() { print_number(RATE_X, sample_rate); }
 
-uint16_t step_status_field(int op)
+uint16_t step_status_field(StatusOp op)
 {
     int d = (op & 1) ? 1 : -1;
     switch (op) {
-    case 0:
-    case 1:
+    case STATUS_TITLE_BAR:
+    case STATUS_START_STOP:
         return RESULT_PLAY;
-    case 2:
-    case 3:
+    case STATUS_START_DOWN:
+    case STATUS_START_UP:
         set_block_mark(block_start + d * int32_t(increment), MARK_START);
         break;
-    case 4:
-    case 5:
+    case STATUS_RATE_DOWN:
+    case STATUS_RATE_UP:
         step_sample_rate(d);
         break;
-    case 6:
-    case 7:
+    case STATUS_END_DOWN:
+    case STATUS_END_UP:
         set_block_mark(block_end + d * int32_t(increment), MARK_END);
         break;
-    case 8:
+    case STATUS_INCREMENT_DOWN:
         increment = increment > 1 ? uint16_t(increment / 10) : INCREMENT_MAX;
         print_number(INCREMENT_X, increment);
         break;
-    case 9:
+    case STATUS_INCREMENT_UP:
         increment = increment < INCREMENT_MAX ? uint16_t(increment * 10) : 1;
         print_number(INCREMENT_X, increment);
         break;
-    case 10:
+    case STATUS_BASE_DOWN:
         step_base_rate(-1);
         break;
-    case 11:
+    case STATUS_BASE_UP:
         step_base_rate(+1);
         break;
     default:
@@ -104,13 +104,13 @@ void step_selected_field(int direction)
 {
     if (current_menu == top_menu) {
         switch (menu_selection) {
-        case TOP_START_INDEX: step_status_field(2 + direction); break;
-        case TOP_SAMPLE_RATE: step_status_field(4 + direction); break;
-        case TOP_END_INDEX: step_status_field(6 + direction); break;
+        case TOP_START_INDEX: step_status_field(StatusOp(STATUS_START_DOWN + direction)); break;
+        case TOP_SAMPLE_RATE: step_status_field(StatusOp(STATUS_RATE_DOWN + direction)); break;
+        case TOP_END_INDEX: step_status_field(StatusOp(STATUS_END_DOWN + direction)); break;
         default: break;
         }
     } else if (current_menu == block_menu && menu_selection == 0) {
-        step_status_field(10 + direction);
+        step_status_field(StatusOp(STATUS_BASE_DOWN + direction));
     }
 }
 

@@ -13,8 +13,27 @@ constexpr int STATUS_Y = 81;
 
 // A value on its own dark grey background.
 void print_field(int x, int y, int colour, const char *text);
-// op 0..11 as the click areas of the main loop; 32 for 0 and 1, else 13.
-uint16_t step_status_field(int op);
+// What a click on the status line's buttons does, one operation for each of
+// the main loop's click areas. The Down/Up pairs stay next to each other, so
+// a field's Down operation plus a direction (0 down, 1 up) is the one to run.
+enum StatusOp : int {
+    STATUS_TITLE_BAR,        // start or stop playback
+    STATUS_START_STOP,       // the same, from the Start/Stop button
+    STATUS_START_DOWN,       // block start - increment
+    STATUS_START_UP,         // block start + increment
+    STATUS_RATE_DOWN,
+    STATUS_RATE_UP,
+    STATUS_END_DOWN,         // block end - increment
+    STATUS_END_UP,           // block end + increment
+    STATUS_INCREMENT_DOWN,   // increment / 10
+    STATUS_INCREMENT_UP,     // increment * 10
+    STATUS_BASE_DOWN,
+    STATUS_BASE_UP,
+    STATUS_OP_COUNT
+};
+
+// RESULT_PLAY for the title bar and the Start/Stop button, else RESULT_COMMAND.
+uint16_t step_status_field(StatusOp op);
 void step_selected_field(int direction);   // 0 left, 1 right
 void set_sample_rate_field(uint16_t rate);
 // The rate field as sample_rate stands, without touching a running pass.
