@@ -61,7 +61,7 @@ int speaker_enable()
 void speaker_disable()
 {
     outportb(PIT_MODE, 0xB6);             // channel 2, low/high byte, mode 3
-    outportb(PORT_B, inportb(PORT_B) & ~0x03);
+    outportb(PORT_B, uint8_t(inportb(PORT_B) & ~0x03));
 }
 
 static uint8_t printer_count_bits()

@@ -72,7 +72,7 @@ uint16_t block_echo()
     }
     show_busy();
     int32_t old_length = sample_length;
-    echo_block(delay, volume);
+    echo_block(int32_t(delay), int16_t(volume));
     if (sample_length != old_length)
         show_free_memory();
     draw_waveform(view_start, view_start + view_length);

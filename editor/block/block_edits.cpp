@@ -114,7 +114,7 @@ uint16_t block_insert()
         return 1;
     }
     show_busy();
-    insert_silence(count);
+    insert_silence(int32_t(count));
     show_free_memory();
     draw_waveform(view_start, view_start + view_length);
     return 1;

@@ -105,7 +105,7 @@ uint16_t block_fade_out()
         return 1;
     }
     show_busy();
-    fade_out_samples(block_start, block_end - block_start, percent);
+    fade_out_samples(block_start, block_end - block_start, int32_t(percent));
     draw_waveform(view_start, view_start + view_length);
     return 1;
 }

@@ -75,7 +75,7 @@ uint16_t block_mix_file()
         return 1;
     clear_work_area();
     show_busy();
-    show_load_error(mix_file_samples(path, percent));
+    show_load_error(mix_file_samples(path, int16_t(percent)));
     show_free_memory();
     draw_waveform(view_start, view_start + view_length);
     return 1;

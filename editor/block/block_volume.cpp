@@ -76,7 +76,7 @@ uint16_t block_volume()
     if (!input_number(216, 3, " Volume (%): ", percent) || percent == 100 || percent == 0)
         return 1;
     show_busy();
-    scale_samples(block_end - block_start, block_start, percent);
+    scale_samples(block_end - block_start, block_start, int16_t(percent));
     draw_waveform(view_start, view_start + view_length);
     return 1;
 }

@@ -70,8 +70,8 @@ void bios_beep()
     outportb(PIT_MODE, mode_word);
     int mode = (mode_word >> 1) & 3, access = (mode_word >> 4) & 3;
     if (had_count && (mode == 2 || mode == 3)) {
-        if (access != 2) outportb(PIT_CH2, count & 0xFF);
-        if (access != 1) outportb(PIT_CH2, count >> 8);
+        if (access != 2) outportb(PIT_CH2, uint8_t(count & 0xFF));
+        if (access != 1) outportb(PIT_CH2, uint8_t(count >> 8));
     }
     outportb(PORT_B, port_b);
 }

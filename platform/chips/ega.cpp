@@ -46,8 +46,8 @@ constexpr std::array<uint64_t, 256> spread_table()
     for (int v = 0; v < 256; v++) {
         std::array<uint8_t, 8> px{};
         for (int b = 0; b < 8; b++)
-            px[b] = uint8_t((v >> (7 - b)) & 1);
-        t[v] = std::bit_cast<uint64_t>(px);
+            px[std::size_t(b)] = uint8_t((v >> (7 - b)) & 1);
+        t[std::size_t(v)] = std::bit_cast<uint64_t>(px);
     }
     return t;
 }

@@ -84,7 +84,7 @@ void queue_answer(uint8_t byte, vclock ready)
 {
     if (answer_count == int(std::size(answers)))
         return;                         // a full queue drops, as the DSP does
-    answers[(answer_head + answer_count) % std::size(answers)] = {byte, ready};
+    answers[std::size_t(answer_head + answer_count) % std::size(answers)] = {byte, ready};
     answer_count++;
 }
 
@@ -222,7 +222,7 @@ uint8_t card_read(uint16_t port)
     case DSP_READ_DATA:
         if (answer_ready(now)) {
             last_read = answers[answer_head].byte;
-            answer_head = (answer_head + 1) % std::size(answers);
+            answer_head = (answer_head + 1) % int(std::size(answers));
             answer_count--;
         }
         return last_read;

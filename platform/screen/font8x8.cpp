@@ -121,7 +121,7 @@ constexpr std::array<std::array<uint8_t, 8>, 256> build_table()
     std::array<std::array<uint8_t, 8>, 256> t{};
     for (const Glyph &g : GLYPHS)
         for (int r = 0; r < 8; r++)
-            t[g.code][r] = g.rows[r];
+            t[g.code][std::size_t(r)] = g.rows[r];
     return t;
 }
 

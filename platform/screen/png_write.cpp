@@ -83,13 +83,13 @@ struct BitWriter {
 void symbol(BitWriter &w, int s)
 {
     if (s < 144)
-        w.code(0x30 + s, 8);
+        w.code(uint32_t(0x30 + s), 8);
     else if (s < 256)
-        w.code(0x190 + s - 144, 9);
+        w.code(uint32_t(0x190 + s - 144), 9);
     else if (s < 280)
-        w.code(s - 256, 7);
+        w.code(uint32_t(s - 256), 7);
     else
-        w.code(0xC0 + s - 280, 8);
+        w.code(uint32_t(0xC0 + s - 280), 8);
 }
 
 void run_length(BitWriter &w, int len)
@@ -163,10 +163,10 @@ bool png_write_indexed(const char *path, int w, int h, const uint8_t *pixels,
     chunk(png, "PLTE", plte);
 
     Bytes raw;
-    raw.reserve(size_t(w + 1) * h);
+    raw.reserve(size_t(w + 1) * size_t(h));
     for (int y = 0; y < h; y++) {
         raw.push_back(0);   // filter: none
-        raw.insert(raw.end(), pixels + size_t(y) * w, pixels + size_t(y + 1) * w);
+        raw.insert(raw.end(), pixels + size_t(y) * size_t(w), pixels + size_t(y + 1) * size_t(w));
     }
     chunk(png, "IDAT", zlib_stream(raw));
     chunk(png, "IEND", {});

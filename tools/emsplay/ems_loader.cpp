@@ -68,7 +68,7 @@ void amigafy_ems(EmsStatus *ems, uint16_t handle, int32_t size)
 {
     uint8_t *page0 = real_ptr(ems->frame);
     uint16_t page = 0;
-    for (; size >= int32_t(EMS_PAGE_SIZE); size -= EMS_PAGE_SIZE, page++) {
+    for (; size >= int32_t(EMS_PAGE_SIZE); size -= int32_t(EMS_PAGE_SIZE), page++) {
         if (ems_map(0, page, handle) != 0)
             return;
         flip_sign(page0, EMS_PAGE_SIZE);

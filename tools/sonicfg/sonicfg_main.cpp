@@ -18,9 +18,9 @@
 static const char EDITOR_EXECUTABLE[] = "sonivex";
 static const char TITLE[] = "SONIVEX Configuration Utility\n";
 
-static bool write_record(int fd, long offset, const ConfigBlock &config)
+static bool write_record(int fd, long offset, const ConfigBlock &record)
 {
-    return lseek(fd, offset, SEEK_SET) == offset && write_all(fd, &config, sizeof config) &&
+    return lseek(fd, offset, SEEK_SET) == offset && write_all(fd, &record, sizeof record) &&
            fsync(fd) == 0;
 }
 
@@ -81,23 +81,23 @@ int main(int argc, char **argv)
         return 1;
     }
     long offset = find_config_record(fd);
-    ConfigBlock config;
+    ConfigBlock record;
     // A marker too near the file's end to be followed by a whole record is not the record.
     if (offset < 0 || lseek(fd, offset, SEEK_SET) != offset ||
-        read_full(fd, &config, sizeof config) != static_cast<long>(sizeof config)) {
+        read_full(fd, &record, sizeof record) != static_cast<long>(sizeof record)) {
         printf("ERROR: SONIVEX executable changed!\n");
         close(fd);
         return 1;
     }
 
     printf("\n<Configuration description> [Valid values] (Current value)\n\n");
-    ask_settings(&config);
+    ask_settings(&record);
     if (!ask_write_confirmation()) {
         printf("\nConfiguration unchanged !\n");
         close(fd);
         return 0;
     }
-    if (!write_record(fd, offset, config) || close(fd) != 0) {
+    if (!write_record(fd, offset, record) || close(fd) != 0) {
         printf("\nERROR: Configuration not written (%s).\n", strerror(errno));
         return 1;
     }

@@ -23,14 +23,14 @@ ConvertStatus ulaw_convert(int in, int out, uint64_t source_size, uint8_t *codes
         for (long i = 0; i < got; ++i)
             samples[i] = sample_of_code[codes[i]];
         if (progress) {
-            uint64_t end = converted + got;
+            uint64_t end = converted + static_cast<uint64_t>(got);
             for (uint64_t mark = (converted / PROGRESS_EVERY + 1) * PROGRESS_EVERY; mark <= end;
                  mark += PROGRESS_EVERY)
                 fprintf(progress, "Working: %3d%%\r",
                         source_size ? static_cast<int>(mark * 100 / source_size) : 0);
         }
-        converted += got;
-        if (!write_all(out, samples, got))
+        converted += static_cast<uint64_t>(got);
+        if (!write_all(out, samples, static_cast<size_t>(got)))
             return CONVERT_WRITE_FAILED;
     }
 }

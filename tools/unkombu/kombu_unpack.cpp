@@ -72,7 +72,7 @@ UnpackStatus kombu_unpack(int in, int out, const KombuHeader *header, uint8_t *p
 {
     const int mode = header->mode;
     const uint32_t count = header->count;
-    const size_t chunk_bytes = static_cast<size_t>(KOMBU_CHUNK_UNIT) * mode;
+    const size_t chunk_bytes = static_cast<size_t>(KOMBU_CHUNK_UNIT) * static_cast<size_t>(mode);
     int16_t deltas[128] = {};
     if (kombu_mode_known(mode))
         for (unsigned code = 0; code < (1u << mode); ++code)
@@ -90,7 +90,7 @@ UnpackStatus kombu_unpack(int in, int out, const KombuHeader *header, uint8_t *p
             status = UNPACK_READ_FAILED;
         if (got <= 0)
             break;
-        memset(packed + got, 0, chunk_bytes + KOMBU_PACKED_PAD - got);
+        memset(packed + got, 0, chunk_bytes + KOMBU_PACKED_PAD - static_cast<size_t>(got));
         // A code is decoded when its first bit lies within the bytes read.
         const uint32_t codes = mode ? static_cast<uint32_t>((got * 8 + mode - 1) / mode) : 0;
         uint32_t next = 0;
