@@ -189,6 +189,41 @@ TEST_F(Screen, BoxWrapsAtBothEnds)
     run_input();
 }
 
+// F1 to F4 each set their preset rate; Ctrl-Left and Ctrl-Right move the
+// box as Up and Down do; a grey key the editor has no use for (End) changes
+// nothing.
+TEST_F(Screen, FunctionKeysSetPresetRatesAndCtrlArrowsMoveTheBox)
+{
+    struct Case {
+        uint8_t scan;
+        uint16_t rate;
+        const char *shown;
+    } presets[] = {
+        {KEY_F1, 5500, "05500"}, {KEY_F2, 7333, "07333"}, {KEY_F3, 11000, "11000"}, {KEY_F4, 22000, "22000"},
+    };
+    open_editor();
+    for (const Case &c : presets) {
+        key(c.scan);
+        check([c] {
+            EXPECT_EQ(sample_rate, c.rate) << int(c.scan);
+            EXPECT_TRUE(field_reads(168, c.shown)) << int(c.scan);
+        });
+    }
+    type("f");
+    key(KEY_RIGHT, false, true, true);
+    check([] { EXPECT_EQ(menu_selection, 1); });
+    key(KEY_LEFT, false, true, true);
+    key(KEY_LEFT, false, true, true);   // from the first item: the last
+    key_extended(KEY_END);
+    check([] {
+        EXPECT_EQ(current_menu, file_menu);
+        EXPECT_EQ(menu_selection, 6);
+        EXPECT_TRUE(box_at(file_menu[6]));
+        EXPECT_EQ(sample_rate, 22000);
+    });
+    run_input();
+}
+
 TEST_F(Screen, SampleRateStepsWrapAtBothEnds)
 {
     open_editor();
