@@ -41,7 +41,7 @@ struct HitRectangle {
 };
 
 // Click areas of the title bar, the Start/Stop button and the status line's
-// buttons, tested in this order.
+// buttons, tested in this order; hit_rectangles[op] is the area of op.
 constexpr HitRectangle hit_rectangles[STATUS_OP_COUNT] = {
     {STATUS_TITLE_BAR, 0, 0, 639, 15},        {STATUS_START_STOP, 488, 17, 631, 26},
     {STATUS_START_DOWN, 0, 80, 23, 89},       {STATUS_START_UP, 88, 80, 111, 89},
