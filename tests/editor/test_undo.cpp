@@ -152,16 +152,17 @@ TEST_F(Undo, StepsGoBackInOrderAndANewCommandEndsRedo)
 
 TEST_F(Undo, TheMemoryAllowanceDropsTheOldestSteps)
 {
-    // 1 MB holds the steps of a 400000-sample sound twice, not three times.
+    // A step keeps the block it changed: 1 MB holds the steps of a Volume
+    // on a 400000-sample block twice, not three times.
     setenv("SONIVEX_UNDO_MB", "1", 1);
     load_sound(Bytes(400000, 100));
-    for (int i = 0; i < 3; ++i) {
-        type("bi1\r");
+    for (int i = 0; i < 3; ++i) {   // 100 becomes 114, 121, 125
+        type("bv50\r");
         wait(WORK_TIME);
     }
     for (int i = 0; i < 3; ++i)
         ctrl(SCAN_Z);
-    check([] { EXPECT_EQ(sample_length, 400001); });
+    check([] { EXPECT_EQ(Bytes(sample_buffer, sample_buffer + sample_length), Bytes(400000, 114)); });
     run_editor();
 }
 
