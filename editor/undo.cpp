@@ -32,7 +32,7 @@ struct Step {
 
 std::deque<Step> undo_steps, redo_steps;
 Step before;
-bool open;         // between undo_begin and undo_end
+bool begun;   // between undo_begin and undo_end
 // False when the range before the command was too large for the allowance:
 // it is then not copied at all, and the history ends with the command.
 bool recordable;
@@ -142,18 +142,18 @@ void undo_begin(int32_t first, int32_t count)
 {
     if (!sample_buffer)
         return;
-    if (open)
+    if (begun)
         undo_end();
-    open = true;
+    begun = true;
     recordable = size_t(count) <= undo_memory_limit();
     before = capture(first, count, recordable);
 }
 
 void undo_end()
 {
-    if (!open)
+    if (!begun)
         return;
-    open = false;
+    begun = false;
     far_fill(sample_length, SILENCE, before.length - sample_length);
     bool changed = !recordable || sample_length != before.length || !range_unchanged(before);
     if (changed) {
@@ -183,5 +183,5 @@ void undo_clear()
     undo_steps.clear();
     redo_steps.clear();
     before = Step();
-    open = false;
+    begun = false;
 }

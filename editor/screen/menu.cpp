@@ -11,7 +11,6 @@
 #include "editor/screen/main_loop.h"
 #include "editor/screen/prompts.h"
 #include "editor/screen/status_fields.h"
-#include "editor/undo.h"
 #include "platform/screen/graphics.h"
 #include "sound/scope.h"
 
