@@ -1,41 +1,64 @@
 #include "editor/undo.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "editor/block/block_work.h"
 #include "editor/editing_state.h"
 #include "editor/screen/main_loop.h"
 #include "editor/screen/prompts.h"
 #include "editor/screen/status_fields.h"
 #include "editor/screen/waveform.h"
-#include "sound/device_select.h"
 
 namespace {
 
 constexpr size_t DEFAULT_LIMIT_MB = 256;
+constexpr uint8_t SILENCE = 128;
 
-struct EditState {
-    std::vector<uint8_t> samples;
+// The state a step brings back: the count samples from first on, and the
+// editing state around them. The rest of the sound is the same on both
+// sides of the step, only moved by the difference in length.
+struct Step {
+    int32_t first = 0, count = 0;
+    bool silent = false;   // the range is all silence: no bytes kept
+    std::vector<uint8_t> bytes;
     int32_t length = 0, loaded = 0, start = 0, end = 0, view = 0, view_samples = 0;
     uint16_t rate = 0;
     std::string file;   // the window title's file: a load changes it
 };
 
-std::deque<EditState> undo_steps, redo_steps;
-EditState before;
-// False when the sound before the command was too large for the allowance:
+std::deque<Step> undo_steps, redo_steps;
+Step before;
+bool begun;   // between undo_begin and undo_end
+// False when the range before the command was too large for the allowance:
 // it is then not copied at all, and the history ends with the command.
 bool recordable;
-int depth;
+size_t copied;
 
-EditState capture()
+bool is_silence(const uint8_t *p, int32_t count)
 {
-    EditState s;
-    s.samples.assign(sample_buffer, sample_buffer + sample_length);
+    for (int32_t i = 0; i < count; ++i)
+        if (p[i] != SILENCE)
+            return false;
+    return true;
+}
+
+Step capture(int32_t first, int32_t count, bool with_samples)
+{
+    Step s;
+    s.first = first;
+    s.count = count;
+    if (with_samples) {
+        const uint8_t *p = sample_buffer + first;
+        s.silent = is_silence(p, count);
+        if (!s.silent) {
+            s.bytes.assign(p, p + count);
+            copied += size_t(count);
+        }
+    }
     s.length = sample_length;
     s.loaded = loaded_length;
     s.start = block_start;
@@ -47,20 +70,34 @@ EditState capture()
     return s;
 }
 
+// The range's length in the sound as it is now.
+int32_t range_now(const Step &s) { return s.count + sample_length - s.length; }
+
+bool range_unchanged(const Step &s)
+{
+    const uint8_t *p = sample_buffer + s.first;
+    return s.silent ? is_silence(p, s.count) : std::memcmp(p, s.bytes.data(), s.bytes.size()) == 0;
+}
+
 size_t held_bytes()
 {
     size_t n = 0;
     for (const auto *steps : {&undo_steps, &redo_steps})
-        for (const EditState &s : *steps)
-            n += s.samples.size();
+        for (const Step &s : *steps)
+            n += s.bytes.size();
     return n;
 }
 
-// The state back in the buffer and on the screen.
-void restore(const EditState &s)
+// The step's state back in the buffer and on the screen.
+void restore(const Step &s)
 {
-    stop_and_wait();
-    std::memcpy(sample_buffer, s.samples.data(), s.samples.size());
+    int32_t now = range_now(s), old_length = sample_length;
+    far_move(s.first + s.count, s.first + now, sample_length - s.first - now);
+    if (s.silent)
+        far_fill(s.first, SILENCE, s.count);
+    else
+        std::memcpy(sample_buffer + s.first, s.bytes.data(), s.bytes.size());
+    far_fill(s.length, SILENCE, old_length - s.length);
     sample_length = s.length;
     loaded_length = s.loaded;
     block_start = s.start;
@@ -74,15 +111,18 @@ void restore(const EditState &s)
     draw_waveform(view_start, view_start + view_length);
 }
 
-// From one list to the other: the state now goes where it can come back from.
-void move_step(std::deque<EditState> &from, std::deque<EditState> &to)
+// From one list to the other: the range as it is now goes where it can
+// come back from.
+void move_step(std::deque<Step> &from, std::deque<Step> &to)
 {
     if (from.empty()) {
         beep();
         return;
     }
-    to.push_back(capture());
-    restore(from.back());
+    stop_and_wait();
+    const Step &s = from.back();
+    to.push_back(capture(s.first, range_now(s), true));
+    restore(s);
     from.pop_back();
 }
 
@@ -98,44 +138,50 @@ size_t undo_memory_limit()
     return size_t(mb) << 20;
 }
 
-void undo_begin()
+void undo_begin(int32_t first, int32_t count)
 {
-    if (depth++ > 0 || !sample_buffer)
+    if (!sample_buffer)
         return;
-    recordable = size_t(sample_length) <= undo_memory_limit();
-    if (recordable)
-        before = capture();
+    if (begun)
+        undo_end();
+    begun = true;
+    recordable = size_t(count) <= undo_memory_limit();
+    before = capture(first, count, recordable);
 }
 
 void undo_end()
 {
-    if (--depth > 0 || !sample_buffer)
+    if (!begun)
         return;
-    if (!recordable) {
-        undo_steps.clear();
-        redo_steps.clear();
-        return;
-    }
-    bool changed = before.length != sample_length ||
-                   std::memcmp(before.samples.data(), sample_buffer, size_t(sample_length)) != 0;
+    begun = false;
+    far_fill(sample_length, SILENCE, before.length - sample_length);
+    bool changed = !recordable || sample_length != before.length || !range_unchanged(before);
     if (changed) {
-        size_t limit = undo_memory_limit();
         redo_steps.clear();
-        while (!undo_steps.empty() && held_bytes() + before.samples.size() > limit)
-            undo_steps.pop_front();
-        undo_steps.push_back(std::move(before));
+        if (!recordable) {
+            undo_steps.clear();
+        } else {
+            size_t limit = undo_memory_limit();
+            while (!undo_steps.empty() && held_bytes() + before.bytes.size() > limit)
+                undo_steps.pop_front();
+            undo_steps.push_back(std::move(before));
+        }
     }
-    before = EditState();
+    before = Step();
 }
 
 void undo_step() { move_step(undo_steps, redo_steps); }
 
 void redo_step() { move_step(redo_steps, undo_steps); }
 
+size_t undo_held_bytes() { return held_bytes(); }
+
+size_t undo_copied_bytes() { return copied; }
+
 void undo_clear()
 {
     undo_steps.clear();
     redo_steps.clear();
-    before = EditState();
-    depth = 0;
+    before = Step();
+    begun = false;
 }

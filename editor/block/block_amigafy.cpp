@@ -5,6 +5,7 @@
 #include "editor/screen/prompts.h"
 #include "editor/files/sound_file_load.h"
 #include "editor/screen/waveform.h"
+#include "editor/undo.h"
 
 void amigafy_samples(int32_t first, int32_t count)
 {
@@ -15,7 +16,9 @@ uint16_t block_amigafy()
 {
     stop_and_wait();
     show_busy();
+    undo_begin(block_start, block_end - block_start);
     amigafy_samples(block_start, block_end - block_start);
+    undo_end();
     draw_waveform(view_start, view_start + view_length);
     return 1;
 }

@@ -1,5 +1,6 @@
 // Block > Echo Effect: one delayed, scaled copy of the block added to the
 // sound; the block grows by the delay.
+#include <algorithm>
 #include <cstring>
 
 #include "editor/block/block_ops.h"
@@ -9,6 +10,7 @@
 #include "editor/files/sound_file_load.h"
 #include "editor/screen/status_fields.h"
 #include "editor/screen/waveform.h"
+#include "editor/undo.h"
 
 namespace {
 
@@ -71,8 +73,13 @@ uint16_t block_echo()
         return 1;
     }
     show_busy();
+    // The echo lands from the block start + delay on; what lies beyond the
+    // sound's end is new.
     int32_t old_length = sample_length;
+    int32_t first = std::min(block_start + int32_t(delay), sample_length);
+    undo_begin(first, std::min(block_end + int32_t(delay), sample_length) - first);
     echo_block(int32_t(delay), int16_t(volume));
+    undo_end();
     if (sample_length != old_length)
         show_free_memory();
     draw_waveform(view_start, view_start + view_length);

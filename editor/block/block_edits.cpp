@@ -11,6 +11,7 @@
 #include "editor/screen/prompts.h"
 #include "editor/screen/status_fields.h"
 #include "editor/screen/waveform.h"
+#include "editor/undo.h"
 
 // The buffer is one flat block of memory: a fill or move of any length is a
 // single step, and memmove is right whatever the overlap.
@@ -77,7 +78,9 @@ uint16_t block_delete()
     if (yes_no_answer() != 'Y')
         return 1;
     show_busy();
+    undo_begin(block_start, block_end - block_start);
     delete_block_samples();
+    undo_end();
     show_free_memory();
     draw_waveform(view_start, view_start + view_length);
     clear_question();
@@ -91,7 +94,9 @@ uint16_t block_blank()
     if (yes_no_answer() != 'Y')
         return 1;
     show_busy();
+    undo_begin(block_start, block_end - block_start);
     far_fill(block_start, 128, block_end - block_start);
+    undo_end();
     draw_waveform(view_start, view_start + view_length);
     clear_question();
     return 1;
@@ -114,7 +119,9 @@ uint16_t block_insert()
         return 1;
     }
     show_busy();
+    undo_begin(block_start, 0);
     insert_silence(int32_t(count));
+    undo_end();
     show_free_memory();
     draw_waveform(view_start, view_start + view_length);
     return 1;

@@ -7,6 +7,7 @@
 #include "editor/editing_state.h"
 #include "editor/screen/prompts.h"
 #include "editor/screen/waveform.h"
+#include "editor/undo.h"
 
 namespace {
 
@@ -105,7 +106,9 @@ uint16_t block_fade_out()
         return 1;
     }
     show_busy();
+    undo_begin(block_start, block_end - block_start);
     fade_out_samples(block_start, block_end - block_start, int32_t(percent));
+    undo_end();
     draw_waveform(view_start, view_start + view_length);
     return 1;
 }

@@ -10,6 +10,7 @@
 #include "editor/files/sound_file_load.h"
 #include "editor/screen/status_fields.h"
 #include "editor/screen/waveform.h"
+#include "editor/undo.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -69,7 +70,9 @@ uint16_t block_insert_file()
         return 1;
     clear_work_area();
     show_busy();
+    undo_begin(block_start, 0);
     int code = insert_file_samples(path);
+    undo_end();
     show_load_error(code);
     show_busy();   // the error box may have cleared the lamp
     show_free_memory();

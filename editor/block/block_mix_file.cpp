@@ -1,5 +1,6 @@
 // Block > Mix File: another sound file's samples added at a typed volume to
 // the sound from the block start on.
+#include <algorithm>
 
 #include "editor/block/block_ops.h"
 #include "editor/block/block_work.h"
@@ -10,6 +11,7 @@
 #include "editor/files/sound_file_load.h"
 #include "editor/screen/status_fields.h"
 #include "editor/screen/waveform.h"
+#include "editor/undo.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -43,7 +45,9 @@ int mix_file_samples(const char *path, int16_t percent)
     if (handle >= 0) {
         // The mix reaches no further than the file has bytes; where that is
         // beyond the end of the sound, the samples are added to silence.
-        silence_to(silent, block_start + (size < space ? int32_t(size) : space));
+        int32_t reach = block_start + (size < space ? int32_t(size) : space);
+        undo_begin(block_start, std::clamp(reach, block_start, sample_length) - block_start);
+        silence_to(silent, reach);
         // A failed load in mixing mode adds nothing: the sound stays as it was.
         mix_mode = 1;
         code = read_sound_file(handle, size, space, sample_buffer + block_start);
@@ -61,6 +65,7 @@ int mix_file_samples(const char *path, int16_t percent)
     // beyond what the mix reached. After the sound, as after any load, the
     // places playback may read past a block's end are silence.
     silence_to(silent, sample_length + LOAD_SILENCE);
+    undo_end();
     return code;
 }
 

@@ -10,6 +10,7 @@
 #include "editor/screen/prompts.h"
 #include "editor/screen/status_fields.h"
 #include "editor/screen/waveform.h"
+#include "editor/undo.h"
 
 int32_t converted_length(uint16_t old_rate, uint16_t new_rate, int32_t length)
 {
@@ -91,6 +92,11 @@ void convert_block_rate(uint16_t old_rate, uint16_t new_rate, int32_t new_length
         // The rest of the sound moves up first; then the block is spread
         // from its new top down, starting with the boundary sample. Here q
         // is 0: the source moves down by one where the remainder adds up.
+        // A block at the sound's end has for its boundary the first place
+        // of the free space, which is silence: whatever a sound taken away
+        // left there must not come back.
+        if (block_end == sample_length)
+            p[block_end] = 128;
         far_move(block_end + 1 + diff, block_end + 1, sample_length - block_end - 1);
         int32_t dst = block_end + diff, src = block_end;
         p[dst--] = p[src];
@@ -135,7 +141,9 @@ uint16_t block_rate_convert()
         return 1;
     }
     show_busy();
+    undo_begin(block_start, block_end - block_start);
     convert_block_rate(sample_rate, uint16_t(new_rate), new_length);
+    undo_end();
     show_free_memory();
     draw_waveform(view_start, view_start + view_length);
     return 1;

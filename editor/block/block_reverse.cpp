@@ -7,6 +7,7 @@
 #include "editor/editing_state.h"
 #include "editor/screen/prompts.h"
 #include "editor/screen/waveform.h"
+#include "editor/undo.h"
 
 void reverse_samples(int32_t first, int32_t count)
 {
@@ -31,7 +32,9 @@ uint16_t block_reverse()
 {
     stop_and_wait();
     show_busy();
+    undo_begin(block_start, block_end - block_start);
     reverse_samples(block_start, block_end - block_start);
+    undo_end();
     draw_waveform(view_start, view_start + view_length);
     return 1;
 }

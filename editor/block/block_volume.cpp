@@ -8,6 +8,7 @@
 #include "editor/screen/prompts.h"
 #include "editor/screen/status_fields.h"
 #include "editor/screen/waveform.h"
+#include "editor/undo.h"
 
 namespace {
 
@@ -76,7 +77,9 @@ uint16_t block_volume()
     if (!input_number(216, 3, " Volume (%): ", percent) || percent == 100 || percent == 0)
         return 1;
     show_busy();
+    undo_begin(block_start, block_end - block_start);
     scale_samples(block_end - block_start, block_start, int16_t(percent));
+    undo_end();
     draw_waveform(view_start, view_start + view_length);
     return 1;
 }
@@ -99,7 +102,9 @@ uint16_t block_max_volume()
     }
     if (gain == 100)
         return 1;
+    undo_begin(block_start, block_end - block_start);
     scale_samples(block_end - block_start, block_start, int16_t(gain));
+    undo_end();
     draw_waveform(view_start, view_start + view_length);
     return 1;
 }

@@ -36,6 +36,7 @@ void delete_block_samples();
 void insert_silence(int32_t count);
 
 // Ins File and Mix File around the loader: its error code. On an error the
-// sound is as it was.
+// sound is as it was. Mix File keeps its own undo step: only the open file
+// tells how far the mix reaches.
 int insert_file_samples(const char *path);
 int mix_file_samples(const char *path, int16_t percent);

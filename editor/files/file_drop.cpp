@@ -7,7 +7,6 @@
 #include "editor/screen/menu.h"
 #include "editor/screen/mouse.h"
 #include "editor/files/sound_file_load.h"
-#include "editor/undo.h"
 #include "platform/core/host.h"
 
 bool open_dropped_file()
@@ -21,11 +20,8 @@ bool open_dropped_file()
     // The name fields hold no more; a longer path cannot be opened whole.
     if (path.size() > size_t(PATH_CHARS))
         show_load_error(ERR_OPEN);
-    else {
-        undo_begin();
+    else
         open_typed_path(path.c_str());
-        undo_end();
-    }
     mouse_show();
     return true;
 }

@@ -13,6 +13,7 @@
 #include "editor/files/sound_file_load.h"
 #include "editor/screen/status_fields.h"
 #include "editor/screen/waveform.h"
+#include "editor/undo.h"
 #include "platform/dos/dos.h"
 #include "platform/screen/graphics.h"
 #include "sound/scope.h"
@@ -168,6 +169,7 @@ int open_path(const char *typed)
         dos_setdisk(drive_number(path));
         code = dos_getdisk() == drive_number(path) ? -2 : ERR_OPEN;
     } else if (dos_findfirst(path, &entry, ALL_ATTRIBUTES) == 0 && !(entry.ff_attrib & NOT_LOADABLE)) {
+        undo_begin(0, sample_length);   // the sound the load replaces
         code = load_sound_file(path, buffer_capacity, sample_buffer);
     } else {
         code = ERR_OPEN;
@@ -182,6 +184,7 @@ int open_path(const char *typed)
         show_free_memory();
         draw_waveform(0, sample_length);
     }
+    undo_end();
     return code;
 }
 

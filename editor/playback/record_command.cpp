@@ -10,6 +10,7 @@
 #include "editor/screen/prompts.h"
 #include "editor/screen/status_fields.h"
 #include "editor/screen/waveform.h"
+#include "editor/undo.h"
 #include "sound/ct_voice.h"
 #include "sound/output_module.h"
 #include "sound/record_direct.h"
@@ -59,6 +60,7 @@ uint16_t record_command()
     print_field(16, 54, 15, "[REC]");
 
     uint8_t *p = sample_buffer + block_start;
+    undo_begin(block_start, n);
     if (dma_active) {
         record_dma(p, n, rate);
     } else {
@@ -66,6 +68,7 @@ uint16_t record_command()
         if (scope_on)
             scope_reset_trace(0);
     }
+    undo_end();
     draw_waveform(view_start, view_start + view_length);
     return 1;
 }

@@ -11,7 +11,6 @@
 #include "editor/screen/main_loop.h"
 #include "editor/screen/prompts.h"
 #include "editor/screen/status_fields.h"
-#include "editor/undo.h"
 #include "platform/screen/graphics.h"
 #include "sound/scope.h"
 
@@ -126,13 +125,7 @@ void run_item_command(int index)
     menu_command command = menu[index].command;
     if (!command)
         return;
-    // What the Block and File commands change can be undone.
-    bool undoable = menu == block_menu || menu == file_menu;
-    if (undoable)
-        undo_begin();
     uint16_t close = command();
-    if (undoable)
-        undo_end();
     // The bar's own items are not looked at; a dialog may have returned to
     // the bar already.
     if (menu != top_menu && current_menu != top_menu && close != 0)

@@ -169,4 +169,21 @@ TEST_F(BlockCommands, InsFileOfAMissingFileKeepsTheSound)
     EXPECT_EQ(block_end, 2100);
 }
 
+TEST_F(BlockCommands, NothingDeletedComesBackIntoTheSound)
+{
+    // The whole sound deleted, then grown again by an echo and by a rate
+    // conversion of the block at its end: what is saved is silence, never
+    // samples of the deleted sound from the free space.
+    std::string path = dir + "/out.raw";
+    open_editor();
+    type("bdy");
+    type("be10\r50\r");
+    type("bs22000\r");
+    type(("fw" + path + "\r").c_str());
+    run_input();
+    EXPECT_EQ(read_file(path), Bytes(24, 128));
+    // The places the deleted sound held are silence too.
+    EXPECT_EQ(Bytes(sample_buffer + sample_length, sample_buffer + 2000), Bytes(2000 - 24, 128));
+}
+
 }  // namespace

@@ -315,6 +315,18 @@ TEST_F(BlockWork, RateConversionDropsOrRepeatsSamples)
     expect_marks(20, 5, 15, 2, 13);
 }
 
+TEST_F(BlockWork, RateConversionGrowingABlockAtTheEndRepeatsSilence)
+{
+    // The boundary sample of a block at the sound's end is the first place
+    // of the free space, which is silence: what lies there (the guard bytes
+    // here, a deleted sound in the editor) must not come into the sound.
+    set_sound(ramp(11, 0, 10), 0, 11);
+    convert_block_rate(11000, 22000, 24);
+    EXPECT_EQ(sound(), (Bytes{0, 0, 10, 10, 20, 20, 30, 30, 40, 40, 50, 50, 60, 60, 70, 70,
+                              80, 80, 90, 90, 100, 100, 128, 128}));
+    expect_marks(24, 0, 24, 0, 24);
+}
+
 TEST_F(BlockWork, RateConversionWithRemainderSteps)
 {
     // 3 : 2 down keeps the samples at ceil(k * 3 / 2) - 1; 2 : 3 up repeats
