@@ -59,6 +59,27 @@ bool sound_format(const uint8_t *format, PcmLayout &layout, uint32_t &rate)
     return true;
 }
 
+// sox states the length of its 16-bit type 9 blocks 8 bytes short and
+// writes the terminator after the whole block. A block whose stated end is
+// that far before the file's closing terminator, with no block of its own
+// in between, runs to the terminator.
+constexpr int32_t SOX_SHORTFALL = 8;
+
+bool runs_to_terminator(int handle, int32_t bytes)
+{
+    long here = dos_lseek(handle, 0, 1);
+    if (here + bytes + SOX_SHORTFALL + 1 != dos_filelength(handle))
+        return false;
+    uint8_t tail[SOX_SHORTFALL + 1];
+    dos_lseek(handle, here + bytes, 0);
+    bool read = dos_read(handle, tail, sizeof tail) == long(sizeof tail);
+    dos_lseek(handle, here, 0);
+    if (!read || tail[SOX_SHORTFALL] != 0)
+        return false;
+    bool block_type = (tail[0] >= 1 && tail[0] <= 7) || tail[0] == 9;
+    return !(block_type && tail[1] == 4 && tail[2] == 0 && tail[3] == 0);
+}
+
 // A sound block's bytes as count samples at dest. The editor's own form
 // goes straight through read_samples; any other is converted, and what a
 // cut file does not hold is silence there as well.
@@ -239,6 +260,8 @@ int read_voice_file(int handle, int32_t space, uint8_t *dest)
             if (rate == 0)
                 rate = block_rate;
             bytes = length - SOUND_FORMAT_BYTES;
+            if (layout.sample_bytes == 2 && runs_to_terminator(handle, bytes))
+                bytes += SOX_SHORTFALL;
             break;
         }
         }
