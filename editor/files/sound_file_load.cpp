@@ -80,6 +80,13 @@ bool runs_to_terminator(int handle, int32_t bytes)
     return !(block_type && tail[1] == 4 && tail[2] == 0 && tail[3] == 0);
 }
 
+// A block that does not fit is too large when the file holds it, and
+// corrupted when it claims more than there is.
+bool block_in_file(int handle, int32_t bytes)
+{
+    return dos_lseek(handle, 0, 1) + bytes <= dos_filelength(handle);
+}
+
 // A sound block's bytes as count samples at dest. The editor's own form
 // goes straight through read_samples; any other is converted, and what a
 // cut file does not hold is silence there as well.
@@ -103,10 +110,11 @@ using Reader = int (*)(int handle, int32_t space, uint8_t *dest);
 
 // Voice and IFF files can be refused after their first samples. When mixing,
 // the reader first goes over the whole file without them, so that a refused
-// file mixes nothing; samples added cannot be taken back.
-int run_reader(Reader reader, int handle, int32_t space, uint8_t *dest)
+// file mixes nothing; samples added cannot be taken back. So it does when
+// check_first asks, for a file that may not fit.
+int run_reader(Reader reader, int handle, int32_t space, uint8_t *dest, bool check_first = false)
 {
-    if (mix_mode) {
+    if (mix_mode || check_first) {
         passing_over_samples = true;
         int result = reader(handle, space, dest);
         passing_over_samples = false;
@@ -157,10 +165,13 @@ int read_sound_file(int handle, long size, int32_t space, uint8_t *dest)
     // A WAV file's samples shrink to bytes, so its own reader tests the space.
     else if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
         result = read_wav_file(handle, size, space, dest);
+    // So do a voice file's, and its headers count for nothing: a sound saved
+    // from a full buffer opens again. One larger than the space is gone over
+    // first, so that a refusal changes nothing.
+    else if (std::memcmp(head, VOICE_SIGNATURE, VOICE_SIGNATURE_SIZE) == 0)
+        result = run_reader(read_voice_file, handle, space, dest, size > space);
     else if (size > space)
         result = ERR_MEMORY;
-    else if (std::memcmp(head, VOICE_SIGNATURE, VOICE_SIGNATURE_SIZE) == 0)
-        result = run_reader(read_voice_file, handle, space, dest);
     else if (std::memcmp(head, "FORM", 4) == 0)
         result = run_reader(read_iff_file, handle, space, dest);
     else {
@@ -268,7 +279,7 @@ int read_voice_file(int handle, int32_t space, uint8_t *dest)
         if (bytes >= 0) {
             int32_t count = bytes / int32_t(layout.channels * layout.sample_bytes * layout.group);
             if (int64_t(loaded) + count > space)
-                return ERR_FORMAT;
+                return block_in_file(handle, bytes) ? ERR_MEMORY : ERR_FORMAT;
             read_block_samples(handle, bytes, layout, count, dest + loaded);
             loaded += count;
         }

@@ -191,6 +191,27 @@ TEST_F(Load, VoiceFileRateBlocksOf16BitsAndSeveralChannels)
     EXPECT_EQ(Bytes(area.begin(), area.begin() + 2), (Bytes{15, 36}));
 }
 
+TEST_F(Load, VoiceFileSpaceCountsItsSamplesNotItsHeaders)
+{
+    // A file larger than the space whose samples fit loads whole; one sample
+    // more is too large and is refused before a byte is written.
+    for (int32_t extra : {0, 1}) {
+        SCOPED_TRACE(extra);
+        Bytes f = voc_header();
+        voc_block(f, 1, sound_data(156, ramp(SPACE - 10)));
+        voc_block(f, 2, ramp(size_t(10 + extra), 7));
+        f.push_back(0);
+        area.assign(area.size(), GUARD);
+        loaded_length = 7;
+        EXPECT_EQ(load(f), extra ? ERR_MEMORY : 0);
+        EXPECT_EQ(loaded_length, extra ? 7 : SPACE);
+        if (extra)
+            EXPECT_TRUE(untouched_from(0));
+        else
+            EXPECT_EQ(Bytes(area.begin() + SPACE - 10, area.begin() + SPACE), ramp(10, 7));
+    }
+}
+
 TEST_F(Load, VoiceFileFirstBlockOffsetIsHonoured)
 {
     Bytes f = voc_header(40);

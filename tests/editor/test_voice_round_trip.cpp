@@ -18,7 +18,6 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int32_t LONGEST = 17000000;
 constexpr int32_t BLOCK_MAX = 0xFFFFFF;   // a block's 24-bit length
-constexpr int32_t SPACE = LONGEST + 4096;
 
 class VoiceRoundTrip : public ::testing::Test {
 protected:
@@ -36,7 +35,7 @@ protected:
             s = s * 1103515245u + 12345u;
             b = uint8_t(s >> 16);
         }
-        back = new Bytes(size_t(SPACE) + SAMPLE_RESERVE);
+        back = new Bytes(size_t(LONGEST) + SAMPLE_RESERVE);
     }
     static void TearDownTestSuite()
     {
@@ -56,14 +55,14 @@ protected:
         buffer_capacity = 0;
         std::filesystem::remove_all(dir);
     }
-    // Saves n samples at rate and loads them back; true when every sample
-    // came back.
+    // Saves n samples at rate and loads them back into room for exactly n;
+    // true when every sample came back.
     bool round_trip(const std::string &path, int32_t n, uint16_t rate)
     {
         sample_rate = rate;
         EXPECT_EQ(write_sound_file(path.c_str(), n, 0, SAVE_VOICE), 0);
         loaded_length = 0;
-        EXPECT_EQ(load_sound_file(path.c_str(), SPACE, back->data()), 0);
+        EXPECT_EQ(load_sound_file(path.c_str(), n, back->data()), 0);
         return loaded_length == n && std::memcmp(back->data(), sound->data(), size_t(n)) == 0;
     }
 };
