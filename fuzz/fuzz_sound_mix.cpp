@@ -1,17 +1,14 @@
 // Block > Mix File and Block > Ins File on any bytes: the loader in mixing
-// mode and the loader into a gap. Neither writes outside the buffer; a
-// failed one leaves the sound as it was; an insert keeps the samples
-// around the file's.
+// mode and the loader into a gap. Neither writes outside the buffer nor
+// before the block start; a failed one leaves the sound as it was; an
+// insert keeps the samples around the file's.
 #include "editor/block/block_work.h"
 #include "editor/editing_state.h"
-#include "platform/core/machine.h"
-
-#include <unistd.h>
+#include "fuzz/fuzz_sound_file.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 namespace {
@@ -62,27 +59,21 @@ bool same(int32_t at, const uint8_t *want, int32_t count)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static std::string path = "/tmp/sonivex_fuzz_mix_" + std::to_string(getpid()) + ".voc";
-    static bool started = [] {
-        machine_power_on_for_test(MachineConfig{});
-        return true;
-    }();
-    (void)started;
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    const char *path = sound_file(data, size);
+    if (!path)
         return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
 
     // Volumes below 0 and above 100 as well, taken from the input.
     int16_t percent = int16_t(size ? data[size / 2] * 3 - 300 : 100);
     set_sound();
-    if (mix_file_samples(path.c_str(), percent) != 0)
+    if (mix_file_samples(path, percent) != 0)
         check(sample_length == LENGTH && same(0, original.data(), LENGTH));
+    else
+        check(same(0, original.data(), BLOCK_START));
     check_guards();
 
     set_sound();
-    if (insert_file_samples(path.c_str()) != 0) {
+    if (insert_file_samples(path) != 0) {
         check(sample_length == LENGTH && same(0, original.data(), LENGTH));
     } else {
         int32_t inserted = sample_length - LENGTH;
@@ -90,6 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(same(BLOCK_START + inserted, original.data() + BLOCK_START, LENGTH - BLOCK_START));
     }
     check_guards();
-    std::remove(path.c_str());
+    std::remove(path);
     return 0;
 }

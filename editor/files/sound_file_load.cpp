@@ -244,7 +244,7 @@ int read_voice_file(int handle, int32_t space, uint8_t *dest)
             if (dos_read(handle, tc_pack, 2) != 2)
                 return ERR_READ;
             if (rate == 0) {
-                rate = 1000000 / (256 - tc_pack[0]);
+                rate = uint32_t(1000000 / (256 - tc_pack[0]));
                 // Above 240 the rate no longer fits a 16-bit word.
                 if (rate > 65535)
                     return ERR_FORMAT;
