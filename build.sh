@@ -77,7 +77,7 @@ case "$mode" in
         seconds="${1:-60}"
         build build-fuzz -DSONIVEX_FUZZ=ON -DBUILD_TESTING=OFF \
             -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-        for t in sound_load kombu ulaw config_search; do
+        for t in sound_load sound_mix kombu ulaw config_search; do
             echo "== fuzz_$t for ${seconds} s"
             corpus="build-fuzz/corpus/$t"
             mkdir -p "$corpus"

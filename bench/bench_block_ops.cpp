@@ -41,17 +41,23 @@ void set_sound()
     view_length = BLOCK;
 }
 
-std::string &raw_file()
-{
-    static std::string path = [] {
-        std::string p = "/tmp/sonivex_bench_ops_" + std::to_string(getpid()) + ".raw";
-        FILE *f = std::fopen(p.c_str(), "wb");
+// The 16 MB sound as a raw file for the file operations, written on first
+// use and removed when the program ends, however many rounds ran.
+struct RawFile {
+    std::string path = "/tmp/sonivex_bench_ops_" + std::to_string(getpid()) + ".raw";
+    RawFile()
+    {
+        FILE *f = std::fopen(path.c_str(), "wb");
         std::fwrite(sample_buffer, 1, size_t(BLOCK), f);
         std::fclose(f);
-        std::atexit([] { std::remove(raw_file().c_str()); });
-        return p;
-    }();
-    return path;
+    }
+    ~RawFile() { std::remove(path.c_str()); }
+};
+
+const char *raw_file()
+{
+    static RawFile file;
+    return file.path.c_str();
 }
 
 void memmove_16mb() { std::memmove(sample_buffer + BLOCK, sample_buffer, size_t(BLOCK)); }
@@ -78,8 +84,8 @@ void delete_half()
 }
 void blank() { far_fill(0, 128, BLOCK); }
 void insert() { insert_silence(BLOCK); }
-void insert_file() { insert_file_samples(raw_file().c_str()); }
-void mix_file() { mix_file_samples(raw_file().c_str(), 50); }
+void insert_file() { insert_file_samples(raw_file()); }
+void mix_file() { mix_file_samples(raw_file(), 50); }
 
 // CPU time of the thread: the machine may be shared, and wall time would
 // count the turns of other programs, more of them the longer an operation runs.

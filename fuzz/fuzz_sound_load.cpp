@@ -3,13 +3,10 @@
 // the reserve the sample buffer keeps after it.
 #include "editor/editing_state.h"
 #include "editor/files/sound_file_load.h"
-#include "platform/core/machine.h"
-
-#include <unistd.h>
+#include "fuzz/fuzz_sound_file.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 namespace {
@@ -21,22 +18,14 @@ constexpr size_t GUARD = 64;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static std::string path = "/tmp/sonivex_fuzz_load_" + std::to_string(getpid()) + ".voc";
-    static bool started = [] {
-        machine_power_on_for_test(MachineConfig{});
-        return true;
-    }();
-    (void)started;
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    const char *path = sound_file(data, size);
+    if (!path)
         return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
     std::vector<uint8_t> buffer(SPACE + SAMPLE_RESERVE + 2 * GUARD, 0xA5);
-    load_sound_file(path.c_str(), SPACE, buffer.data() + GUARD);
+    load_sound_file(path, SPACE, buffer.data() + GUARD);
     for (size_t i = 0; i < GUARD; i++)
         if (buffer[i] != 0xA5 || buffer[GUARD + SPACE + SAMPLE_RESERVE + i] != 0xA5)
             std::abort();
-    std::remove(path.c_str());
+    std::remove(path);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "editor/editing_state.h"
+#include "editor/files/pcm_frames.h"
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
 #include "platform/core/memory.h"
@@ -22,7 +23,6 @@ constexpr int32_t MIX_FAST_LIMIT = 25000;
 // stays in the processor's cache until it is added.
 uint8_t mix_piece[MIX_PIECE];
 
-uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 uint16_t be16(const uint8_t *p) { return uint16_t(p[0] << 8 | p[1]); }
 uint32_t be32(const uint8_t *p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 
@@ -36,14 +36,85 @@ bool load_finished;
 // read_samples seeks past them.
 bool passing_over_samples;
 
+// Sound-data samples as the editor holds them: 8-bit unsigned mono.
+constexpr PcmLayout PLAIN = {1, 1, false, 1};
+
+// A type 9 sound block's format: 32-bit rate, bits, channels, 16-bit
+// codec, 4 reserved bytes.
+constexpr int32_t SOUND_FORMAT_BYTES = 12;
+constexpr uint16_t CODEC_PCM_U8 = 0;
+constexpr uint16_t CODEC_PCM_S16 = 4;
+
+// The layout and rate (at most a word) of a type 9 block; false for a form
+// the editor cannot read.
+bool sound_format(const uint8_t *format, PcmLayout &layout, uint32_t &rate)
+{
+    rate = le32(format);
+    uint8_t bits = format[4], channels = format[5];
+    uint16_t codec = le16(format + 6);
+    bool pcm = (codec == CODEC_PCM_U8 && bits == 8) || (codec == CODEC_PCM_S16 && bits == 16);
+    if (!pcm || channels == 0 || rate == 0)
+        return false;
+    layout = {channels, uint32_t(bits / 8), false, pcm_rate_group(rate)};
+    return true;
+}
+
+// sox states the length of its 16-bit type 9 blocks 8 bytes short and
+// writes the terminator after the whole block. A block whose stated end is
+// that far before the file's closing terminator, with no block of its own
+// in between, runs to the terminator.
+constexpr int32_t SOX_SHORTFALL = 8;
+
+bool runs_to_terminator(int handle, int32_t bytes)
+{
+    long here = dos_lseek(handle, 0, 1);
+    if (here + bytes + SOX_SHORTFALL + 1 != dos_filelength(handle))
+        return false;
+    uint8_t tail[SOX_SHORTFALL + 1];
+    dos_lseek(handle, here + bytes, 0);
+    bool read = dos_read(handle, tail, sizeof tail) == long(sizeof tail);
+    dos_lseek(handle, here, 0);
+    if (!read || tail[SOX_SHORTFALL] != 0)
+        return false;
+    bool block_type = (tail[0] >= 1 && tail[0] <= 7) || tail[0] == 9;
+    return !(block_type && tail[1] == 4 && tail[2] == 0 && tail[3] == 0);
+}
+
+// A block that does not fit is too large when the file holds it, and
+// corrupted when it claims more than there is.
+bool block_in_file(int handle, int32_t bytes)
+{
+    return dos_lseek(handle, 0, 1) + bytes <= dos_filelength(handle);
+}
+
+// A sound block's bytes as count samples at dest. The editor's own form
+// goes straight through read_samples; any other is converted, and what a
+// cut file does not hold is silence there as well.
+void read_block_samples(int handle, int32_t bytes, const PcmLayout &layout, int32_t count,
+                        uint8_t *dest)
+{
+    if (layout.channels == 1 && layout.sample_bytes == 1 && layout.group == 1) {
+        read_samples(handle, bytes, dest, false);
+        return;
+    }
+    long end = dos_lseek(handle, 0, 1) + bytes;
+    if (!passing_over_samples) {
+        int32_t placed = read_pcm_frames(handle, layout, uint64_t(count) * layout.group, dest);
+        if (placed < count && !mix_mode)
+            std::memset(dest + placed, 128, size_t(count - placed));
+    }
+    dos_lseek(handle, end, 0);   // past a part frame or group at the block's end
+}
+
 using Reader = int (*)(int handle, int32_t space, uint8_t *dest);
 
 // Voice and IFF files can be refused after their first samples. When mixing,
 // the reader first goes over the whole file without them, so that a refused
-// file mixes nothing; samples added cannot be taken back.
-int run_reader(Reader reader, int handle, int32_t space, uint8_t *dest)
+// file mixes nothing; samples added cannot be taken back. So it does when
+// check_first asks, for a file that may not fit.
+int run_reader(Reader reader, int handle, int32_t space, uint8_t *dest, bool check_first = false)
 {
-    if (mix_mode) {
+    if (mix_mode || check_first) {
         passing_over_samples = true;
         int result = reader(handle, space, dest);
         passing_over_samples = false;
@@ -94,10 +165,13 @@ int read_sound_file(int handle, long size, int32_t space, uint8_t *dest)
     // A WAV file's samples shrink to bytes, so its own reader tests the space.
     else if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
         result = read_wav_file(handle, size, space, dest);
+    // So do a voice file's, and its headers count for nothing: a sound saved
+    // from a full buffer opens again. One larger than the space is gone over
+    // first, so that a refusal changes nothing.
+    else if (std::memcmp(head, VOICE_SIGNATURE, VOICE_SIGNATURE_SIZE) == 0)
+        result = run_reader(read_voice_file, handle, space, dest, size > space);
     else if (size > space)
         result = ERR_MEMORY;
-    else if (std::memcmp(head, VOICE_SIGNATURE, VOICE_SIGNATURE_SIZE) == 0)
-        result = run_reader(read_voice_file, handle, space, dest);
     else if (std::memcmp(head, "FORM", 4) == 0)
         result = run_reader(read_iff_file, handle, space, dest);
     else {
@@ -144,6 +218,9 @@ int read_voice_file(int handle, int32_t space, uint8_t *dest)
     int32_t loaded = 0;
     uint32_t rate = 0;
     bool terminated = false;
+    // A continuation block's samples are in the form of the sound block
+    // before it.
+    PcmLayout layout = PLAIN;
     for (;;) {
         uint8_t type;
         if (dos_read(handle, &type, 1) != 1)
@@ -155,10 +232,10 @@ int read_voice_file(int handle, int32_t space, uint8_t *dest)
         uint8_t len[3];
         if (dos_read(handle, len, 3) != 3)
             return ERR_READ;
-        if (type > 7)
+        if (type == 8 || type > 9)
             return ERR_FORMAT;
         int32_t length = len[0] | len[1] << 8 | len[2] << 16;
-        int32_t count = -1;   // samples this block carries, -1: none
+        int32_t bytes = -1;   // sample bytes this block carries, -1: none
         switch (type) {
         case 1: {
             if (length < 2)
@@ -172,20 +249,38 @@ int read_voice_file(int handle, int32_t space, uint8_t *dest)
                 if (rate > 65535)
                     return ERR_FORMAT;
             }
-            count = length - 2;
+            layout = PLAIN;
+            bytes = length - 2;
             break;
         }
-        case 2: count = length; break;
+        case 2: bytes = length; break;
         case 3: skip(handle, 3); break;        // silence: not generated
         case 4: skip(handle, 2); break;        // marker
         case 5: skip(handle, length); break;   // text
         case 6: skip(handle, 2); break;        // repeat start: repeats not performed
         case 7: break;                         // repeat end
-        }
-        if (count >= 0) {
-            if (int64_t(loaded) + count > space)
+        case 9: {
+            if (length < SOUND_FORMAT_BYTES)
                 return ERR_FORMAT;
-            read_samples(handle, count, dest + loaded, false);
+            uint8_t format[SOUND_FORMAT_BYTES];
+            if (dos_read(handle, format, sizeof format) != long(sizeof format))
+                return ERR_READ;
+            uint32_t block_rate;
+            if (!sound_format(format, layout, block_rate))
+                return ERR_FORMAT;
+            if (rate == 0)
+                rate = block_rate;
+            bytes = length - SOUND_FORMAT_BYTES;
+            if (layout.sample_bytes == 2 && runs_to_terminator(handle, bytes))
+                bytes += SOX_SHORTFALL;
+            break;
+        }
+        }
+        if (bytes >= 0) {
+            int32_t count = bytes / int32_t(layout.channels * layout.sample_bytes * layout.group);
+            if (int64_t(loaded) + count > space)
+                return block_in_file(handle, bytes) ? ERR_MEMORY : ERR_FORMAT;
+            read_block_samples(handle, bytes, layout, count, dest + loaded);
             loaded += count;
         }
     }

@@ -9,3 +9,7 @@ enum SoundFileFormat { SAVE_RAW, SAVE_VOICE, SAVE_WAV };
 // ERR_WRITE or ERR_FLOPPY. The file is written beside the target and put
 // in its place only when complete, so a failed write loses no existing file.
 int write_sound_file(const char *path, int32_t count, int32_t start, SoundFileFormat format);
+
+// count bytes to an open file in pieces of at most 60000; false at the first
+// piece not written whole.
+bool write_bytes(int handle, const uint8_t *p, int32_t count);

@@ -41,6 +41,26 @@ Bytes sound_data(uint8_t time_constant, const Bytes &samples)
     return body;
 }
 
+// A type 9 block's body: rate, bits, channels, codec, 4 reserved bytes,
+// then the sample bytes.
+Bytes sound_format(uint32_t rate, uint8_t bits, uint8_t channels, uint16_t codec,
+                   const Bytes &data)
+{
+    Bytes body{uint8_t(rate), uint8_t(rate >> 8), uint8_t(rate >> 16), uint8_t(rate >> 24),
+               bits, channels, uint8_t(codec), uint8_t(codec >> 8), 0, 0, 0, 0};
+    body.insert(body.end(), data.begin(), data.end());
+    return body;
+}
+
+// 16-bit signed samples, little-endian.
+Bytes words(std::initializer_list<int16_t> values)
+{
+    Bytes b;
+    for (int16_t v : values)
+        b.insert(b.end(), {uint8_t(v), uint8_t(uint16_t(v) >> 8)});
+    return b;
+}
+
 void be32(Bytes &b, uint32_t v)
 {
     b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
@@ -142,6 +162,56 @@ TEST_F(Load, VoiceFileRateBlocksAndTerminator)
     EXPECT_TRUE(untouched_from(196));
 }
 
+TEST_F(Load, VoiceFileRateBlocksOf16BitsAndSeveralChannels)
+{
+    // Stereo 16-bit frames become the rounded mean at 8 bits, as WAV files
+    // do; a continuation block goes on in the form of the block before it,
+    // and a part frame at a block's end is passed over.
+    Bytes f = voc_header(26, 0x0114, 0x111F);
+    Bytes stereo = words({32767, 32767, -32768, -32768, 256, 0, -256, 0, 0x1234, 0x1234});
+    stereo.push_back(0x77);   // part of a frame
+    voc_block(f, 9, sound_format(22050, 16, 2, 4, stereo));
+    voc_block(f, 2, words({-32768, 32767, 512, 512}));
+    voc_block(f, 1, sound_data(156, ramp(3)));   // plain bytes again; its rate ignored
+    voc_block(f, 9, sound_format(8000, 8, 1, 0, ramp(4, 10)));
+    f.push_back(0);
+    EXPECT_EQ(load(f), 0);
+    EXPECT_EQ(file_rate, 22050);
+    ASSERT_EQ(loaded_length, 14);
+    EXPECT_EQ(Bytes(area.begin(), area.begin() + 14),
+              (Bytes{255, 0, 129, 128, 0x12 + 128, 128, 130, 1, 2, 3, 10, 11, 12, 13}));
+
+    // Above a word the rate is halved and pairs of frames averaged.
+    f = voc_header();
+    voc_block(f, 9, sound_format(96000, 8, 1, 0, {10, 20, 30, 41, 50}));
+    f.push_back(0);
+    EXPECT_EQ(load(f), 0);
+    EXPECT_EQ(file_rate, 48000);
+    ASSERT_EQ(loaded_length, 2);
+    EXPECT_EQ(Bytes(area.begin(), area.begin() + 2), (Bytes{15, 36}));
+}
+
+TEST_F(Load, VoiceFileSpaceCountsItsSamplesNotItsHeaders)
+{
+    // A file larger than the space whose samples fit loads whole; one sample
+    // more is too large and is refused before a byte is written.
+    for (int32_t extra : {0, 1}) {
+        SCOPED_TRACE(extra);
+        Bytes f = voc_header();
+        voc_block(f, 1, sound_data(156, ramp(SPACE - 10)));
+        voc_block(f, 2, ramp(size_t(10 + extra), 7));
+        f.push_back(0);
+        area.assign(area.size(), GUARD);
+        loaded_length = 7;
+        EXPECT_EQ(load(f), extra ? ERR_MEMORY : 0);
+        EXPECT_EQ(loaded_length, extra ? 7 : SPACE);
+        if (extra)
+            EXPECT_TRUE(untouched_from(0));
+        else
+            EXPECT_EQ(Bytes(area.begin() + SPACE - 10, area.begin() + SPACE), ramp(10, 7));
+    }
+}
+
 TEST_F(Load, VoiceFileFirstBlockOffsetIsHonoured)
 {
     Bytes f = voc_header(40);
@@ -188,6 +258,24 @@ TEST_F(Load, VoiceFileErrorsLeaveTheDestinationAlone)
         voc_block(f, 1, {156});
         f.push_back(0);
         cases.push_back({"sound block shorter than 2", f, ERR_FORMAT});
+    }
+    struct Format {
+        const char *what;
+        Bytes body;
+    } formats[] = {
+        {"type 9 of 8-bit signed codec", sound_format(8000, 8, 1, 4, ramp(10))},
+        {"type 9 of 16-bit unsigned codec", sound_format(8000, 16, 1, 0, ramp(10))},
+        {"type 9 of a-law", sound_format(8000, 8, 1, 6, ramp(10))},
+        {"type 9 of ADPCM", sound_format(8000, 4, 1, 0x200, ramp(10))},
+        {"type 9 without channels", sound_format(8000, 8, 0, 0, ramp(10))},
+        {"type 9 at 0 Hz", sound_format(0, 8, 1, 0, ramp(10))},
+        {"type 9 shorter than its format", Bytes(11, 1)},
+    };
+    for (const Format &format : formats) {
+        Bytes f = voc_header(26, 0x0114, 0x111F);
+        voc_block(f, 9, format.body);
+        f.push_back(0);
+        cases.push_back({format.what, f, ERR_FORMAT});
     }
     {
         Bytes f = voc_header();
@@ -381,6 +469,13 @@ TEST_F(Load, MixModeAddsAtVolumeAndClips)
     iff_chunk(chunks, "BODY", {0x7F, 0x80, 0x00});
     EXPECT_EQ(load_sound_file(put("m.8svx", form(chunks)).c_str(), 4096, buffer.data()), 0);
     EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 4), (Bytes{255, 0, 128, 128}));
+    // So are 16-bit stereo frames of a voice file, as their rounded mean.
+    std::fill(buffer.begin(), buffer.begin() + 40, 100);
+    Bytes voc = voc_header();
+    voc_block(voc, 9, sound_format(8000, 16, 2, 4, words({32767, 32767, -2560, -5120, 0, 0})));
+    voc.push_back(0);
+    EXPECT_EQ(load_sound_file(put("m.voc", voc).c_str(), 4096, buffer.data()), 0);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 4), (Bytes{227, 85, 100, 100}));
 }
 
 TEST_F(Load, MixingKeepsTheFormulaAtEveryVolume)
@@ -445,6 +540,11 @@ TEST_F(Load, AMixRefusedPartWayAddsNothing)
     voc_block(voc, 1, sound_data(156, ramp(50)));
     Bytes unterminated = voc;
     voc_block(voc, 8, {1, 2});
+    Bytes converted = voc_header();
+    voc_block(converted, 9, sound_format(8000, 16, 1, 4, words({1000, 2000, 3000})));
+    voc_block(converted, 2, words({4000}));
+    voc_block(converted, 9, sound_format(8000, 8, 1, 6, ramp(4)));   // a-law: refused
+    converted.push_back(0);
     Bytes chunks;
     iff_chunk(chunks, "BODY", ramp(50));
     chunks.insert(chunks.end(), {'A', 'N', 'N', 'O'});
@@ -456,6 +556,7 @@ TEST_F(Load, AMixRefusedPartWayAddsNothing)
     } cases[] = {
         {"voice file without terminator", unterminated, ERR_FORMAT},
         {"voice block of type 8", voc, ERR_FORMAT},
+        {"16-bit voice blocks before a refused one", converted, ERR_FORMAT},
         {"chunk beyond the FORM", form(chunks), ERR_FORMAT},
     };
     for (const Case &c : cases) {

@@ -72,12 +72,28 @@ TEST_F(Save, TimeConstantFollowsTheRateWithAFloorOf4000)
     struct Case {
         uint16_t rate;
         uint8_t tc;
-    } cases[] = {{3000, 6}, {1000, 6}, {4000, 6}, {11000, 166}, {22000, 211}, {8000, 131}, {65535, 241}};
+    } cases[] = {{3000, 6}, {1000, 6}, {4000, 6}, {11000, 166}, {22000, 211}, {8000, 131}, {62500, 240}};
     for (const Case &c : cases) {
         sample_rate = c.rate;
         ASSERT_EQ(write_sound_file(file("t.voc").c_str(), 10, 0, SAVE_VOICE), 0);
         EXPECT_EQ(read_file(file("t.voc"))[30], c.tc) << c.rate;
     }
+}
+
+TEST_F(Save, RatesAboveWhatATimeConstantCarriesGetAVersion120RateBlock)
+{
+    sample_rate = 64000;
+    ASSERT_EQ(write_sound_file(file("f.voc").c_str(), 1000, 0, SAVE_VOICE), 0);
+    Bytes f = read_file(file("f.voc"));
+    ASSERT_EQ(f.size(), 26u + 16 + 1000 + 1);
+    Bytes header(VOICE_SIGNATURE, VOICE_SIGNATURE + 20);
+    // Version 1.20 and its check word; block 9 of 1012 bytes: 64000 Hz,
+    // 8 bits, 1 channel, codec 0 (unsigned PCM), 4 reserved bytes.
+    header.insert(header.end(), {0x1A, 0x00, 0x14, 0x01, 0x1F, 0x11, 0x09, 0xF4, 0x03, 0x00,
+                                 0x00, 0xFA, 0x00, 0x00, 0x08, 0x01, 0x00, 0x00, 0, 0, 0, 0});
+    EXPECT_EQ(Bytes(f.begin(), f.begin() + 42), header);
+    EXPECT_EQ(Bytes(f.begin() + 42, f.end() - 1), samples(0, 1000));
+    EXPECT_EQ(f.back(), 0);
 }
 
 TEST_F(Save, RawAndBlockWritesAreTheSamplesOnly)

@@ -1,6 +1,7 @@
 // Loading WAV files: files made by sox in every sample format we read, the
 // rounding to 8 bits, the rate halving, the chunk walk, and the files that
-// must be refused without a byte written.
+// must be refused without a byte written. Voice files of 16-bit and stereo
+// blocks from sox go through the same conversion.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -279,6 +280,41 @@ TEST_F(SoxWavLoad, StereoIsTheRoundedMeanAnd96kHzIsHalved)
     ASSERT_EQ(loaded_length, int32_t(a.size() / 2));
     for (size_t i = 0; i < a.size() / 2; ++i)
         ASSERT_EQ(buffer[i], (a[2 * i] + a[2 * i + 1] + 1) / 2) << i;
+}
+
+TEST_F(SoxWavLoad, VoiceFilesOf16BitsAndTwoChannelsFromSox)
+{
+    // sox states its 16-bit blocks 8 bytes short and reads back only what
+    // they state; the block runs on to the terminator, and we take it whole.
+    make("a.u8", "11025", "-b 16 a16.voc");
+    Bytes buffer(4 * a.size() + 64 + SAMPLE_RESERVE, 0);
+    int32_t space = int32_t(buffer.size() - SAMPLE_RESERVE);
+    ASSERT_EQ(load_sound_file((dir + "/a16.voc").c_str(), space, buffer.data()), 0);
+    EXPECT_EQ(file_rate, 11025);
+    ASSERT_EQ(loaded_length, int32_t(a.size()));
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + loaded_length), a);
+
+    make("a.u8", "11025", "-b 16 a16.wav");
+    make("b.u8", "11025", "-b 16 b16.wav");
+    ASSERT_TRUE(shell("cd '" + dir + "' && sox -D -M a16.wav b16.wav ab.voc"));
+    ASSERT_EQ(load_sound_file((dir + "/ab.voc").c_str(), space, buffer.data()), 0);
+    EXPECT_EQ(file_rate, 11025);
+    ASSERT_EQ(loaded_length, int32_t(a.size()));
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ(buffer[i], (a[i] + b[i] + 1) / 2) << i;
+
+    // Full 16-bit samples: the bytes after the stated end are no block.
+    // The same sound as a WAV file loads the same.
+    for (const char *file : {"t.voc", "t.wav"})
+        ASSERT_TRUE(shell("cd '" + dir + "' && sox -D -n -r 11025 -c 2 -b 16 " + file +
+                          " synth 0.1 sine 441 sine 300"));
+    Bytes from_wav(buffer.size());
+    ASSERT_EQ(load_sound_file((dir + "/t.wav").c_str(), space, from_wav.data()), 0);
+    int32_t frames = loaded_length;
+    ASSERT_EQ(load_sound_file((dir + "/t.voc").c_str(), space, buffer.data()), 0);
+    ASSERT_EQ(loaded_length, frames);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + frames),
+              Bytes(from_wav.begin(), from_wav.begin() + frames));
 }
 
 }  // namespace

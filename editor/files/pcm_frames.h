@@ -1,0 +1,24 @@
+// Interleaved PCM frames of any width and channel count read as the
+// editor's unsigned 8-bit mono: the WAV reader and the Creative Voice
+// reader's 16-bit and multi-channel blocks share it.
+#pragma once
+#include <cstdint>
+
+// Little-endian words, as WAV and Creative Voice files hold them.
+inline uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint32_t le32(const uint8_t *p) { return uint32_t(le16(p)) | uint32_t(le16(p + 2)) << 16; }
+
+struct PcmLayout {
+    uint32_t channels;       // at least 1
+    uint32_t sample_bytes;   // 1 (unsigned), 2, 3 or 4 (signed or float)
+    bool is_float;           // 4-byte samples are 32-bit float
+    uint32_t group;          // frames averaged into one sample
+};
+
+// file_rate is a word: halves rate until it fits and returns how many
+// frames then make one sample.
+uint32_t pcm_rate_group(uint32_t &rate);
+// Reads frames (a multiple of layout.group) from the file's position and
+// places one sample per group at dest, added at mix_percent in mix_mode.
+// Returns the samples placed; a short read ends quietly with fewer.
+int32_t read_pcm_frames(int handle, const PcmLayout &layout, uint64_t frames, uint8_t *dest);
