@@ -2,10 +2,12 @@
 // chunk's end, at the sample count, at the next progress line (every 2048
 // samples) and when the output block is full, so the inner loop stays plain.
 #include "tools/unkombu/kombu_unpack.h"
+#include "tools/unkombu/kombu_groups.h"
 #include "tools/common/fd_io.h"
 
 #include <algorithm>
 #include <cstring>
+
 
 static constexpr uint32_t PROGRESS_EVERY = 2048;
 
@@ -20,9 +22,10 @@ static inline int add_delta(int running, int delta)
 }
 
 // Decodes codes first .. first + n - 1 of a chunk. Eight codes of MODE bits
-// fill exactly MODE bytes, so the middle of a run goes eight codes per load
-// with fixed shifts; the ends go code by code. The chunk is followed by at
-// least 8 zero bytes, so no load reaches past the packed buffer.
+// fill exactly MODE bytes, so the middle of a run goes eight codes at a time,
+// in vector registers where the processor has them, else with fixed shifts;
+// the ends go code by code. The chunk is followed by at
+// least KOMBU_PACKED_PAD zero bytes, so no load reaches past the packed buffer.
 template <int MODE>
 static int decode_codes(const uint8_t *chunk, uint32_t first, uint32_t n, const int16_t *deltas, int running,
                         uint8_t *out)
@@ -35,6 +38,12 @@ static int decode_codes(const uint8_t *chunk, uint32_t first, uint32_t n, const 
         unsigned word = chunk[bit >> 3] | chunk[(bit >> 3) + 1] << 8;
         running = add_delta(running, deltas[(word >> (bit & 7)) & MASK]);
         *out++ = static_cast<uint8_t>(running);
+    }
+    if (kombu_groups_available()) {
+        uint32_t groups = (end - k) / 8;
+        running = kombu_decode_groups(chunk, k / 8, groups, MODE, deltas, running, out);
+        k += groups * 8;
+        out += groups * 8;
     }
     for (; k + 8 <= end; k += 8, out += 8) {
         uint64_t bits;
@@ -72,7 +81,7 @@ UnpackStatus kombu_unpack(int in, int out, const KombuHeader *header, uint8_t *p
 {
     const int mode = header->mode;
     const uint32_t count = header->count;
-    const size_t chunk_bytes = static_cast<size_t>(KOMBU_CHUNK_UNIT) * mode;
+    const size_t chunk_bytes = static_cast<size_t>(KOMBU_CHUNK_UNIT) * static_cast<size_t>(mode);
     int16_t deltas[128] = {};
     if (kombu_mode_known(mode))
         for (unsigned code = 0; code < (1u << mode); ++code)
@@ -90,7 +99,7 @@ UnpackStatus kombu_unpack(int in, int out, const KombuHeader *header, uint8_t *p
             status = UNPACK_READ_FAILED;
         if (got <= 0)
             break;
-        memset(packed + got, 0, chunk_bytes + KOMBU_PACKED_PAD - got);
+        memset(packed + got, 0, chunk_bytes + KOMBU_PACKED_PAD - static_cast<size_t>(got));
         // A code is decoded when its first bit lies within the bytes read.
         const uint32_t codes = mode ? static_cast<uint32_t>((got * 8 + mode - 1) / mode) : 0;
         uint32_t next = 0;
