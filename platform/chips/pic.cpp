@@ -146,6 +146,9 @@ void pic_lower(int irq)
 
 int pic_pending_vector()
 {
+    // Asked at every instruction boundary: mostly nothing unmasked waits.
+    if (!(master.irr & ~master.imr) && !(slave.irr & ~slave.imr))
+        return -1;
     int line = takeable_line(master, master_requests());
     if (line < 0)
         return -1;
