@@ -129,7 +129,9 @@ void cpu_halt()
             std::fprintf(stderr, "cpu_halt: nothing woke the CPU in 600 s of virtual time\n");
             std::abort();
         }
-        vtime_advance_halted(vtime_next_event());
+        // Time runs on through the devices' events without coming back
+        // here until one raises an interrupt, or for 100 ms at most.
+        vtime_advance_halted(vtime_now() + PIT_HZ / 10);
     }
 }
 

@@ -208,7 +208,15 @@ vclock vtime_next_event()
     return next_timer < soon ? next_timer : soon;
 }
 
-void vtime_advance_to(vclock t) { advance(t, false); }
+void vtime_advance_to(vclock t)
+{
+    // A port access moves time by a clock: mostly nothing falls due.
+    if (t > now && t < next_timer && t < next_render && t <= allowed) {
+        now = t;
+        return;
+    }
+    advance(t, false);
+}
 
 void vtime_advance_halted(vclock t) { advance(t, true); }
 
