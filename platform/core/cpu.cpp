@@ -163,9 +163,18 @@ far_ptr isr_address(isr_fn fn)
 
 isr_fn isr_at(far_ptr p)
 {
-    for (int i = 0; i < binding_count; i++)
-        if (bindings[i].where == p)
+    // Bindings are only added (or rebound in place) until the next reset,
+    // so the last one found is checked first: a playback asks for the same
+    // timer handler at every tick.
+    static int last = 0;
+    if (last < binding_count && bindings[last].where == p)
+        return bindings[last].fn;
+    for (int i = 0; i < binding_count; i++) {
+        if (bindings[i].where == p) {
+            last = i;
             return bindings[i].fn;
+        }
+    }
     return nullptr;
 }
 
