@@ -1,5 +1,6 @@
 // Eight codes at a time in vector registers, where the processor has them.
 #include "tools/unkombu/kombu_groups.h"
+#include "tools/unkombu/kombu_format.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -7,15 +8,9 @@
 // Decoding eight codes at a time. Lane j of a 16-bit vector gets the
 // little-endian word holding code j, multiplied so that the code ends at bit
 // 15; one shift brings it down, signed for modes 5 to 7, unsigned as an
-// index into a 16-entry table for modes 1 to 4.
-//
-// Each step x -> min(max(x + d, 0), 255) is of the form
-// x -> min(max(x + a, lo), hi), and so is any sequence of them: following
-// (a1, lo1, hi1) by (a2, lo2, hi2) gives (a1 + a2, clamp(lo1 + a2, lo2, hi2),
-// clamp(hi1 + a2, lo2, hi2)). Three doubling steps give every lane the
-// composition of the steps up to it, and so its sample from the one before
-// the group. While the plain sums of a group stay inside 0..255 nothing is
-// limited and the sums alone do; sounds mostly go that way.
+// index into a 16-entry table for modes 1 to 4. While the plain sums of a
+// group stay inside 0..255 nothing is limited and the sums alone are the
+// samples; sounds mostly go that way.
 struct GroupStep {
     __m128i pick, scale, table;
 };
@@ -35,41 +30,27 @@ __attribute__((target("ssse3"))) static inline __m128i group_deltas(const uint8_
     }
 }
 
-// The samples of a group from its differences, limited as they go.
-__attribute__((target("ssse3"))) static inline __m128i limited_samples(__m128i d, __m128i run)
+// A group that meets a limit, sample by sample.
+__attribute__((target("ssse3"))) static inline __m128i limited_one_by_one(__m128i d, __m128i run, uint8_t *out)
 {
-    const __m128i no_low[3] = {_mm_setr_epi16(-32768, 0, 0, 0, 0, 0, 0, 0),
-                               _mm_setr_epi16(-32768, -32768, 0, 0, 0, 0, 0, 0),
-                               _mm_setr_epi16(-32768, -32768, -32768, -32768, 0, 0, 0, 0)};
-    const __m128i no_high[3] = {_mm_setr_epi16(32767, 0, 0, 0, 0, 0, 0, 0),
-                                _mm_setr_epi16(32767, 32767, 0, 0, 0, 0, 0, 0),
-                                _mm_setr_epi16(32767, 32767, 32767, 32767, 0, 0, 0, 0)};
-    __m128i a = d, lo = _mm_setzero_si128(), hi = _mm_set1_epi16(255);
-    for (int s = 0; s < 3; ++s) {
-        __m128i a_before, lo_before, hi_before;
-        // Byte shifts need constants: lanes 1, 2 and 4 back.
-        if (s == 0) {
-            a_before = _mm_slli_si128(a, 2), lo_before = _mm_slli_si128(lo, 2), hi_before = _mm_slli_si128(hi, 2);
-        } else if (s == 1) {
-            a_before = _mm_slli_si128(a, 4), lo_before = _mm_slli_si128(lo, 4), hi_before = _mm_slli_si128(hi, 4);
-        } else {
-            a_before = _mm_slli_si128(a, 8), lo_before = _mm_slli_si128(lo, 8), hi_before = _mm_slli_si128(hi, 8);
-        }
-        // Lanes with nothing before them compose with the identity.
-        lo_before = _mm_or_si128(lo_before, no_low[s]);
-        hi_before = _mm_or_si128(hi_before, no_high[s]);
-        __m128i new_lo = _mm_min_epi16(_mm_max_epi16(_mm_adds_epi16(lo_before, a), lo), hi);
-        __m128i new_hi = _mm_min_epi16(_mm_max_epi16(_mm_adds_epi16(hi_before, a), lo), hi);
-        a = _mm_add_epi16(a_before, a);
-        lo = new_lo;
-        hi = new_hi;
+    alignas(16) int16_t step[8];
+    _mm_store_si128(reinterpret_cast<__m128i *>(step), d);
+    int r = _mm_cvtsi128_si32(run) & 0xFFFF;
+    for (int j = 0; j < 8; ++j) {
+        r = kombu_add_delta(r, step[j]);
+        out[j] = static_cast<uint8_t>(r);
     }
-    return _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(run, a), lo), hi);
+    return _mm_set1_epi16(static_cast<short>(r));
 }
 
-// The same for two groups at once, one in each half of a 256-bit vector:
-// the halves are composed on their own, then the first half's whole onto
-// every lane of the second.
+// Samples that keep meeting the limits, two groups at a time, without a
+// branch. Each step x -> min(max(x + d, 0), 255) is of the form
+// x -> min(max(x + a, lo), hi), and so is any sequence of them: following
+// (a1, lo1, hi1) by (a2, lo2, hi2) gives (a1 + a2, clamp(lo1 + a2, lo2, hi2),
+// clamp(hi1 + a2, lo2, hi2)). Doubling steps give every lane the composition
+// of the steps up to it, and so its sample from the one before: three within
+// each half of a 256-bit vector (a group each), then the first half's whole
+// onto every lane of the second.
 template <int MODE>
 __attribute__((target("avx2"))) static int limited_pairs(const uint8_t *in, uint32_t pairs, const GroupStep &c,
                                                          int running, uint8_t *out)
@@ -153,8 +134,8 @@ static bool have_avx2()
 
 // Decodes `groups` groups of eight codes from group `group` of a chunk on.
 // The plain sums are tried first; after two groups that needed limiting
-// (a sound at full scale, or noise) every group is limited unasked, which
-// costs less than guessing wrong.
+// (a sound at full scale, or noise) the rest go without a guess, in pairs
+// where the processor has AVX2.
 template <int MODE>
 __attribute__((target("ssse3"))) static int decode_groups(const uint8_t *chunk, uint32_t group,
                                                           uint32_t groups, const int16_t *deltas,
@@ -185,13 +166,14 @@ __attribute__((target("ssse3"))) static int decode_groups(const uint8_t *chunk, 
         sum = _mm_add_epi16(sum, _mm_slli_si128(sum, 4));
         sum = _mm_add_epi16(sum, _mm_slli_si128(sum, 8));
         __m128i v = _mm_add_epi16(sum, run);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi16(v, 8), zero)) != 0xFFFF) {
-            v = limited_samples(d, run);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi16(v, 8), zero)) == 0xFFFF) {
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(v, v));
+            __m128i last = _mm_shufflehi_epi16(v, 0xFF);
+            run = _mm_unpackhi_epi64(last, last);
+        } else {
+            run = limited_one_by_one(d, run, out);
             ++limited;
         }
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(v, v));
-        __m128i last = _mm_shufflehi_epi16(v, 0xFF);
-        run = _mm_unpackhi_epi64(last, last);
     }
     if (g < groups && have_avx2()) {
         uint32_t pairs = (groups - g) / 2;
@@ -201,12 +183,8 @@ __attribute__((target("ssse3"))) static int decode_groups(const uint8_t *chunk, 
         in += 2 * pairs * MODE;
         out += 16 * pairs;
     }
-    for (; g < groups; ++g, in += MODE, out += 8) {
-        __m128i v = limited_samples(group_deltas<MODE>(in, step), run);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(v, v));
-        __m128i last = _mm_shufflehi_epi16(v, 0xFF);
-        run = _mm_unpackhi_epi64(last, last);
-    }
+    for (; g < groups; ++g, in += MODE, out += 8)
+        run = limited_one_by_one(group_deltas<MODE>(in, step), run, out);
     return _mm_cvtsi128_si32(run) & 0xFFFF;
 }
 
@@ -219,15 +197,9 @@ bool kombu_groups_available()
 int kombu_decode_groups(const uint8_t *chunk, uint32_t group, uint32_t groups, int mode,
                         const int16_t *deltas, int running, uint8_t *out)
 {
-    switch (mode) {
-    case 1: return decode_groups<1>(chunk, group, groups, deltas, running, out);
-    case 2: return decode_groups<2>(chunk, group, groups, deltas, running, out);
-    case 3: return decode_groups<3>(chunk, group, groups, deltas, running, out);
-    case 4: return decode_groups<4>(chunk, group, groups, deltas, running, out);
-    case 5: return decode_groups<5>(chunk, group, groups, deltas, running, out);
-    case 6: return decode_groups<6>(chunk, group, groups, deltas, running, out);
-    default: return decode_groups<7>(chunk, group, groups, deltas, running, out);
-    }
+    return kombu_with_mode(mode, [&](auto width) {
+        return decode_groups<decltype(width)::value>(chunk, group, groups, deltas, running, out);
+    });
 }
 
 #else

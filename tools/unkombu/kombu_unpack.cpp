@@ -8,18 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-
 static constexpr uint32_t PROGRESS_EVERY = 2048;
-
-// The limit a step can pass depends only on its direction, so it is known
-// before the sum: the chain from sample to sample is an addition, a compare
-// and a conditional move.
-static inline int add_delta(int running, int delta)
-{
-    int sample = running + delta;
-    int limit = delta < 0 ? 0 : 255;
-    return static_cast<unsigned>(sample) > 255 ? limit : sample;
-}
 
 // Decodes codes first .. first + n - 1 of a chunk. Eight codes of MODE bits
 // fill exactly MODE bytes, so the middle of a run goes eight codes at a time,
@@ -36,7 +25,7 @@ static int decode_codes(const uint8_t *chunk, uint32_t first, uint32_t n, const 
     for (; k < end && k % 8 != 0; ++k) {
         uint32_t bit = k * MODE;
         unsigned word = chunk[bit >> 3] | chunk[(bit >> 3) + 1] << 8;
-        running = add_delta(running, deltas[(word >> (bit & 7)) & MASK]);
+        running = kombu_add_delta(running, deltas[(word >> (bit & 7)) & MASK]);
         *out++ = static_cast<uint8_t>(running);
     }
     if (kombu_groups_available()) {
@@ -49,14 +38,14 @@ static int decode_codes(const uint8_t *chunk, uint32_t first, uint32_t n, const 
         uint64_t bits;
         memcpy(&bits, chunk + k / 8 * MODE, sizeof bits);
         for (int j = 0; j < 8; ++j) {
-            running = add_delta(running, deltas[(bits >> (j * MODE)) & MASK]);
+            running = kombu_add_delta(running, deltas[(bits >> (j * MODE)) & MASK]);
             out[j] = static_cast<uint8_t>(running);
         }
     }
     for (; k < end; ++k) {
         uint32_t bit = k * MODE;
         unsigned word = chunk[bit >> 3] | chunk[(bit >> 3) + 1] << 8;
-        running = add_delta(running, deltas[(word >> (bit & 7)) & MASK]);
+        running = kombu_add_delta(running, deltas[(word >> (bit & 7)) & MASK]);
         *out++ = static_cast<uint8_t>(running);
     }
     return running;
@@ -65,15 +54,9 @@ static int decode_codes(const uint8_t *chunk, uint32_t first, uint32_t n, const 
 static int decode_run(const uint8_t *chunk, uint32_t first, uint32_t n, int mode, const int16_t *deltas,
                       int running, uint8_t *out)
 {
-    switch (mode) {
-    case 1: return decode_codes<1>(chunk, first, n, deltas, running, out);
-    case 2: return decode_codes<2>(chunk, first, n, deltas, running, out);
-    case 3: return decode_codes<3>(chunk, first, n, deltas, running, out);
-    case 4: return decode_codes<4>(chunk, first, n, deltas, running, out);
-    case 5: return decode_codes<5>(chunk, first, n, deltas, running, out);
-    case 6: return decode_codes<6>(chunk, first, n, deltas, running, out);
-    default: return decode_codes<7>(chunk, first, n, deltas, running, out);
-    }
+    return kombu_with_mode(mode, [&](auto width) {
+        return decode_codes<decltype(width)::value>(chunk, first, n, deltas, running, out);
+    });
 }
 
 UnpackStatus kombu_unpack(int in, int out, const KombuHeader *header, uint8_t *packed,
