@@ -10,6 +10,38 @@
 
 static constexpr uint32_t PROGRESS_EVERY = 2048;
 
+// Writes v right-aligned in a field of `width` characters ending at `end`
+// (wider when it needs more digits); returns where it begins.
+static char *right_aligned(char *end, uint32_t v, int width)
+{
+    char *p = end;
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    while (end - p < width)
+        *--p = ' ';
+    return p;
+}
+
+// "Working: %3d%%  Bytes: %7ld\r" without printf's parsing of the format:
+// at one line per 2048 samples that was a sixth of the program's own work.
+static void print_progress(FILE *progress, uint32_t percent, uint32_t bytes)
+{
+    char line[48];
+    char *end = line + sizeof line;
+    *--end = '\r';
+    char *p = right_aligned(end, bytes, 7);
+    static const char MIDDLE[] = "%  Bytes: ";
+    p -= sizeof MIDDLE - 1;
+    memcpy(p, MIDDLE, sizeof MIDDLE - 1);
+    p = right_aligned(p, percent, 3);
+    static const char START[] = "Working: ";
+    p -= sizeof START - 1;
+    memcpy(p, START, sizeof START - 1);
+    fwrite(p, 1, static_cast<size_t>(line + sizeof line - p), progress);
+}
+
 // Decodes codes first .. first + n - 1 of a chunk. Eight codes of MODE bits
 // fill exactly MODE bytes, so the middle of a run goes eight codes at a time,
 // in vector registers where the processor has them, else with fixed shifts;
@@ -97,8 +129,7 @@ UnpackStatus kombu_unpack(int in, int out, const KombuHeader *header, uint8_t *p
             fill += run;
             *produced += run;
             if (*produced % PROGRESS_EVERY == 0 && progress)
-                fprintf(progress, "Working: %3d%%  Bytes: %7ld\r",
-                        static_cast<int>(uint64_t{*produced} * 100 / count), long{*produced});
+                print_progress(progress, static_cast<uint32_t>(uint64_t{*produced} * 100 / count), *produced);
             if (fill == UNPACK_BLOCK) {
                 if (!write_all(out, samples, fill))
                     return UNPACK_WRITE_FAILED;
