@@ -141,6 +141,26 @@ TEST(KombuUnpack, EveryModeAcrossChunksMatchesItsCodes)
     }
 }
 
+TEST(KombuUnpack, ProgressLinesReadAsPrintfWritesThemPastSevenDigits)
+{
+    const uint32_t count = 2048 * 4884;   // 10002432 samples
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *progress = open_memstream(&text, &size);
+    Unpacked u = unpack_in_memory(kombu_header(1, count) + "\x80" + std::string(count / 8, '\0'), progress);
+    fclose(progress);
+    std::string printed(text, size);
+    free(text);
+    EXPECT_EQ(u.produced, count);
+    std::string expected;
+    for (uint32_t n = 2048; n <= count; n += 2048) {
+        char line[64];
+        snprintf(line, sizeof line, "Working: %3d%%  Bytes: %7ld\r", static_cast<int>(uint64_t{n} * 100 / count), long{n});
+        expected += line;
+    }
+    EXPECT_TRUE(printed == expected) << printed.substr(printed.size() - 100);
+}
+
 const char BANNER[] = "\nUNKOMBU  KOMBU packed sound unpacker  Version 1.00  (c) Sonivex developers\n";
 
 class Unkombu : public ToolDir {
