@@ -73,11 +73,11 @@ void enable()
 
 bool interrupts_enabled() { return interrupt_flag; }
 
-bool cpu_interrupt_ready() { return interrupt_flag && pic_pending_vector() >= 0; }
+bool cpu_interrupt_ready() { return interrupt_flag && pic_unmasked && pic_pending_vector() >= 0; }
 
 void cpu_take_interrupts()
 {
-    while (interrupt_flag) {
+    while (interrupt_flag && pic_unmasked) {
         int vector = pic_pending_vector();
         if (vector < 0)
             return;
@@ -180,9 +180,9 @@ isr_fn isr_at(far_ptr p)
 
 far_ptr getvect(int n)
 {
-    uint16_t off = peek(0, uint16_t(n * 4));
-    uint16_t seg = peek(0, uint16_t(n * 4 + 2));
-    return make_far(seg, off);
+    // The table is plain memory, read at every interrupt taken.
+    const uint8_t *v = real_ptr(0, uint16_t(n * 4));
+    return make_far(uint16_t(v[2] | v[3] << 8), uint16_t(v[0] | v[1] << 8));
 }
 
 void setvect(int n, far_ptr p)
