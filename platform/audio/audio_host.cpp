@@ -164,9 +164,10 @@ void open_card()
     out_dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     restore_stderr(saved);
     if (!out_dev) {
+        // The audio subsystem stays up until audio_host_close: quitting it
+        // waits for SDL's device-watching thread, which sleeps in 100 ms
+        // steps, and that wait would stand between the start and the window.
         no_card(SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        sdl_audio = false;
         return;
     }
     lead = 2 * uint64_t(have.samples > BUFFER_FRAMES / 2 ? have.samples : BUFFER_FRAMES / 2);

@@ -21,6 +21,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr double CUTOFF = 22000.0 / 48000;     // cycles per frame
@@ -94,6 +98,46 @@ const Row *table()
     return filled ? rows : nullptr;
 }
 
+// A step's share of n consecutive frames, from two rows mixed in
+// proportion. A mixed row entry stays within 2^29 (rows within 2^20, weights
+// up to 256), so the mix is exact in 32 bits; the step's height widens it.
+void add_taps_plain(int64_t *dst, const int32_t *r0, const int32_t *r1, int32_t w0, int32_t w1, int32_t d,
+                    int n)
+{
+    for (int j = 0; j < n; j++)
+        dst[j] += int64_t(r0[j] * w0 + r1[j] * w1) * d;
+}
+
+#if defined(__x86_64__)
+// The same four frames at a time.
+__attribute__((target("avx2"))) void add_taps_avx2(int64_t *dst, const int32_t *r0, const int32_t *r1,
+                                                   int32_t w0, int32_t w1, int32_t d, int n)
+{
+    const __m128i v0 = _mm_set1_epi32(w0), v1 = _mm_set1_epi32(w1);
+    const __m256i h = _mm256_set1_epi64x(d);
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        __m128i m = _mm_add_epi32(_mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(r0 + j)), v0),
+                                  _mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(r1 + j)), v1));
+        __m256i add = _mm256_mul_epi32(_mm256_cvtepi32_epi64(m), h);
+        __m256i *at = reinterpret_cast<__m256i *>(dst + j);
+        _mm256_storeu_si256(at, _mm256_add_epi64(_mm256_loadu_si256(at), add));
+    }
+    add_taps_plain(dst + j, r0 + j, r1 + j, w0, w1, d, n - j);
+}
+
+void add_taps(int64_t *dst, const int32_t *r0, const int32_t *r1, int32_t w0, int32_t w1, int32_t d, int n)
+{
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    (avx2 ? add_taps_avx2 : add_taps_plain)(dst, r0, r1, w0, w1, d, n);
+}
+#else
+void add_taps(int64_t *dst, const int32_t *r0, const int32_t *r1, int32_t w0, int32_t w1, int32_t d, int n)
+{
+    add_taps_plain(dst, r0, r1, w0, w1, d, n);
+}
+#endif
+
 }  // namespace
 
 int64_t blep_first_frame(uint64_t pos)
@@ -115,8 +159,15 @@ void blep_step(Blep &b, uint64_t pos, int32_t d, uint64_t next)
         gone += r0[j] * w0 + r1[j] * w1;
     if (gone)
         b.pending[next & (BLEP_RING - 1)] += gone * d;
-    for (; j < BLEP_TAPS; j++)
-        b.pending[uint64_t(f + j) & (BLEP_RING - 1)] += (r0[j] * w0 + r1[j] * w1) * d;
+    // The rest in at most two runs that are contiguous in the ring.
+    while (j < BLEP_TAPS) {
+        uint64_t at = uint64_t(f + j) & (BLEP_RING - 1);
+        int n = BLEP_TAPS - j;
+        if (uint64_t(n) > BLEP_RING - at)
+            n = int(BLEP_RING - at);
+        add_taps(b.pending + at, r0 + j, r1 + j, int32_t(w0), int32_t(w1), d, n);
+        j += n;
+    }
     uint64_t end = uint64_t(f + BLEP_TAPS);
     if (end < next + 1)
         end = next + 1;

@@ -22,6 +22,11 @@ struct Pic {
 
 Pic master, slave;
 
+void refresh_unmasked()
+{
+    pic_unmasked = uint8_t((master.irr & ~master.imr) | (slave.irr & ~slave.imr));
+}
+
 // Highest-priority line of p that may be taken, or -1. Line 0 is highest.
 int takeable_line(const Pic &p, uint8_t requests)
 {
@@ -67,6 +72,7 @@ void command_write(Pic &p, uint8_t v)
         p.want_icw2 = true;
         p.want_icw3 = !(v & 0x02);
         p.want_icw4 = v & 0x01;
+        refresh_unmasked();
         return;
     }
     if (v & 0x08) {                 // OCW3
@@ -88,6 +94,7 @@ void data_write(Pic &p, uint8_t v)
         p.want_icw4 = false;        // 8086 mode, normal end of interrupt
     } else {
         p.imr = v;                  // OCW1
+        refresh_unmasked();
     }
 }
 
@@ -110,6 +117,8 @@ void port_write(uint16_t port, uint8_t v)
 
 } // namespace
 
+uint8_t pic_unmasked;
+
 void pic_power_on()
 {
     pic_reset();
@@ -126,6 +135,7 @@ void pic_reset()
     // As an AT BIOS leaves them: timer, keyboard and the cascade enabled.
     master.imr = 0xB8;
     slave.imr = 0x9D;
+    refresh_unmasked();
 }
 
 void pic_raise(int irq)
@@ -134,6 +144,7 @@ void pic_raise(int irq)
         master.irr |= uint8_t(1u << irq);
     else if (irq < 16)
         slave.irr |= uint8_t(1u << (irq - 8));
+    refresh_unmasked();
 }
 
 void pic_lower(int irq)
@@ -142,10 +153,13 @@ void pic_lower(int irq)
         master.irr &= uint8_t(~(1u << irq));
     else if (irq < 16)
         slave.irr &= uint8_t(~(1u << (irq - 8)));
+    refresh_unmasked();
 }
 
 int pic_pending_vector()
 {
+    if (!pic_unmasked)
+        return -1;
     int line = takeable_line(master, master_requests());
     if (line < 0)
         return -1;
@@ -166,4 +180,5 @@ void pic_acknowledge(int vector)
         master.irr &= uint8_t(~bit);
         master.isr |= bit;
     }
+    refresh_unmasked();
 }

@@ -65,6 +65,9 @@ struct Phase {
 Phase phase(const Counter &c, uint64_t e)
 {
     if (e < c.n) return {0, c.n, uint32_t(e)};
+    // The second period, where every interrupt's settling lands: no division.
+    uint32_t second = c.next_n ? c.next_n : c.n;
+    if (e - c.n < second) return {c.n, second, uint32_t(e - c.n)};
     if (c.next_n) {
         uint64_t k = (e - c.n) / c.next_n;
         return {c.n + k * c.next_n, c.next_n, uint32_t((e - c.n) % c.next_n)};

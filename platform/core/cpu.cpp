@@ -73,11 +73,11 @@ void enable()
 
 bool interrupts_enabled() { return interrupt_flag; }
 
-bool cpu_interrupt_ready() { return interrupt_flag && pic_pending_vector() >= 0; }
+bool cpu_interrupt_ready() { return interrupt_flag && pic_unmasked && pic_pending_vector() >= 0; }
 
 void cpu_take_interrupts()
 {
-    while (interrupt_flag) {
+    while (interrupt_flag && pic_unmasked) {
         int vector = pic_pending_vector();
         if (vector < 0)
             return;
@@ -129,7 +129,9 @@ void cpu_halt()
             std::fprintf(stderr, "cpu_halt: nothing woke the CPU in 600 s of virtual time\n");
             std::abort();
         }
-        vtime_advance_halted(vtime_next_event());
+        // Time runs on through the devices' events without coming back
+        // here until one raises an interrupt, or for 100 ms at most.
+        vtime_advance_halted(vtime_now() + PIT_HZ / 10);
     }
 }
 
@@ -161,17 +163,26 @@ far_ptr isr_address(isr_fn fn)
 
 isr_fn isr_at(far_ptr p)
 {
-    for (int i = 0; i < binding_count; i++)
-        if (bindings[i].where == p)
+    // Bindings are only added (or rebound in place) until the next reset,
+    // so the last one found is checked first: a playback asks for the same
+    // timer handler at every tick.
+    static int last = 0;
+    if (last < binding_count && bindings[last].where == p)
+        return bindings[last].fn;
+    for (int i = 0; i < binding_count; i++) {
+        if (bindings[i].where == p) {
+            last = i;
             return bindings[i].fn;
+        }
+    }
     return nullptr;
 }
 
 far_ptr getvect(int n)
 {
-    uint16_t off = peek(0, uint16_t(n * 4));
-    uint16_t seg = peek(0, uint16_t(n * 4 + 2));
-    return make_far(seg, off);
+    // The table is plain memory, read at every interrupt taken.
+    const uint8_t *v = real_ptr(0, uint16_t(n * 4));
+    return make_far(uint16_t(v[2] | v[3] << 8), uint16_t(v[0] | v[1] << 8));
 }
 
 void setvect(int n, far_ptr p)

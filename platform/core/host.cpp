@@ -40,7 +40,13 @@ void host_request_break() { break_requested.store(true, std::memory_order_relaxe
 
 bool host_break_pending() { return break_requested.load(std::memory_order_relaxed); }
 
-bool host_break_requested() { return break_requested.exchange(false, std::memory_order_relaxed); }
+// Asked at every halt: a plain load first, the locked exchange only when
+// there is a request to take.
+bool host_break_requested()
+{
+    return break_requested.load(std::memory_order_relaxed) &&
+           break_requested.exchange(false, std::memory_order_relaxed);
+}
 
 void host_drop_path(const char *path)
 {

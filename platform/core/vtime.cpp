@@ -45,21 +45,37 @@ void recompute_next_timer()
             next_timer = slots[i].when;
 }
 
+// Whether the slot is the one the next timer stands for: only moving or
+// cancelling that one can make the next timer later.
+bool sets_next_timer(int slot) { return slots[slot].active && slots[slot].when == next_timer; }
+
 void fire_due_timers()
 {
     // A fired timer may set itself or others again, so look anew each round.
+    // One pass finds the earliest slot (the lowest number among equals) and
+    // the earliest of the others, which is the next timer while it fires.
     for (;;) {
-        int due = -1;
-        for (int i = 0; i < slot_count; i++)
-            if (slots[i].active && slots[i].when <= now && (due < 0 || slots[i].when < slots[due].when))
-                due = i;
-        if (due < 0)
-            break;
-        slots[due].active = false;
-        recompute_next_timer();
-        slots[due].fire();
+        int first = -1;
+        vclock after = FAR_AWAY;
+        for (int i = 0; i < slot_count; i++) {
+            if (!slots[i].active)
+                continue;
+            if (first < 0 || slots[i].when < slots[first].when) {
+                if (first >= 0)
+                    after = slots[first].when;
+                first = i;
+            } else if (slots[i].when < after) {
+                after = slots[i].when;
+            }
+        }
+        if (first < 0 || slots[first].when > now) {
+            next_timer = first < 0 ? FAR_AWAY : slots[first].when;
+            return;
+        }
+        slots[first].active = false;
+        next_timer = after;
+        slots[first].fire();
     }
-    recompute_next_timer();
 }
 
 long ms_since(const timespec &t)
@@ -165,18 +181,21 @@ void vtimer_set(int slot, vclock when)
 {
     if (when < now)
         when = now;
+    bool was_next = sets_next_timer(slot);
     slots[slot].when = when;
     slots[slot].active = true;
-    if (when < next_timer)
+    if (when <= next_timer)
         next_timer = when;
-    else
+    else if (was_next)
         recompute_next_timer();
 }
 
 void vtimer_cancel(int slot)
 {
+    bool was_next = sets_next_timer(slot);
     slots[slot].active = false;
-    recompute_next_timer();
+    if (was_next)
+        recompute_next_timer();
 }
 
 bool vtimer_active(int slot) { return slots[slot].active; }
@@ -189,7 +208,15 @@ vclock vtime_next_event()
     return next_timer < soon ? next_timer : soon;
 }
 
-void vtime_advance_to(vclock t) { advance(t, false); }
+void vtime_advance_to(vclock t)
+{
+    // A port access moves time by a clock: mostly nothing falls due.
+    if (t > now && t < next_timer && t < next_render && t <= allowed) {
+        now = t;
+        return;
+    }
+    advance(t, false);
+}
 
 void vtime_advance_halted(vclock t) { advance(t, true); }
 

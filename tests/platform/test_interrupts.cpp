@@ -207,4 +207,55 @@ TEST(Halt, SleepsUntilTheNextInterruptAndNotLonger)
     EXPECT_EQ(vtime_now(), start + 50000 + 1) << "woken at the event, plus the handler's EOI cycle";
 }
 
+// Timer slots fire in time order, each at its own clock, the lowest slot
+// first among equals, however they were set, moved and cancelled, also
+// when a firing timer sets another.
+struct Fired {
+    int slot;
+    vclock when;
+};
+std::vector<Fired> fired;
+int slot_a, slot_b, slot_c;
+void fire_a()
+{
+    fired.push_back({slot_a, vtime_now()});
+    vtimer_set(slot_b, vtime_now() + 50);
+}
+void fire_b() { fired.push_back({slot_b, vtime_now()}); }
+void fire_c() { fired.push_back({slot_c, vtime_now()}); }
+
+TEST(Timers, FireInTimeOrderAtTheirOwnClocksHoweverSetMovedOrCancelled)
+{
+    machine_power_on_for_test(MachineConfig{});
+    fired.clear();
+    slot_a = vtimer_new(fire_a);
+    slot_b = vtimer_new(fire_b);
+    slot_c = vtimer_new(fire_c);
+    vclock t0 = vtime_now();
+    vtimer_set(slot_a, t0 + 300);
+    vtimer_set(slot_b, t0 + 100);
+    vtimer_set(slot_c, t0 + 200);
+    vtimer_set(slot_b, t0 + 400);   // the next one moved later
+    vtimer_cancel(slot_c);          // and the next one after that cancelled
+    EXPECT_FALSE(vtimer_active(slot_c));
+    vtimer_set(slot_c, t0 + 300);   // level with a
+    vtime_advance_to(t0 + 299);
+    EXPECT_TRUE(fired.empty());
+    vtime_advance_to(t0 + 1000);
+    ASSERT_EQ(fired.size(), 3u);
+    EXPECT_EQ(fired[0].slot, slot_a);
+    EXPECT_EQ(fired[0].when, t0 + 300);
+    EXPECT_EQ(fired[1].slot, slot_c);
+    EXPECT_EQ(fired[1].when, t0 + 300);
+    EXPECT_EQ(fired[2].slot, slot_b) << "set again by a, earlier than its own setting";
+    EXPECT_EQ(fired[2].when, t0 + 350);
+
+    // A time already past means now.
+    fired.clear();
+    vtimer_set(slot_c, t0);
+    vtime_advance_to(vtime_now() + 1);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].when, t0 + 1000);
+}
+
 } // namespace

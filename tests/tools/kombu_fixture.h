@@ -52,7 +52,7 @@ struct Unpacked {
 };
 
 // Decodes a whole KOMBU file (header included, its mode within the buffer).
-inline Unpacked unpack_in_memory(const std::string &file)
+inline Unpacked unpack_in_memory(const std::string &file, FILE *progress = nullptr)
 {
     int in = memory_file(file);
     int out = memfd_create("raw", 0);
@@ -64,7 +64,7 @@ inline Unpacked unpack_in_memory(const std::string &file)
     std::vector<uint8_t> packed(KOMBU_PACKED_BUFFER + KOMBU_PACKED_PAD);
     std::vector<uint8_t> samples(UNPACK_BLOCK);
     Unpacked result{};
-    result.status = kombu_unpack(in, out, &header, packed.data(), samples.data(), nullptr, &result.produced);
+    result.status = kombu_unpack(in, out, &header, packed.data(), samples.data(), progress, &result.produced);
     off_t size = lseek(out, 0, SEEK_END);
     result.output.resize(static_cast<size_t>(size));
     lseek(out, 0, SEEK_SET);

@@ -95,23 +95,70 @@ TEST(KombuUnpack, TheSecondChunkStartsAtItsOwnFirstBit)
     EXPECT_EQ(static_cast<uint8_t>(u.output[16001]), 252);  // code 5: -3
 }
 
+// Codes of every mode decoded across chunk ends must give what the code
+// table gives sample by sample: random codes, which keep hitting the limits,
+// and a swing of small steps up and down that mostly stays inside them, with
+// runs of full-scale steps into the limits now and then.
 TEST(KombuUnpack, EveryModeAcrossChunksMatchesItsCodes)
 {
     uint32_t seed = 12345;
+    auto random = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
     for (int mode = 1; mode <= 7; ++mode) {
-        std::vector<unsigned> codes(40000);
-        for (unsigned &c : codes)
-            c = (seed = seed * 1103515245 + 12345) >> 16 & ((1u << mode) - 1);
-        std::string expected(1, '\x80');
-        int running = 128;
-        for (unsigned c : codes) {
-            running = std::clamp(running + decode_delta(c, mode), 0, 255);
-            expected += static_cast<char>(running);
+        const unsigned mask = (1u << mode) - 1;
+        // The codes of the smallest and the largest rise and fall.
+        unsigned up = 0, down = 0, big_up = 0, big_down = 0;
+        for (unsigned c = 0; c <= mask; ++c) {
+            int d = decode_delta(c, mode);
+            if (d > 0 && (decode_delta(up, mode) <= 0 || d < decode_delta(up, mode)))
+                up = c;
+            if (d < 0 && (decode_delta(down, mode) >= 0 || d > decode_delta(down, mode)))
+                down = c;
+            if (d > decode_delta(big_up, mode))
+                big_up = c;
+            if (d < decode_delta(big_down, mode))
+                big_down = c;
         }
-        Unpacked u = unpack_in_memory(kombu_header(mode, 40000) + "\x80" + pack_codes(mode, codes));
-        EXPECT_EQ(u.status, UNPACK_DONE);
-        EXPECT_TRUE(u.output == expected) << "mode " << mode;
+        std::vector<unsigned> noise(40000), swing(40000);
+        for (unsigned &c : noise)
+            c = random() & mask;
+        for (size_t k = 0; k < swing.size(); ++k) {
+            bool burst = k % 997 < 12;  // full-scale codes into a limit
+            swing[k] = burst ? (k % 1994 < 997 ? big_up : big_down) : (k / 3 % 2 ? down : up);
+            if (!burst && random() % 50 == 0)
+                swing[k] = random() & mask;
+        }
+        for (const std::vector<unsigned> *codes : {&noise, &swing}) {
+            std::string expected(1, '\x80');
+            int running = 128;
+            for (unsigned c : *codes) {
+                running = std::clamp(running + decode_delta(c, mode), 0, 255);
+                expected += static_cast<char>(running);
+            }
+            Unpacked u = unpack_in_memory(kombu_header(mode, 40000) + "\x80" + pack_codes(mode, *codes));
+            EXPECT_EQ(u.status, UNPACK_DONE);
+            EXPECT_TRUE(u.output == expected) << "mode " << mode << (codes == &noise ? " noise" : " swing");
+        }
     }
+}
+
+TEST(KombuUnpack, ProgressLinesReadAsPrintfWritesThemPastSevenDigits)
+{
+    const uint32_t count = 2048 * 4884;   // 10002432 samples
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *progress = open_memstream(&text, &size);
+    Unpacked u = unpack_in_memory(kombu_header(1, count) + "\x80" + std::string(count / 8, '\0'), progress);
+    fclose(progress);
+    std::string printed(text, size);
+    free(text);
+    EXPECT_EQ(u.produced, count);
+    std::string expected;
+    for (uint32_t n = 2048; n <= count; n += 2048) {
+        char line[64];
+        snprintf(line, sizeof line, "Working: %3d%%  Bytes: %7ld\r", static_cast<int>(uint64_t{n} * 100 / count), long{n});
+        expected += line;
+    }
+    EXPECT_TRUE(printed == expected) << printed.substr(printed.size() - 100);
 }
 
 const char BANNER[] = "\nUNKOMBU  KOMBU packed sound unpacker  Version 1.00  (c) Sonivex developers\n";

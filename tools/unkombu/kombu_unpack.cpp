@@ -2,6 +2,7 @@
 // chunk's end, at the sample count, at the next progress line (every 2048
 // samples) and when the output block is full, so the inner loop stays plain.
 #include "tools/unkombu/kombu_unpack.h"
+#include "tools/unkombu/kombu_groups.h"
 #include "tools/common/fd_io.h"
 
 #include <algorithm>
@@ -9,20 +10,43 @@
 
 static constexpr uint32_t PROGRESS_EVERY = 2048;
 
-// The limit a step can pass depends only on its direction, so it is known
-// before the sum: the chain from sample to sample is an addition, a compare
-// and a conditional move.
-static inline int add_delta(int running, int delta)
+// Writes v right-aligned in a field of `width` characters ending at `end`
+// (wider when it needs more digits); returns where it begins.
+static char *right_aligned(char *end, uint32_t v, int width)
 {
-    int sample = running + delta;
-    int limit = delta < 0 ? 0 : 255;
-    return static_cast<unsigned>(sample) > 255 ? limit : sample;
+    char *p = end;
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    while (end - p < width)
+        *--p = ' ';
+    return p;
+}
+
+// "Working: %3d%%  Bytes: %7ld\r" without printf's parsing of the format:
+// at one line per 2048 samples that was a sixth of the program's own work.
+static void print_progress(FILE *progress, uint32_t percent, uint32_t bytes)
+{
+    char line[48];
+    char *end = line + sizeof line;
+    *--end = '\r';
+    char *p = right_aligned(end, bytes, 7);
+    static const char MIDDLE[] = "%  Bytes: ";
+    p -= sizeof MIDDLE - 1;
+    memcpy(p, MIDDLE, sizeof MIDDLE - 1);
+    p = right_aligned(p, percent, 3);
+    static const char START[] = "Working: ";
+    p -= sizeof START - 1;
+    memcpy(p, START, sizeof START - 1);
+    fwrite(p, 1, static_cast<size_t>(line + sizeof line - p), progress);
 }
 
 // Decodes codes first .. first + n - 1 of a chunk. Eight codes of MODE bits
-// fill exactly MODE bytes, so the middle of a run goes eight codes per load
-// with fixed shifts; the ends go code by code. The chunk is followed by at
-// least 8 zero bytes, so no load reaches past the packed buffer.
+// fill exactly MODE bytes, so the middle of a run goes eight codes at a time,
+// in vector registers where the processor has them, else with fixed shifts;
+// the ends go code by code. The chunk is followed by at
+// least KOMBU_PACKED_PAD zero bytes, so no load reaches past the packed buffer.
 template <int MODE>
 static int decode_codes(const uint8_t *chunk, uint32_t first, uint32_t n, const int16_t *deltas, int running,
                         uint8_t *out)
@@ -33,21 +57,27 @@ static int decode_codes(const uint8_t *chunk, uint32_t first, uint32_t n, const 
     for (; k < end && k % 8 != 0; ++k) {
         uint32_t bit = k * MODE;
         unsigned word = chunk[bit >> 3] | chunk[(bit >> 3) + 1] << 8;
-        running = add_delta(running, deltas[(word >> (bit & 7)) & MASK]);
+        running = kombu_add_delta(running, deltas[(word >> (bit & 7)) & MASK]);
         *out++ = static_cast<uint8_t>(running);
+    }
+    if (kombu_groups_available()) {
+        uint32_t groups = (end - k) / 8;
+        running = kombu_decode_groups(chunk, k / 8, groups, MODE, deltas, running, out);
+        k += groups * 8;
+        out += groups * 8;
     }
     for (; k + 8 <= end; k += 8, out += 8) {
         uint64_t bits;
         memcpy(&bits, chunk + k / 8 * MODE, sizeof bits);
         for (int j = 0; j < 8; ++j) {
-            running = add_delta(running, deltas[(bits >> (j * MODE)) & MASK]);
+            running = kombu_add_delta(running, deltas[(bits >> (j * MODE)) & MASK]);
             out[j] = static_cast<uint8_t>(running);
         }
     }
     for (; k < end; ++k) {
         uint32_t bit = k * MODE;
         unsigned word = chunk[bit >> 3] | chunk[(bit >> 3) + 1] << 8;
-        running = add_delta(running, deltas[(word >> (bit & 7)) & MASK]);
+        running = kombu_add_delta(running, deltas[(word >> (bit & 7)) & MASK]);
         *out++ = static_cast<uint8_t>(running);
     }
     return running;
@@ -56,15 +86,9 @@ static int decode_codes(const uint8_t *chunk, uint32_t first, uint32_t n, const 
 static int decode_run(const uint8_t *chunk, uint32_t first, uint32_t n, int mode, const int16_t *deltas,
                       int running, uint8_t *out)
 {
-    switch (mode) {
-    case 1: return decode_codes<1>(chunk, first, n, deltas, running, out);
-    case 2: return decode_codes<2>(chunk, first, n, deltas, running, out);
-    case 3: return decode_codes<3>(chunk, first, n, deltas, running, out);
-    case 4: return decode_codes<4>(chunk, first, n, deltas, running, out);
-    case 5: return decode_codes<5>(chunk, first, n, deltas, running, out);
-    case 6: return decode_codes<6>(chunk, first, n, deltas, running, out);
-    default: return decode_codes<7>(chunk, first, n, deltas, running, out);
-    }
+    return kombu_with_mode(mode, [&](auto width) {
+        return decode_codes<decltype(width)::value>(chunk, first, n, deltas, running, out);
+    });
 }
 
 UnpackStatus kombu_unpack(int in, int out, const KombuHeader *header, uint8_t *packed,
@@ -105,8 +129,7 @@ UnpackStatus kombu_unpack(int in, int out, const KombuHeader *header, uint8_t *p
             fill += run;
             *produced += run;
             if (*produced % PROGRESS_EVERY == 0 && progress)
-                fprintf(progress, "Working: %3d%%  Bytes: %7ld\r",
-                        static_cast<int>(uint64_t{*produced} * 100 / count), long{*produced});
+                print_progress(progress, static_cast<uint32_t>(uint64_t{*produced} * 100 / count), *produced);
             if (fill == UNPACK_BLOCK) {
                 if (!write_all(out, samples, fill))
                     return UNPACK_WRITE_FAILED;

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 constexpr int UNPACK_BLOCK = 65536;        // the output buffer, written out whenever full
-constexpr int KOMBU_PACKED_PAD = 8;        // zero bytes kept after a chunk's data
+constexpr int KOMBU_PACKED_PAD = 16;       // zero bytes kept after a chunk's data
 
 enum UnpackStatus {
     UNPACK_DONE,
