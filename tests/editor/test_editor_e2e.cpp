@@ -47,6 +47,17 @@ bool xvfb_and_xdotool()
            std::system("command -v xdotool >/dev/null 2>&1") == 0;
 }
 
+// Shell functions: start starts the editor ($sonivex) on tri.voc and finds
+// its window by the title, which names the file; k sends keys to it and
+// waits a little so the editor has drawn before what follows.
+const char START_AND_KEYS[] =
+    "start() {\n"
+    "  timeout -s KILL 50 \"$sonivex\" tri.voc >>out.txt 2>>err.txt & pid=$!\n"
+    "  w=$(timeout 20 xdotool search --sync --name 'Sonivex .* tri[.]voc' | head -n1)\n"
+    "  [ -n \"$w\" ] || { kill $pid; exit 3; }\n"
+    "}\n"
+    "k() { xdotool key --window \"$w\" \"$@\" 2>/dev/null; sleep 0.5; }\n";
+
 TEST(EditorEndToEnd, MenusInTheWindowAndExitByYes)
 {
     if (!xvfb_and_xdotool())
@@ -54,14 +65,8 @@ TEST(EditorEndToEnd, MenusInTheWindowAndExitByYes)
     std::string dir = make_temp_dir();
     write_tri_voc(dir);
 
-    // The window is found by its title, which names the file; each key
-    // waits a little so the editor has drawn before the screenshot.
-    std::string script =
-        "sonivex=\"$1\"\n"
-        "\"$sonivex\" tri.voc >out.txt 2>err.txt & pid=$!\n"
-        "w=$(timeout 20 xdotool search --sync --name 'Sonivex .* tri[.]voc' | head -n1)\n"
-        "[ -n \"$w\" ] || { kill $pid; exit 3; }\n"
-        "k() { xdotool key --window \"$w\" \"$@\" 2>/dev/null; sleep 0.5; }\n"
+    std::string script = std::string("sonivex=\"$1\"\n") + START_AND_KEYS +
+        "start\n"
         "k F12\n"                  // 0001: the start screen
         "k f; k F12\n"             // 0002: the File menu
         "k Escape; k n; k F12\n"   // 0003: the Sound menu
@@ -113,14 +118,7 @@ TEST(EditorEndToEnd, ClosingTheWindowAfterAnEditAsksFirst)
         GTEST_SKIP() << "xvfb-run, xdotool and x_close_window are needed";
     std::string dir = make_temp_dir();
     write_tri_voc(dir);
-    std::string script =
-        "sonivex=\"$1\"; closer=\"$2\"\n"
-        "start() {\n"
-        "  timeout -s KILL 20 \"$sonivex\" tri.voc >>out.txt 2>>err.txt & pid=$!\n"
-        "  w=$(timeout 20 xdotool search --sync --name 'Sonivex .* tri[.]voc' | head -n1)\n"
-        "  [ -n \"$w\" ] || { kill $pid; exit 3; }\n"
-        "}\n"
-        "k() { xdotool key --window \"$w\" \"$@\" 2>/dev/null; sleep 0.5; }\n"
+    std::string script = std::string("sonivex=\"$1\"; closer=\"$2\"\n") + START_AND_KEYS +
         "for run in 1 2 3; do\n"
         "  start\n"
         "  k b; k r\n"                         // Block > Reverse
