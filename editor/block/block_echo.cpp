@@ -64,7 +64,7 @@ uint16_t block_echo()
 {
     stop_and_wait();
     long delay, volume;
-    if (!input_number(160, 5, " Echo Delay (bytes): ", delay) || delay == 0)
+    if (!input_number(160, buffer_size_digits(5), " Echo Delay (bytes): ", delay) || delay == 0)
         return 1;
     if (!input_number(184, 3, " Echo Volume (%): ", volume) || volume == 0)
         return 1;

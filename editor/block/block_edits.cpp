@@ -112,7 +112,7 @@ uint16_t block_insert()
     }
     std::snprintf(message_text, sizeof message_text, " Block Size (1 - %ld bytes): ", long(free_space));
     long count;
-    if (!input_number(120, 6, message_text, count))
+    if (!input_number(120, buffer_size_digits(6), message_text, count))
         return 1;
     if (count < 1 || count > free_space) {
         beep();

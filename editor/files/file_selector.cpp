@@ -14,6 +14,7 @@
 #include "editor/screen/status_fields.h"
 #include "editor/screen/waveform.h"
 #include "editor/undo.h"
+#include "editor/files/unsaved_changes.h"
 #include "platform/dos/dos.h"
 #include "platform/screen/graphics.h"
 #include "sound/scope.h"
@@ -179,6 +180,7 @@ int open_path(const char *typed)
         view_start = 0;
         block_start = 0;
         block_end = view_length = sample_length = loaded_length;
+        note_sound_clean();
         show_file_title(path);
         show_sample_rate();
         show_free_memory();

@@ -8,6 +8,7 @@
 #include "editor/screen/prompts.h"
 #include "editor/files/sound_file_load.h"
 #include "editor/files/sound_file_save.h"
+#include "editor/files/unsaved_changes.h"
 #include "platform/dos/dos.h"
 #include "platform/screen/graphics.h"
 #include "sound/scope.h"
@@ -42,7 +43,10 @@ void save_sound(int32_t start, int32_t count, SoundFileFormat format, int top_it
     graph_set_colour(12);
     graph_text(176, PROMPT_Y, " Writing...");
     drawing_done();
-    show_write_error(write_sound_file(name, count, start, format));
+    int code = write_sound_file(name, count, start, format);
+    if (code == 0 && start == 0 && count == sample_length)
+        note_sound_clean();   // the whole sound, Block > Write of a whole-sound block too
+    show_write_error(code);
 }
 
 uint16_t save_as_voc()

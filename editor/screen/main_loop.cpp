@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "editor/screen/close_request.h"
 #include "editor/command_line.h"
 #include "editor/config/config_block.h"
 #include "editor/playback/device_select.h"
@@ -251,7 +252,7 @@ void show_file_title(const char *path)
 void main_loop()
 {
     start_screen();
-    while (!quit_requested) {
+    while (!quit_requested || close_answered_no()) {
         bool repeating = repeat_on && background_mode && block_end > block_start &&
                          mouse_buttons() != RIGHT_BUTTON_ALONE;
         if (!repeating) {
@@ -262,7 +263,7 @@ void main_loop()
             }
         }
         if (quit_requested)
-            return;
+            continue;   // the loop's test: a break may ask first
         if (scope_on)
             scope_resume();
         play_block();

@@ -14,7 +14,8 @@ extern uint16_t mouse_repeat_delay;
 extern uint16_t retrace_port;
 
 // Run once with the graphics screen open and the first sound in the buffer;
-// returns when quit_requested is set.
+// returns when quit_requested is set (after a break with unsaved changes,
+// once File > Exit's question was answered Yes).
 void main_loop();
 uint16_t wait_input_event();
 uint16_t handle_key(int key);

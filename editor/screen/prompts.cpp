@@ -16,6 +16,7 @@
 #include "editor/screen/mouse.h"
 #include "editor/screen/status_fields.h"
 #include "editor/screen/waveform.h"
+#include "editor/files/unsaved_changes.h"
 #include "platform/core/cpu.h"
 #include "platform/dos/dos.h"
 #include "platform/screen/graphics.h"
@@ -29,11 +30,20 @@ uint16_t yes_no_answer_code = 'N';
 
 bool input_number(int x, int digits, const char *prompt, long &value)
 {
-    char buffer[7];
-    if (!input_field(x, PROMPT_Y, std::min(digits, 6), 3, 0, prompt, buffer, DIGIT_CHARS, CHARS_ALLOWED))
+    char buffer[NUMBER_DIGITS_MAX + 1];
+    if (!input_field(x, PROMPT_Y, std::min(digits, NUMBER_DIGITS_MAX), 3, 0, prompt, buffer, DIGIT_CHARS,
+                     CHARS_ALLOWED))
         return false;
     value = std::atol(buffer);
     return true;
+}
+
+int buffer_size_digits(int minimum)
+{
+    int digits = 1;
+    for (int32_t n = buffer_capacity; n >= 10; n /= 10)
+        digits++;
+    return std::max(minimum, digits);
 }
 
 namespace {
@@ -177,7 +187,7 @@ uint16_t input_field(int x, int y, int max_length, int text_colour, int fill_col
     }
 }
 
-void ask_yes_no(int column, int row, int bar_item, const char *question)
+void ask_yes_no(int column, int row, int bar_item, const char *question, const char *note)
 {
     int h = int(std::strlen(question)) / 2;
     yes_no_answer_code = 'N';
@@ -185,6 +195,10 @@ void ask_yes_no(int column, int row, int bar_item, const char *question)
     scope_suspend();
     graph_set_colour(PROMPT_COLOUR);
     graph_text(8 * column, 9 * row, question);
+    if (note) {
+        graph_set_colour(MESSAGE_COLOUR);
+        graph_text(8 * column, 9 * (row + 2), note);
+    }
     drawing_done();
     yes_no_menu[0].column = int8_t(column + h - 4);
     yes_no_menu[1].column = int8_t(column + h + 1);
@@ -235,21 +249,29 @@ void stop_and_wait()
         scope_reset_trace(0);
 }
 
-void show_message(int x, int y, const char *text)
+void show_message(int x, int y, const char *text, const char *second_line)
 {
     clear_work_area();
     scope_suspend();
     graph_set_colour(MESSAGE_COLOUR);
     graph_text(x, y, text);
+    if (second_line)
+        graph_text(x, y + 9, second_line);
     drawing_done();
     beep();
     wait_key_or_click();
 }
 
+void ask_exit_question()
+{
+    ask_yes_no(2, 4, TOP_FILE, " Exit Sonivex ? ",
+               unsaved_changes() ? " The sound has unsaved changes." : nullptr);
+}
+
 uint16_t confirm_exit()
 {
     stop_and_wait();
-    ask_yes_no(2, 4, TOP_FILE, " Exit Sonivex ? ");
+    ask_exit_question();
     if (yes_no_answer() == 'Y') {
         quit_requested = 1;
         if (playback_state() != PLAY_IDLE)

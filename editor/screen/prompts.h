@@ -16,10 +16,15 @@ void clear_work_area();
 // 1 on Enter, 0 on Esc; buffer holds max_length + 1 bytes.
 uint16_t input_field(int x, int y, int max_length, int text_colour, int fill_colour,
                      const char *prompt, char *buffer, const char *char_set, int mode);
-// A number of up to digits (at most 6) digits typed at the prompt line:
-// false on Esc; an empty field is 0.
+// A number of up to digits (at most NUMBER_DIGITS_MAX) digits typed at the
+// prompt line: false on Esc; an empty field is 0.
+constexpr int NUMBER_DIGITS_MAX = 10;
 bool input_number(int x, int digits, const char *prompt, long &value);
-void ask_yes_no(int column, int row, int bar_item, const char *question);
+// The digits of a field whose upper limit is the buffer's size (a /M
+// buffer may need more than the field's usual minimum).
+int buffer_size_digits(int minimum);
+// A note, when given, stands in colour 12 two rows under the question.
+void ask_yes_no(int column, int row, int bar_item, const char *question, const char *note = nullptr);
 uint16_t yes_no_answer();
 void show_busy();
 // Until the mouse buttons are up (a click that opened a dialogue does not
@@ -27,10 +32,13 @@ void show_busy();
 void wait_no_button();
 void wait_key_or_click();
 void stop_and_wait();
-// A message in colour 12 at (x, y) in the work area, a beep, a wait for a
-// key or click.
-void show_message(int x, int y, const char *text);
+// A message in colour 12 at (x, y) in the work area (and a second line
+// under it when given), a beep, a wait for a key or click.
+void show_message(int x, int y, const char *text, const char *second_line = nullptr);
 
+// File > Exit's question, with a line under it when the sound has unsaved
+// changes; the answer is yes_no_answer().
+void ask_exit_question();
 uint16_t confirm_exit();
 uint16_t rate_other();
 uint16_t yes_no_item();

@@ -9,6 +9,7 @@ host_tick_fn ticks[8];
 int tick_count;
 // Set from signal handlers and the window: a lock-free atomic flag.
 std::atomic<bool> break_requested{false};
+std::atomic<bool> termination_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 std::string dropped_path;
 bool path_dropped;
@@ -46,6 +47,20 @@ bool host_break_requested()
 {
     return break_requested.load(std::memory_order_relaxed) &&
            break_requested.exchange(false, std::memory_order_relaxed);
+}
+
+void host_request_termination()
+{
+    termination_requested.store(true, std::memory_order_relaxed);
+    host_request_break();
+}
+
+bool host_termination_requested() { return termination_requested.load(std::memory_order_relaxed); }
+
+void host_clear_breaks()
+{
+    termination_requested.store(false, std::memory_order_relaxed);
+    break_requested.store(false, std::memory_order_relaxed);
 }
 
 void host_drop_path(const char *path)

@@ -25,6 +25,13 @@ void host_add_tick(host_tick_fn fn);
 void host_request_break();
 bool host_break_requested();     // and clears the request
 bool host_break_pending();       // without clearing it
+// SIGTERM: a break that asks nothing. A program that would first ask the
+// user about a break (unsaved work) ends at once when this is set; it
+// stays set for the rest of the run.
+void host_request_termination();
+bool host_termination_requested();
+// Forgets both (the program that was asked has ended).
+void host_clear_breaks();
 
 // A file dropped on the window, kept on the CPU thread until the program
 // takes it; a later drop replaces one not yet taken.

@@ -3,9 +3,10 @@
 // program's end. SIGINT and SIGTERM are the console's Ctrl-Break: their
 // handlers only note the request, which the program takes at its next
 // console call or halt, so the end sequence always runs and restores the
-// terminal, the window and the sound. Only a program that stops reaching
-// those points for three such signals in a row is ended from the handler,
-// with the terminal put back first.
+// terminal, the window and the sound; SIGTERM is also noted as a request
+// to terminate, which a break handler may read so as to ask nothing first.
+// Only a program that stops reaching those points for three such signals
+// in a row is ended from the handler, with the terminal put back first.
 #include "platform/dos/dos.h"
 #include "platform/bios/bios.h"
 #include "platform/core/cpu.h"
@@ -38,9 +39,12 @@ int pending_scan = -1;   // the second code getch owes for an extended key
 std::atomic<int> untaken_signals{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-void on_signal(int)
+void on_signal(int signal)
 {
-    host_request_break();
+    if (signal == SIGTERM)
+        host_request_termination();
+    else
+        host_request_break();
     if (untaken_signals.fetch_add(1, std::memory_order_relaxed) + 1 >= SIGNALS_BEFORE_FORCED_END) {
         terminal_restore();
         static const char msg[] = "\nNot responding; stopped.\n";
@@ -107,7 +111,7 @@ void dos_console_power_off()
     break_handler = nullptr;
     critical_handler = nullptr;
     pending_scan = -1;
-    host_break_requested();   // a break nobody took is over with the program
+    host_clear_breaks();   // a break nobody took is over with the program
 }
 
 void dos_ctrlbrk(dos_break_fn fn) { break_handler = fn; }

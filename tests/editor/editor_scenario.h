@@ -35,6 +35,7 @@
 #include "editor/screen/mouse.h"
 #include "editor/screen/status_fields.h"
 #include "editor/screen/waveform.h"
+#include "editor/files/unsaved_changes.h"
 #include "platform/bios/bios.h"
 #include "platform/chips/kbc.h"
 #include "platform/core/cpu.h"
@@ -193,6 +194,7 @@ protected:
         sample_length = loaded_length = view_length = block_end = int32_t(samples.size());
         block_start = view_start = 0;
         sample_rate = rate;
+        note_sound_clean();
     }
 
     // Timeline, as offsets from the start of the next run. Each input goes

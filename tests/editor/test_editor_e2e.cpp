@@ -28,12 +28,9 @@ bool png_text(const PngImage &img, int x, int y, const char *text, int colour)
     return true;
 }
 
-TEST(EditorEndToEnd, MenusInTheWindowAndExitByYes)
+// A Creative Voice File of 20000 samples at 11111 Hz, as tri.voc in dir.
+void write_tri_voc(const std::string &dir)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0 ||
-        std::system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run and xdotool are needed";
-    std::string dir = make_temp_dir();
     std::vector<uint8_t> voc(VOICE_SIGNATURE, VOICE_SIGNATURE + VOICE_SIGNATURE_SIZE);
     const uint32_t n = 20000;
     voc.insert(voc.end(), {0x1A, 0x00, 0x0A, 0x01, 0x29, 0x11, 0x01, uint8_t(n + 2), uint8_t((n + 2) >> 8),
@@ -42,15 +39,34 @@ TEST(EditorEndToEnd, MenusInTheWindowAndExitByYes)
         voc.push_back(uint8_t(128 + 100 * ((i / 50) % 2 ? 1 : -1) * (i % 50) / 50));
     voc.push_back(0);
     write_file(dir + "/tri.voc", voc);
+}
 
-    // The window is found by its title, which names the file; each key
-    // waits a little so the editor has drawn before the screenshot.
-    std::string script =
-        "sonivex=\"$1\"\n"
-        "\"$sonivex\" tri.voc >out.txt 2>err.txt & pid=$!\n"
-        "w=$(timeout 20 xdotool search --sync --name 'Sonivex .* tri[.]voc' | head -n1)\n"
-        "[ -n \"$w\" ] || { kill $pid; exit 3; }\n"
-        "k() { xdotool key --window \"$w\" \"$@\" 2>/dev/null; sleep 0.5; }\n"
+bool xvfb_and_xdotool()
+{
+    return std::system("command -v xvfb-run >/dev/null 2>&1") == 0 &&
+           std::system("command -v xdotool >/dev/null 2>&1") == 0;
+}
+
+// Shell functions: start starts the editor ($sonivex) on tri.voc and finds
+// its window by the title, which names the file; k sends keys to it and
+// waits a little so the editor has drawn before what follows.
+const char START_AND_KEYS[] =
+    "start() {\n"
+    "  timeout -s KILL 50 \"$sonivex\" tri.voc >>out.txt 2>>err.txt & pid=$!\n"
+    "  w=$(timeout 20 xdotool search --sync --name 'Sonivex .* tri[.]voc' | head -n1)\n"
+    "  [ -n \"$w\" ] || { kill $pid; exit 3; }\n"
+    "}\n"
+    "k() { xdotool key --window \"$w\" \"$@\" 2>/dev/null; sleep 0.5; }\n";
+
+TEST(EditorEndToEnd, MenusInTheWindowAndExitByYes)
+{
+    if (!xvfb_and_xdotool())
+        GTEST_SKIP() << "xvfb-run and xdotool are needed";
+    std::string dir = make_temp_dir();
+    write_tri_voc(dir);
+
+    std::string script = std::string("sonivex=\"$1\"\n") + START_AND_KEYS +
+        "start\n"
         "k F12\n"                  // 0001: the start screen
         "k f; k F12\n"             // 0002: the File menu
         "k Escape; k n; k F12\n"   // 0003: the Sound menu
@@ -88,6 +104,45 @@ TEST(EditorEndToEnd, MenusInTheWindowAndExitByYes)
 
     EXPECT_TRUE(png_text(exit_question, 16, 36, " Exit Sonivex ? ", 3));
     EXPECT_TRUE(png_text(exit_question, 48, 45, "Y", 15));
+    std::filesystem::remove_all(dir);
+}
+
+// Closing the window after an edit asks File > Exit's question with the
+// unsaved-changes line, and its first key answers it; three runs, since a
+// lost key showed only now and then. Without an edit the close ends the
+// run at once.
+TEST(EditorEndToEnd, ClosingTheWindowAfterAnEditAsksFirst)
+{
+    std::string closer = std::string(SONIVEX_BIN_DIR) + "/x_close_window";
+    if (!xvfb_and_xdotool() || !std::filesystem::exists(closer))
+        GTEST_SKIP() << "xvfb-run, xdotool and x_close_window are needed";
+    std::string dir = make_temp_dir();
+    write_tri_voc(dir);
+    std::string script = std::string("sonivex=\"$1\"; closer=\"$2\"\n") + START_AND_KEYS +
+        "for run in 1 2 3; do\n"
+        "  start\n"
+        "  k b; k r\n"                         // Block > Reverse
+        "  \"$closer\" \"$w\"; sleep 0.5\n"
+        "  k F12\n"                            // the question
+        "  k y\n"
+        "  wait $pid || exit $((10 + run))\n"
+        "done\n"
+        "start\n"
+        "\"$closer\" \"$w\"\n"
+        "wait $pid || exit 20\n";
+    write_file(dir + "/run.sh", std::vector<uint8_t>(script.begin(), script.end()));
+    std::string cmd = "cd " + dir + " && ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SONIVEX_CLOCK=fast "
+                      "timeout -s KILL 120 xvfb-run -a -s '-screen 0 1024x768x24' sh run.sh " +
+                      sonivex_path() + " " + closer;
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd << "\n" << shell_output("cat " + dir + "/err.txt");
+
+    for (const char *name : {"sonivex-0001.png", "sonivex-0002.png", "sonivex-0003.png"}) {
+        SCOPED_TRACE(name);
+        PngImage question;
+        ASSERT_TRUE(png_read(dir + "/" + name, &question));
+        EXPECT_TRUE(png_text(question, 16, 36, " Exit Sonivex ? ", 3));
+        EXPECT_TRUE(png_text(question, 16, 54, " The sound has unsaved changes.", 12));
+    }
     std::filesystem::remove_all(dir);
 }
 

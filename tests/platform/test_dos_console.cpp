@@ -8,10 +8,12 @@
 #include "platform/core/host.h"
 #include "platform/chips/kbc.h"
 #include "platform/core/machine.h"
+#include "platform/core/power_order.h"
 #include "platform/dos/terminal.h"
 #include "platform/core/vtime.h"
 
 #include <unistd.h>
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -82,6 +84,28 @@ TEST_F(DosConsole, BreakRunsTheHandlerAtTheNextConsoleCall)
     kbc_type_char('k');
     EXPECT_EQ(dos_getch(), 'k');
     EXPECT_EQ(break_calls, 1 + 1);
+}
+
+// SIGINT is a break; SIGTERM is a break and a request to terminate, which
+// a handler that would ask first reads. Power-off forgets both.
+TEST_F(DosConsole, SigtermAlsoRequestsTermination)
+{
+    dos_install_signals();
+    break_calls = 0;
+    dos_ctrlbrk(keep_running);
+    std::raise(SIGINT);
+    EXPECT_FALSE(host_termination_requested());
+    dos_kbhit();
+    EXPECT_EQ(break_calls, 1);
+    std::raise(SIGTERM);
+    EXPECT_TRUE(host_termination_requested());
+    dos_kbhit();
+    EXPECT_EQ(break_calls, 2);
+    EXPECT_TRUE(host_termination_requested());   // for the rest of the run
+    machine_power_on_for_test(MachineConfig{});
+    EXPECT_FALSE(host_termination_requested());
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
 }
 
 int stop_program() { return 0; }
