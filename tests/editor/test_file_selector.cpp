@@ -77,11 +77,11 @@ protected:
     }
 };
 
-TEST_F(FileScenario, EighteenEntriesMakeTwoPagesWithoutHiddenOrReadOnlyFiles)
+TEST_F(FileScenario, EighteenEntriesMakeTwoPagesWithReadOnlyButNoHiddenFiles)
 {
     std::filesystem::create_directory("sub");
     ASSERT_EQ(chdir("sub"), 0);
-    for (int i = 0; i < 17; ++i) {
+    for (int i = 0; i < 16; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "f%02d.raw", i);
         write_file(name, Bytes(100, uint8_t(i)));
@@ -98,7 +98,8 @@ TEST_F(FileScenario, EighteenEntriesMakeTwoPagesWithoutHiddenOrReadOnlyFiles)
         EXPECT_TRUE(slot_has_bullet(0));
         EXPECT_TRUE(slot_shows(1, "f00.raw"));
         EXPECT_FALSE(slot_has_bullet(1));
-        EXPECT_TRUE(slot_shows(17, "f16.raw"));
+        EXPECT_TRUE(slot_shows(16, "f15.raw"));
+        EXPECT_TRUE(slot_shows(17, "readonly.raw"));
         // A full page offers the next one, its hot letter lit.
         EXPECT_TRUE(slot_shows(18, "<"));
         EXPECT_TRUE(text_in_colour(slot_x(18) + 8, slot_y(18), "N", HOT_COLOUR));
@@ -190,6 +191,7 @@ TEST_F(FileScenario, OpenPathTakesFilesDirectoriesAndDrives)
 {
     std::filesystem::create_directory("sub");
     write_file("sub/x.raw", Bytes(4000, 66));
+    chmod("sub/x.raw", 0444);   // read-only: read as any other
     power_on_with_drive_a();
     write_file(disk + "/disk.raw", Bytes(10, 1));
 
