@@ -173,9 +173,9 @@ void key_byte(uint8_t code, Regs &r)
             pokeb(BDA_SEG, BDA_ALT_KEYPAD, 0);
         } else if (release && !(flags() & ALT) && alt_digits) {
             alt_digits = false;
-            uint8_t code = peekb(BDA_SEG, BDA_ALT_KEYPAD);
+            uint8_t typed = peekb(BDA_SEG, BDA_ALT_KEYPAD);
             pokeb(BDA_SEG, BDA_ALT_KEYPAD, 0);
-            if (code) bios_kbd_store(code);
+            if (typed) bios_kbd_store(typed);
         }
         return;
     case 0x3A:
@@ -196,8 +196,8 @@ void key_byte(uint8_t code, Regs &r)
     // Alt and a keypad digit: the code being typed grows by that digit.
     static const int8_t KEYPAD_DIGIT[13] = {7, 8, 9, -1, 4, 5, 6, -1, 1, 2, 3, 0, -1};
     if ((flags() & ALT) && !grey && scan >= 0x47 && scan <= 0x52 && KEYPAD_DIGIT[scan - 0x47] >= 0) {
-        uint8_t code = peekb(BDA_SEG, BDA_ALT_KEYPAD);
-        pokeb(BDA_SEG, BDA_ALT_KEYPAD, uint8_t(code * 10 + KEYPAD_DIGIT[scan - 0x47]));
+        uint8_t typed = peekb(BDA_SEG, BDA_ALT_KEYPAD);
+        pokeb(BDA_SEG, BDA_ALT_KEYPAD, uint8_t(typed * 10 + KEYPAD_DIGIT[scan - 0x47]));
         alt_digits = true;
         return;
     }

@@ -385,6 +385,17 @@ TEST_F(Sonicfg, AnEditorTheUserCannotWriteIsSetThroughTheirSettingsFile)
             << refused.output;
         EXPECT_EQ(read_file("home/sonivex/settings"), bad);
     }
+
+    // An editor the user may write is still rewritten in place, and the
+    // settings file read over it is named.
+    write_editor(default_record());
+    write_file(".stdin", "\n\n\n\n\n\n\n\n\ny\n");
+    RunResult own = run_program("/bin/sh", {"-c", "exec \"$0\" < .stdin", std::string(SONIVEX_BIN_DIR) + "/sonicfg"},
+                                {user_env}, dir, 120);
+    EXPECT_EQ(own.exit_code, 0);
+    EXPECT_TRUE(own.out.ends_with("Configuration updated.\nYour settings file " + settings +
+                                  " is read over these at start.\n"))
+        << own.out;
     fs::permissions(path("bin"), fs::perms::owner_all);
 }
 

@@ -21,9 +21,9 @@
 static const char EDITOR_EXECUTABLE[] = "sonivex";
 static const char TITLE[] = "SONIVEX Configuration Utility\n";
 
-static bool write_record(int fd, long offset, const ConfigBlock &config)
+static bool write_record(int fd, long offset, const ConfigBlock &record)
 {
-    return lseek(fd, offset, SEEK_SET) == offset && write_all(fd, &config, sizeof config) &&
+    return lseek(fd, offset, SEEK_SET) == offset && write_all(fd, &record, sizeof record) &&
            fsync(fd) == 0;
 }
 
@@ -70,20 +70,20 @@ static int open_editor(const char *named, std::string *installed)
 
 // The record in an editor's executable and its offset, or -1. A marker too
 // near the file's end to be followed by a whole record is not the record.
-static long read_editor_record(int fd, ConfigBlock *config)
+static long read_editor_record(int fd, ConfigBlock *record)
 {
     long offset = find_config_record(fd);
     if (offset < 0 || lseek(fd, offset, SEEK_SET) != offset ||
-        read_full(fd, config, sizeof *config) != static_cast<long>(sizeof *config))
+        read_full(fd, record, sizeof *record) != static_cast<long>(sizeof *record))
         return -1;
     return offset;
 }
 
 // Asks every setting, then whether to write; true for yes.
-static bool settings_dialogue(ConfigBlock *config)
+static bool settings_dialogue(ConfigBlock *record)
 {
     printf("\n<Configuration description> [Valid values] (Current value)\n\n");
-    ask_settings(config);
+    ask_settings(record);
     if (ask_write_confirmation())
         return true;
     printf("\nConfiguration unchanged !\n");
@@ -92,10 +92,10 @@ static bool settings_dialogue(ConfigBlock *config)
 
 // The record the dialogue starts from when the user's file is edited: the
 // file's own, else the installed editor's. False after saying why not.
-static bool settings_file_record(const std::string &path, const std::string &editor, ConfigBlock *config)
+static bool settings_file_record(const std::string &path, const std::string &editor, ConfigBlock *record)
 {
     std::string why;
-    switch (read_user_settings(path, CONFIG_MARKER, config, &why)) {
+    switch (read_user_settings(path, CONFIG_MARKER, record, &why)) {
     case SETTINGS_OK:
         return true;
     case SETTINGS_BAD:
@@ -105,7 +105,7 @@ static bool settings_file_record(const std::string &path, const std::string &edi
         break;
     }
     int fd = open(editor.c_str(), O_RDONLY);
-    bool found = fd >= 0 && read_editor_record(fd, config) >= 0;
+    bool found = fd >= 0 && read_editor_record(fd, record) >= 0;
     if (fd >= 0)
         close(fd);
     if (!found)
@@ -122,12 +122,12 @@ static int edit_settings_file(const std::string &editor)
         return 1;
     }
     printf("%s cannot be written: editing your settings file %s\n", editor.c_str(), path.c_str());
-    ConfigBlock config;
-    if (!settings_file_record(path, editor, &config))
+    ConfigBlock record;
+    if (!settings_file_record(path, editor, &record))
         return 1;
-    if (!settings_dialogue(&config))
+    if (!settings_dialogue(&record))
         return 0;
-    if (!write_user_settings(path, config)) {
+    if (!write_user_settings(path, record)) {
         printf("\nERROR: Configuration not written (%s).\n", strerror(errno));
         return 1;
     }
@@ -164,22 +164,27 @@ int main(int argc, char **argv)
             printf("ERROR: SONIVEX executable cannot be opened for writing (%s).\n", strerror(errno));
         return 1;
     }
-    ConfigBlock config;
-    long offset = read_editor_record(fd, &config);
+    ConfigBlock record;
+    long offset = read_editor_record(fd, &record);
     if (offset < 0) {
         printf("ERROR: SONIVEX executable changed!\n");
         close(fd);
         return 1;
     }
 
-    if (!settings_dialogue(&config)) {
+    if (!settings_dialogue(&record)) {
         close(fd);
         return 0;
     }
-    if (!write_record(fd, offset, config) || close(fd) != 0) {
+    if (!write_record(fd, offset, record) || close(fd) != 0) {
         printf("\nERROR: Configuration not written (%s).\n", strerror(errno));
         return 1;
     }
     printf("\nConfiguration updated.\n");
+    // The editor reads the user's file over its own record: say so, or the
+    // change would seem to be lost.
+    std::string settings = user_settings_path();
+    if (!settings.empty() && access(settings.c_str(), F_OK) == 0)
+        printf("Your settings file %s is read over these at start.\n", settings.c_str());
     return 0;
 }
