@@ -20,4 +20,7 @@ if(BUILD_TESTING)
   add_test(NAME package_install_remove
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/install_remove.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(package_install_remove PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+  add_test(NAME desktop_install
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/desktop_install.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(desktop_install PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
 endif()

@@ -3,10 +3,12 @@
 // end sequence that puts the machine back as the run found it.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "editor/screen/close_request.h"
 #include "editor/command_line.h"
 #include "editor/config/config_block.h"
+#include "editor/config/user_settings.h"
 #include "editor/playback/device_select.h"
 #include "editor/playback/dma_block_play.h"
 #include "editor/editing_state.h"
@@ -31,6 +33,17 @@ constexpr uint16_t DEFAULT_RATE = 11000;  // when neither /R nor the file gives 
 int on_critical_error(int errval, int ax, int bp, int si)
 {
     return (ax & 0x8000) ? DOS_CRIT_ABORT : DOS_CRIT_FAIL;
+}
+
+// The user's own settings file, when there is one, over the record built
+// into the program; options still override both for the run. A bad file is
+// named and left alone.
+void read_settings_file()
+{
+    std::string path = user_settings_path();
+    std::string why;
+    if (!path.empty() && read_user_settings(path, config.marker, &config, &why) == SETTINGS_BAD)
+        std::fprintf(stderr, "sonivex: %s ignored: %s\n", path.c_str(), why.c_str());
 }
 
 void settle_sample_rate()
@@ -117,6 +130,7 @@ int main(int argc, char **argv)
 {
     machine_config_from_env();
     dos_ctrlbrk(on_ctrl_break);
+    read_settings_file();
     // Usage and command-line errors end the run before any device opens.
     parse_command_line(argc, argv);
     machine_power_on();

@@ -5,12 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen/code_page.h"
+
 int16_t dir_scan_index = -1;
 
 namespace {
 
 constexpr uint8_t ALL_ATTRIBUTES = FA_RDONLY | FA_HIDDEN | FA_SYSTEM | FA_LABEL | FA_DIREC | FA_ARCH;
-constexpr uint8_t NOT_LISTED = FA_RDONLY | FA_HIDDEN | FA_SYSTEM | FA_LABEL;
+// Read-only files are listed: they are opened for reading, and only a save
+// onto one is refused.
+constexpr uint8_t NOT_LISTED = FA_HIDDEN | FA_SYSTEM | FA_LABEL;
 constexpr size_t MAX_LISTED = 32767;   // the scan index is 16-bit
 
 struct Entry {
@@ -20,8 +24,7 @@ struct Entry {
 // The listed entries of the last scan, in order.
 std::vector<Entry> listing;
 
-// A file we may not read could not be loaded either: it is left out as a
-// read-only one is.
+// A file we may not read could not be loaded: it is left out.
 bool readable(const char *name)
 {
     int handle = dos_open(name, DOS_READ);
@@ -65,8 +68,11 @@ int find_dir_entry(int n, ffblk *record)
     return 1;
 }
 
-void slot_label(const char *name, char *out)
+void slot_label(const char *name_bytes, char *out)
 {
+    // The name as the font shows it, one code a character.
+    char name[sizeof ffblk::ff_name];
+    font_text(name_bytes, name, sizeof name);
     size_t length = std::strlen(name);
     if (length <= size_t(SLOT_CHARS)) {
         std::memcpy(out, name, length + 1);

@@ -1,6 +1,7 @@
 // The current directory as the file selector lists it: every entry but
-// read-only, hidden, system and label entries and ".", sorted by name in
-// byte order so that pages stay the same from one visit to the next.
+// unreadable files, hidden (dot) names, system and label entries and "."
+// (read-only files are listed), sorted by name in byte order so that pages
+// stay the same from one visit to the next.
 #pragma once
 #include <cstdint>
 
@@ -17,7 +18,7 @@ extern int16_t dir_scan_index;
 // reads the directory afresh.
 int find_dir_entry(int n, ffblk *record);
 
-// The label a slot shows for name: the name itself when it fits, else its
-// start, "~" and its extension in SLOT_CHARS characters. out holds
-// SLOT_CHARS + 1 bytes.
+// The label a slot shows for name (its bytes, UTF-8 as Linux names are):
+// the name in the font's code page when it fits, else its start, "~" and
+// its extension in SLOT_CHARS characters. out holds SLOT_CHARS + 1 bytes.
 void slot_label(const char *name, char *out);

@@ -24,9 +24,6 @@ uint16_t list_active;
 
 namespace {
 
-constexpr uint8_t ALL_ATTRIBUTES = FA_RDONLY | FA_HIDDEN | FA_SYSTEM | FA_LABEL | FA_DIREC | FA_ARCH;
-// A path loads only when it names an ordinary file.
-constexpr uint8_t NOT_LOADABLE = FA_RDONLY | FA_HIDDEN | FA_SYSTEM | FA_LABEL | FA_DIREC;
 constexpr int LIST_ITEMS = LIST_SLOTS + 3;   // the names, two paging items, the terminator
 
 // One page: its items, and for each name slot the label shown and the
@@ -157,7 +154,6 @@ int open_path(const char *typed)
         path[length - 1] = 0;
 
     int code;
-    ffblk entry;
     if (is_device_name(path)) {
         code = ERR_OPEN;
     } else if (check_floppy_drive(path)) {
@@ -169,11 +165,17 @@ int open_path(const char *typed)
     } else if (has_drive(path) && path[2] == 0) {
         dos_setdisk(drive_number(path));
         code = dos_getdisk() == drive_number(path) ? -2 : ERR_OPEN;
-    } else if (dos_findfirst(path, &entry, ALL_ATTRIBUTES) == 0 && !(entry.ff_attrib & NOT_LOADABLE)) {
-        undo_begin(0, sample_length);   // the sound the load replaces
-        code = load_sound_file(path, buffer_capacity, sample_buffer);
     } else {
-        code = ERR_OPEN;
+        // The name as it stands, wildcards and all: a file the user may read
+        // loads, read-only and dot names included; a pipe or device is
+        // refused by the open. Undo keeps the sound the load replaces, only
+        // once there is a file to load.
+        int probe = dos_open(path, 0);
+        if (probe >= 0) {
+            dos_close(probe);
+            undo_begin(0, sample_length);
+        }
+        code = load_sound_file(path, buffer_capacity, sample_buffer);
     }
     show_load_error(code);
     if (code == 0) {

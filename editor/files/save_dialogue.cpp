@@ -15,13 +15,16 @@
 
 namespace {
 
-// Whether a file of that name is there, read-only ones included. A name
-// with a leading dot counts as hidden here, and the write would replace it,
-// so hidden files are asked about too.
+// Whether a file of that very name is there (read-only and dot names
+// included: the write would replace it). The name is taken as it stands,
+// so a "*" or "?" in it is no wildcard.
 bool file_exists(const char *path)
 {
-    ffblk entry;
-    return dos_findfirst(path, &entry, FA_HIDDEN) == 0;
+    int handle = dos_open(path, DOS_READ);
+    if (handle < 0)
+        return false;
+    dos_close(handle);
+    return true;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "editor/screen/close_request.h"
 #include "editor/command_line.h"
@@ -24,6 +25,7 @@
 #include "platform/core/memory.h"
 #include "platform/core/ports.h"
 #include "platform/dos/dos.h"
+#include "platform/screen/code_page.h"
 #include "platform/screen/graphics.h"
 #include "sound/output_module.h"
 #include "sound/scope.h"
@@ -244,9 +246,18 @@ void show_file_title(const char *path)
     for (const char *p = path; *p; p++)
         if (*p == '/' || *p == '\\' || *p == ':')
             name = p + 1;
-    char title[300];
-    std::snprintf(title, sizeof title, "Sonivex \xE2\x80\x94 %s", name);
-    graph_set_title(title);
+    // The title is UTF-8; a byte of a name that is not (a name made under
+    // another encoding) shows as the replacement character.
+    std::string title = "Sonivex \xE2\x80\x94 ";
+    for (size_t left = std::strlen(name); left > 0;) {
+        uint32_t ch;
+        size_t n = utf8_decode(name, left, &ch);
+        title.append(n ? name : "\xEF\xBF\xBD", n ? n : 3);
+        n = n ? n : 1;
+        name += n;
+        left -= n;
+    }
+    graph_set_title(title.c_str());
 }
 
 void main_loop()

@@ -15,16 +15,20 @@
 #include "editor/screen/menu.h"
 #include "editor/screen/mouse.h"
 #include "editor/screen/status_fields.h"
+#include "editor/screen/typed_text.h"
 #include "editor/screen/waveform.h"
 #include "editor/files/unsaved_changes.h"
 #include "platform/core/cpu.h"
 #include "platform/dos/dos.h"
+#include "platform/screen/code_page.h"
 #include "platform/screen/graphics.h"
 #include "sound/output_module.h"
 #include "sound/scope.h"
 
 const char DIGIT_CHARS[] = "0123456789";
-const char FILENAME_EXCLUDED[] = "?*<> ,|+&@\"";
+// A name may hold any character a Linux file name may (the blank, the
+// wildcards, letters beyond ASCII); a path's "/" separates as on Linux.
+const char FILENAME_EXCLUDED[] = "";
 
 uint16_t yes_no_answer_code = 'N';
 
@@ -55,7 +59,8 @@ constexpr int RATE_MIN = 1000, RATE_MAX = 65535;
 // The input box shows at most this many characters; a longer text scrolls
 // sideways so that the cursor stays in view.
 constexpr int FIELD_VISIBLE = 40;
-constexpr int MAX_SHOWN = FIELD_VISIBLE + 1;
+// The most characters a field's text can hold: one a byte.
+constexpr int PATH_GLYPHS = 255;
 
 // A key, or 0 when the run is ending (a break, the window closed): the
 // dialogues then give up as if Esc had been pressed.
@@ -78,24 +83,59 @@ void draw_cursor(int f, int y, int pos)
     drawing_done();
 }
 
-// Redraws the text from pos to its end over the field's fill, one cell
-// beyond it wiped too for a removed character. The box shows width + 1
-// cells from character first on; text past them is not drawn.
-void redraw_tail(int f, int y, int text_colour, int fill_colour, const char *buffer, int pos,
-                 int first, int width)
+// Characters (not bytes) of UTF-8 text up to byte `end`.
+int cells(const char *text, int end)
 {
-    int len = int(std::strlen(buffer));
-    int end = std::min(len + 1, first + width + 1);   // one past the last cell drawn
-    char shown[MAX_SHOWN + 1];
-    int count = std::max(0, std::min(end, len) - pos);
-    std::memcpy(shown, buffer + pos, size_t(count));
-    shown[count] = 0;
+    int n = 0;
+    for (int i = 0; i < end; ++i)
+        n += (uint8_t(text[i]) & 0xC0) != 0x80;
+    return n;
+}
+
+// The byte where the character after (or before) byte pos starts.
+int next_char(const char *text, int pos, int len)
+{
+    do
+        ++pos;
+    while (pos < len && (uint8_t(text[pos]) & 0xC0) == 0x80);
+    return pos;
+}
+int previous_char(const char *text, int pos)
+{
+    do
+        --pos;
+    while (pos > 0 && (uint8_t(text[pos]) & 0xC0) == 0x80);
+    return pos;
+}
+
+// Redraws the field from character cell `from` on: its fill, and the text
+// in the font's code page. The box shows width + 1 cells from character
+// first on; text past them is not drawn.
+void redraw_field(int f, int y, int text_colour, int fill_colour, const char *buffer, int from,
+                  int first, int width)
+{
+    char shown[PATH_GLYPHS + 1];
+    int total = int(font_text(buffer, shown, sizeof shown));
+    int end = std::min(total + 1, first + width + 1);   // one past the last cell drawn
+    if (end <= from)
+        return;
+    int last = std::min(end, total);
+    shown[std::max(last, from)] = 0;
     scope_suspend();
     graph_set_fill_colour(fill_colour);
-    graph_bar(f + 8 * (pos - first), y, f + 8 * (end - first), y + 7);
+    graph_bar(f + 8 * (from - first), y, f + 8 * (end - first), y + 7);
     graph_set_colour(text_colour);
-    graph_text(f + 8 * (pos - first), y, shown);
+    graph_text(f + 8 * (from - first), y, shown + from);
     drawing_done();
+}
+
+// Whether a typed character goes into a field of that set and mode. The
+// sets name ASCII characters only; every other character counts as outside
+// them.
+bool fits_set(uint32_t ch, const char *char_set, int mode)
+{
+    bool in_set = ch < 0x80 && std::strchr(char_set, int(ch)) != nullptr;
+    return ch >= 32 && ch != 0x7F && in_set == (mode == CHARS_ALLOWED);
 }
 
 }  // namespace
@@ -133,57 +173,64 @@ uint16_t input_field(int x, int y, int max_length, int text_colour, int fill_col
     graph_set_colour(text_colour);
     drawing_done();
 
+    // pos and len count bytes of the UTF-8 text; the screen shows characters.
     buffer[0] = 0;
     int pos = 0, len = 0;
+    TypedText typed{};
     for (;;) {
+        int pos_cell = cells(buffer, pos);
         graph_set_colour(text_colour);
-        draw_cursor(f, y, pos - first);
+        draw_cursor(f, y, pos_cell - first);
         int key = read_key();
-        draw_cursor(f, y, pos - first);
+        draw_cursor(f, y, pos_cell - first);
         if (quit_requested)
             return 0;
         int old_len = len;
-        bool inserted = false;
+        int changed_from = pos_cell;   // the first cell to redraw
+        uint32_t chars[TYPED_MAX];
+        int count = key >= 32 && key < 256 ? typed_key(typed, uint8_t(key), chars) : typed_flush(typed, chars);
+        for (int i = 0; i < count; ++i) {
+            char bytes[4];
+            int n = int(utf8_encode(chars[i], bytes));
+            if (len + n > max_length || !fits_set(chars[i], char_set, mode))
+                continue;
+            std::memmove(buffer + pos + n, buffer + pos, size_t(len - pos + 1));
+            std::memcpy(buffer + pos, bytes, size_t(n));
+            len += n;
+            pos += n;
+        }
         if (key == CHAR_EXTENDED) {
             switch (read_key()) {
             case SCAN_HOME: pos = 0; break;
             case SCAN_END: pos = len; break;
-            case SCAN_LEFT: if (pos > 0) pos--; break;
-            case SCAN_RIGHT: if (pos < max_length && pos < len) pos++; break;
+            case SCAN_LEFT: if (pos > 0) pos = previous_char(buffer, pos); break;
+            case SCAN_RIGHT: if (pos < len) pos = next_char(buffer, pos, len); break;
             case SCAN_DEL:
                 if (pos < len) {
-                    std::memmove(buffer + pos, buffer + pos + 1, size_t(len - pos));
-                    len--;
+                    int end = next_char(buffer, pos, len);
+                    std::memmove(buffer + pos, buffer + end, size_t(len - end + 1));
+                    len -= end - pos;
                 }
                 break;
             default: break;
             }
         } else if (key == CHAR_BACKSPACE) {
             if (pos > 0) {
-                pos--;
-                std::memmove(buffer + pos, buffer + pos + 1, size_t(len - pos));
-                len--;
+                int start = previous_char(buffer, pos);
+                std::memmove(buffer + start, buffer + pos, size_t(len - pos + 1));
+                len -= pos - start;
+                pos = start;
+                changed_from = cells(buffer, pos);
             }
         } else if (key == CHAR_ENTER || key == CHAR_ESC) {
             return key == CHAR_ENTER ? 1 : 0;
-        } else if (len < max_length && key >= 32 && key < 256) {
-            bool in_set = std::strchr(char_set, key) != nullptr;
-            if (in_set == (mode == CHARS_ALLOWED)) {
-                std::memmove(buffer + pos + 1, buffer + pos, size_t(len - pos + 1));
-                buffer[pos] = char(key);
-                len++;
-                inserted = true;
-            }
         }
-        if (len != old_len) {
-            redraw_tail(f, y, text_colour, fill_colour, buffer, pos, first, width);
-            if (inserted)
-                pos++;
-        }
+        if (len != old_len)
+            redraw_field(f, y, text_colour, fill_colour, buffer, changed_from, first, width);
         int old_first = first;
-        first = std::clamp(first, pos - width, pos);
+        first = std::clamp(first, cells(buffer, pos) - width, cells(buffer, pos));
         if (first != old_first)
-            redraw_tail(f, y, text_colour, fill_colour, buffer, first, first, width);
+            redraw_field(f, y, text_colour, fill_colour, buffer, first, first, width);
     }
 }
 

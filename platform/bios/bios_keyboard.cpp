@@ -2,8 +2,10 @@
 // codes into ASCII/scan words in the 16-word ring at 0040:001E and keeps the
 // shift state at 0040:0017, and INT 16h, which hands the words out. Keys
 // without a character (cursor keys, F1-F10, Alt-letters) are stored with
-// ASCII 0 so that a program reads 0 and then the scan code. Ctrl-Break
-// empties the buffer, stores 0000h and calls INT 1Bh.
+// ASCII 0 so that a program reads 0 and then the scan code. Digits typed
+// on the keypad with Alt held make the character of that decimal code,
+// stored with scan code 0 when Alt is released. Ctrl-Break empties the
+// buffer, stores 0000h and calls INT 1Bh.
 #include "platform/bios/bios.h"
 #include "platform/core/cpu.h"
 #include "platform/dos/dos.h"
@@ -15,7 +17,7 @@
 
 namespace {
 
-constexpr uint16_t BDA_SHIFT = 0x17, BDA_HELD = 0x18, BDA_BREAK = 0x71;
+constexpr uint16_t BDA_SHIFT = 0x17, BDA_HELD = 0x18, BDA_ALT_KEYPAD = 0x19, BDA_BREAK = 0x71;
 // Shift state bits (0040:0017); the toggles' bits in 0040:0018 say "held".
 constexpr uint8_t RSHIFT = 0x01, LSHIFT = 0x02, CTRL = 0x04, ALT = 0x08, SCROLL = 0x10,
                   NUM = 0x20, CAPS = 0x40, INSERT = 0x80;
@@ -24,6 +26,7 @@ constexpr int NONE = -1;
 bool e0;          // the last byte was the 0xE0 prefix of a grey key
 int e1_skip;      // bytes of a Pause sequence still to pass over
 bool ctrl_left, ctrl_right, alt_left, alt_right;
+bool alt_digits;  // a keypad digit was typed since Alt went down
 
 uint8_t flags() { return peekb(BDA_SEG, BDA_SHIFT); }
 
@@ -166,6 +169,14 @@ void key_byte(uint8_t code, Regs &r)
     case 0x38:
         (grey ? alt_right : alt_left) = !release;
         set_flag(ALT, alt_left || alt_right);
+        if (!release && !alt_digits) {
+            pokeb(BDA_SEG, BDA_ALT_KEYPAD, 0);
+        } else if (release && !(flags() & ALT) && alt_digits) {
+            alt_digits = false;
+            uint8_t typed = peekb(BDA_SEG, BDA_ALT_KEYPAD);
+            pokeb(BDA_SEG, BDA_ALT_KEYPAD, 0);
+            if (typed) bios_kbd_store(typed);
+        }
         return;
     case 0x3A:
         lock_key(CAPS, release);
@@ -180,6 +191,14 @@ void key_byte(uint8_t code, Regs &r)
     }
     if (release) {
         if (scan == 0x52) pokeb(BDA_SEG, BDA_HELD, uint8_t(peekb(BDA_SEG, BDA_HELD) & ~INSERT));
+        return;
+    }
+    // Alt and a keypad digit: the code being typed grows by that digit.
+    static const int8_t KEYPAD_DIGIT[13] = {7, 8, 9, -1, 4, 5, 6, -1, 1, 2, 3, 0, -1};
+    if ((flags() & ALT) && !grey && scan >= 0x47 && scan <= 0x52 && KEYPAD_DIGIT[scan - 0x47] >= 0) {
+        uint8_t typed = peekb(BDA_SEG, BDA_ALT_KEYPAD);
+        pokeb(BDA_SEG, BDA_ALT_KEYPAD, uint8_t(typed * 10 + KEYPAD_DIGIT[scan - 0x47]));
+        alt_digits = true;
         return;
     }
     int word = translate(scan, grey, flags());
@@ -226,10 +245,12 @@ void bios_keyboard_power_on()
     e0 = false;
     e1_skip = 0;
     ctrl_left = ctrl_right = alt_left = alt_right = false;
+    alt_digits = false;
     poke(BDA_SEG, BDA_KBD_HEAD, BDA_KBD_BUFFER);
     poke(BDA_SEG, BDA_KBD_TAIL, BDA_KBD_BUFFER);
     pokeb(BDA_SEG, BDA_SHIFT, 0);
     pokeb(BDA_SEG, BDA_HELD, 0);
+    pokeb(BDA_SEG, BDA_ALT_KEYPAD, 0);
     pokeb(BDA_SEG, BDA_BREAK, 0);
     setvect(0x09, bios_int09);
     setvect(0x16, bios_int16);

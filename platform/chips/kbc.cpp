@@ -111,8 +111,27 @@ uint8_t kbc_scan_for_char(uint8_t c, bool *shift)
     return 0;
 }
 
+bool kbc_type_code(uint8_t code)
+{
+    // The keypad's digit keys, 0 to 9.
+    static const uint8_t KEYPAD[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+    constexpr uint8_t ALT = 0x38;
+    if (code == 0 || QUEUE - q_count < 2 + 2 * 3)
+        return false;
+    kbc_send(ALT);
+    for (int divisor = 100; divisor >= 1; divisor /= 10) {
+        uint8_t key = KEYPAD[code / divisor % 10];
+        kbc_send(key);
+        kbc_send(uint8_t(key | 0x80));
+    }
+    kbc_send(uint8_t(ALT | 0x80));
+    return true;
+}
+
 bool kbc_type_char(uint8_t c)
 {
+    if (c >= 0x80)
+        return kbc_type_code(c);
     if (c == '\n') c = '\r';    // a terminal's Enter may come as either
     if (c == 0x7F) c = '\b';    // and its Backspace as DEL
     bool shift;

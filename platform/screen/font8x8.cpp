@@ -1,11 +1,13 @@
-// The 8x8 character set of the graphics screen: printable ASCII and the
-// few code-page-437 symbols the programs draw (diamond, bullet, arrows).
+// The 8x8 character set of the graphics screen: printable ASCII, the few
+// code-page-437 symbols the programs draw (diamond, bullet, arrows), and
+// the code page's Latin letters with accents, so that file names show them.
 // Each glyph is eight rows, top first, bit 7 the leftmost pixel; capitals
 // stand in rows 0-6 and columns 0-6, so the last row and column space the
 // characters apart, and descenders use row 7.
 #include "platform/screen/font8x8.h"
 
 #include <array>
+#include <cstddef>
 
 namespace {
 
@@ -114,19 +116,83 @@ constexpr Glyph GLYPHS[] = {
     {0x7C, {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x00}},  // |
     {0x7D, {0x70, 0x18, 0x18, 0x0E, 0x18, 0x18, 0x70, 0x00}},  // }
     {0x7E, {0x76, 0xDC, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},  // ~
+    {0x91, {0x00, 0x00, 0x6C, 0x12, 0x7E, 0x90, 0x6E, 0x00}},  // ae
+    {0x92, {0x3E, 0x58, 0x98, 0xFE, 0x98, 0x98, 0x9E, 0x00}},  // AE
+    {0x9C, {0x38, 0x6C, 0x60, 0xF0, 0x60, 0x66, 0xFC, 0x00}},  // pound
+    {0xA8, {0x10, 0x00, 0x10, 0x18, 0x0C, 0xC6, 0x7C, 0x00}},  // inverted ?
+    {0xAD, {0x10, 0x00, 0x10, 0x10, 0x38, 0x38, 0x10, 0x00}},  // inverted !
+    {0xE1, {0x78, 0xCC, 0xCC, 0xD8, 0xCC, 0xC6, 0xDC, 0xC0}},  // sharp s
+    {0xF8, {0x38, 0x6C, 0x38, 0x00, 0x00, 0x00, 0x00, 0x00}},  // degree
+    {0xFE, {0x00, 0x7C, 0x7C, 0x7C, 0x7C, 0x7C, 0x00, 0x00}},  // square: stands for what the font lacks
 };
 
-constexpr std::array<std::array<uint8_t, 8>, 256> build_table()
+// Letters with an accent: the accent in rows 0-1 over the letter's rows in
+// `pick` (a capital's seven rows shortened to five, a small letter's body),
+// or a cedilla in row 7 under the whole letter.
+enum Accent : uint8_t { ACUTE, GRAVE, CIRCUMFLEX, DIAERESIS, RING, TILDE, CEDILLA };
+constexpr uint8_t ACCENT_ROWS[][2] = {
+    {0x0C, 0x18}, {0x30, 0x18}, {0x38, 0x6C}, {0x6C, 0x00}, {0x38, 0x28}, {0x76, 0xDC}, {0x00, 0x00},
+};
+constexpr uint8_t SMALL[5] = {2, 3, 4, 5, 6};
+constexpr uint8_t CAP_A[5] = {0, 2, 4, 5, 6}, CAP_E[5] = {0, 1, 3, 5, 6}, CAP_N[5] = {0, 1, 3, 4, 6},
+                  CAP_O[5] = {0, 1, 2, 5, 6};
+
+struct Accented {
+    uint8_t code;
+    char base;
+    Accent accent;
+    const uint8_t *pick;
+};
+
+constexpr Accented ACCENTED[] = {
+    {0x80, 'C', CEDILLA, SMALL},   {0x81, 'u', DIAERESIS, SMALL}, {0x82, 'e', ACUTE, SMALL},
+    {0x83, 'a', CIRCUMFLEX, SMALL}, {0x84, 'a', DIAERESIS, SMALL}, {0x85, 'a', GRAVE, SMALL},
+    {0x86, 'a', RING, SMALL},      {0x87, 'c', CEDILLA, SMALL},   {0x88, 'e', CIRCUMFLEX, SMALL},
+    {0x89, 'e', DIAERESIS, SMALL}, {0x8A, 'e', GRAVE, SMALL},     {0x8B, 'i', DIAERESIS, SMALL},
+    {0x8C, 'i', CIRCUMFLEX, SMALL}, {0x8D, 'i', GRAVE, SMALL},    {0x8E, 'A', DIAERESIS, CAP_A},
+    {0x8F, 'A', RING, CAP_A},      {0x90, 'E', ACUTE, CAP_E},     {0x93, 'o', CIRCUMFLEX, SMALL},
+    {0x94, 'o', DIAERESIS, SMALL}, {0x95, 'o', GRAVE, SMALL},     {0x96, 'u', CIRCUMFLEX, SMALL},
+    {0x97, 'u', GRAVE, SMALL},     {0x98, 'y', DIAERESIS, SMALL}, {0x99, 'O', DIAERESIS, CAP_O},
+    {0x9A, 'U', DIAERESIS, CAP_O}, {0xA0, 'a', ACUTE, SMALL},     {0xA1, 'i', ACUTE, SMALL},
+    {0xA2, 'o', ACUTE, SMALL},     {0xA3, 'u', ACUTE, SMALL},     {0xA4, 'n', TILDE, SMALL},
+    {0xA5, 'N', TILDE, CAP_N},
+};
+
+struct Font {
+    std::array<std::array<uint8_t, 8>, 256> rows{};
+    std::array<bool, 256> has{};
+};
+
+constexpr Font build_font()
 {
-    std::array<std::array<uint8_t, 8>, 256> t{};
-    for (const Glyph &g : GLYPHS)
+    Font f;
+    for (const Glyph &g : GLYPHS) {
         for (int r = 0; r < 8; r++)
-            t[g.code][std::size_t(r)] = g.rows[r];
-    return t;
+            f.rows[g.code][std::size_t(r)] = g.rows[r];
+        f.has[g.code] = true;
+    }
+    for (const Accented &a : ACCENTED) {
+        const std::array<uint8_t, 8> &base = f.rows[uint8_t(a.base)];
+        std::array<uint8_t, 8> &out = f.rows[a.code];
+        if (a.accent == CEDILLA) {
+            out = base;
+            out[7] = 0x18;
+        } else {
+            out[0] = ACCENT_ROWS[a.accent][0];
+            out[1] = ACCENT_ROWS[a.accent][1];
+            for (int r = 0; r < 5; r++)
+                out[std::size_t(2 + r)] = base[a.pick[r]];
+            out[7] = base[7];
+        }
+        f.has[a.code] = true;
+    }
+    return f;
 }
 
-constexpr auto TABLE = build_table();
+constexpr Font FONT = build_font();
 
 } // namespace
 
-const uint8_t *font8x8_glyph(uint8_t code) { return TABLE[code].data(); }
+const uint8_t *font8x8_glyph(uint8_t code) { return FONT.rows[code].data(); }
+
+bool font8x8_has_glyph(uint8_t code) { return FONT.has[code]; }

@@ -52,23 +52,40 @@ bool must_repaint;   // the whole window, not only what changed
 uint64_t last_frame;
 bool last_key_repeat;   // the key-down a text event comes with
 
-KeyStroke pending[PENDING];
+// A key to press, or (scan 0) a character code to type with Alt and the keypad.
+struct Pending {
+    KeyStroke key;
+    uint8_t code;
+};
+Pending pending[PENDING];
 int pending_head, pending_count;
+
+// Room for n more; a held key does not pile up repeats behind a busy program.
+bool room_for(int n, bool repeat)
+{
+    return !(repeat && pending_count) && PENDING - pending_count >= n;
+}
+
+void queue(const Pending &p)
+{
+    pending[(pending_head + pending_count++) % PENDING] = p;
+}
 
 void queue_key(const KeyStroke &k, bool repeat)
 {
-    // A held key does not pile up repeats behind a busy program.
-    if ((repeat && pending_count) || pending_count == PENDING)
-        return;
-    pending[(pending_head + pending_count++) % PENDING] = k;
+    if (room_for(1, repeat))
+        queue({k, 0});
 }
 
 void feed_one()
 {
     if (!pending_count || !bios_kbd_empty())
         return;
-    const KeyStroke &k = pending[pending_head];
-    kbc_press(k.scan, k.shift, k.ctrl, k.extended);
+    const Pending &p = pending[pending_head];
+    if (p.key.scan)
+        kbc_press(p.key.scan, p.key.shift, p.key.ctrl, p.key.extended);
+    else
+        kbc_type_code(p.code);
     pending_head = (pending_head + 1) % PENDING;
     pending_count--;
 }
@@ -229,17 +246,29 @@ void key_down(const SDL_KeyboardEvent &k)
         queue_key(s, k.repeat);
 }
 
-// Printable characters arrive as text, already in the user's layout; each
-// becomes the PC key that types it, with Shift when it needs it.
+// Printable characters arrive as text, already in the user's layout. An
+// ASCII one becomes the PC key that types it, with Shift when it needs it;
+// any other is passed on as its UTF-8 bytes, each typed as a code with Alt
+// and the keypad, all of a character or none of it.
 void text_input(const char *text, bool repeat)
 {
-    for (const char *p = text; *p; p++) {
+    for (const char *p = text; *p;) {
         uint8_t c = uint8_t(*p);
-        if (c < 0x20 || c > 0x7E)
-            continue;   // outside ASCII: no key on the PC keyboard types it
-        bool shift;
-        if (uint8_t scan = kbc_scan_for_char(c, &shift))
-            queue_key({scan, shift, false, false}, repeat);
+        if (c < 0x80) {
+            bool shift;
+            uint8_t scan = c >= 0x20 && c <= 0x7E ? kbc_scan_for_char(c, &shift) : 0;
+            if (scan)
+                queue_key({scan, shift, false, false}, repeat);
+            p++;
+            continue;
+        }
+        int n = 1;
+        while (p[n] && (uint8_t(p[n]) & 0xC0) == 0x80)
+            n++;
+        if (room_for(n, repeat))
+            for (int i = 0; i < n; i++)
+                queue({{0, false, false, false}, uint8_t(p[i])});
+        p += n;
     }
 }
 
@@ -408,8 +437,25 @@ int window_open(char *why, int why_size)
 
 void window_set_title(const char *title)
 {
-    if (window)
-        SDL_SetWindowTitle(window, title);
+    if (!window)
+        return;
+    SDL_SetWindowTitle(window, title);
+    // SDL gives X the title through the C library's locale: in the "C"
+    // locale a title beyond ASCII never becomes the UTF-8 name the window
+    // manager shows (_NET_WM_NAME), and the old name (WM_NAME) gets its
+    // bytes misread as Latin-1. Both are set here as the UTF-8 they are.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    Display *display = info.info.x11.display;
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(title);
+    int length = int(std::strlen(title));
+    for (const char *name : {"_NET_WM_NAME", "WM_NAME", "_NET_WM_ICON_NAME", "WM_ICON_NAME"})
+        XChangeProperty(display, info.info.x11.window, XInternAtom(display, name, False), utf8, 8,
+                        PropModeReplace, bytes, length);
+    XFlush(display);
 }
 
 void window_close()

@@ -13,6 +13,7 @@
 #include "editor/files/dir_listing.h"
 #include "platform/core/machine.h"
 #include "tests/editor/sonivex_run.h"
+#include "tests/ordinary_user.h"
 
 namespace {
 
@@ -64,9 +65,19 @@ TEST_F(DirListing, LeavesOutWhatCannotBeLoadedAndSortsByBytes)
     std::filesystem::create_symlink("a.raw", "link.voc");
     std::filesystem::create_symlink("missing", "dangling.voc");
 
+    // Read-only files are listed (they are read, never written); what the
+    // user may not read is not, which only a user sees: root reads all.
     std::vector<std::pair<std::string, bool>> expected = {
-        {"..", true}, {"C.voc", false}, {"a.raw", false}, {"b.voc", false}, {"dir", true}, {"link.voc", false}};
-    EXPECT_EQ(listed(), expected);
+        {"..", true},  {"C.voc", false},    {"a.raw", false},       {"b.voc", false},
+        {"dir", true}, {"link.voc", false}, {"readonly.voc", false}};
+    std::filesystem::permissions(dir, std::filesystem::perms::all);
+    std::filesystem::permissions(dir + "/sub", std::filesystem::perms::all);
+    int same = as_ordinary_user([&] { return listed() == expected ? 0 : 1; });
+    EXPECT_EQ(same, 0) << "the listing as an ordinary user";
+    if (geteuid() == 0) {
+        expected.emplace_back("unreadable.voc", false);
+        EXPECT_EQ(listed(), expected);
+    }
 }
 
 TEST_F(DirListing, EndsAfterTheLastEntryAndRescansFromTheFirst)

@@ -46,17 +46,41 @@ TEST_F(Dialogue, InputFieldEditsInTheMiddleAndKeepsItsLimit)
     EXPECT_STREQ(buffer, "234");
 }
 
-TEST_F(Dialogue, FileNameFieldRefusesTheExcludedSet)
+// A name takes any character a Linux file name may hold: the blank, the
+// wildcards and the rest, and letters beyond ASCII, which arrive as UTF-8
+// bytes (as the window passes text on) or as a code-page code typed with
+// Alt and the keypad. The field shows them through the font's code page, a
+// placeholder for what the font lacks, and edits a character at a time.
+TEST_F(Dialogue, NameFieldTakesAnyCharacterAFileNameMayHold)
 {
     char buffer[41];
-    uint16_t ended = 9;
     type("a b*c?<>,|+&@\"d:.\\e\r");
-    run([&] {
-        ended = input_field(32, PROMPT_Y, 40, 3, 0, " Filename: ", buffer, FILENAME_EXCLUDED,
-                            CHARS_EXCLUDED);
+    run([&] { input_field(32, PROMPT_Y, 40, 3, 0, " Filename: ", buffer, FILENAME_EXCLUDED, CHARS_EXCLUDED); });
+    EXPECT_STREQ(buffer, "a b*c?<>,|+&@\"d:.\\e");
+
+    constexpr int f = 32 + 8 * 11;   // the field, after " Filename: "
+    type("\xC3\xA9 \xC3\xBC\xE5\x90\x8D.voc");   // "é ü名.voc"
+    check([] {
+        EXPECT_TRUE(text_in_colour(f, PROMPT_Y, "\x82 \x81\xFE.voc", 3));   // é, ü and the placeholder
+        // The cursor's underline in the ninth cell: after 8 characters, not 12 bytes.
+        EXPECT_EQ(pixel(f + 8 * 8 + 3, PROMPT_Y + 8), 3);
+        EXPECT_EQ(pixel(f + 8 * 7 + 3, PROMPT_Y + 8), 0);
     });
-    EXPECT_EQ(ended, 1);
-    EXPECT_STREQ(buffer, "abcd:.\\e");
+    for (int i = 0; i < 4; ++i)
+        key_extended(KEY_LEFT);
+    key(KEY_BACKSPACE);                       // the whole of 名
+    at_next([] { kbc_type_code(0x82); });     // Alt 130: é in code page 437
+    check([] { EXPECT_TRUE(text_in_colour(f, PROMPT_Y, "\x82 \x81\x82.voc", 3)); });
+    key_extended(KEY_DEL);
+    type("\r");
+    run([&] { input_field(32, PROMPT_Y, 40, 3, 0, " Filename: ", buffer, FILENAME_EXCLUDED, CHARS_EXCLUDED); });
+    EXPECT_STREQ(buffer, "\xC3\xA9 \xC3\xBC\xC3\xA9voc");
+
+    // The limit counts bytes: a character goes in whole or not at all.
+    char five[6];
+    type("abcd\xC3\xA9" "e\r");
+    run([&] { input_field(32, PROMPT_Y, 5, 3, 0, " Filename: ", five, FILENAME_EXCLUDED, CHARS_EXCLUDED); });
+    EXPECT_STREQ(five, "abcde");
 }
 
 TEST_F(Dialogue, BusyLampGoesWithTheNextClearing)

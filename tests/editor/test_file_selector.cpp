@@ -77,11 +77,11 @@ protected:
     }
 };
 
-TEST_F(FileScenario, EighteenEntriesMakeTwoPagesWithoutHiddenOrReadOnlyFiles)
+TEST_F(FileScenario, EighteenEntriesMakeTwoPagesWithReadOnlyButNoHiddenFiles)
 {
     std::filesystem::create_directory("sub");
     ASSERT_EQ(chdir("sub"), 0);
-    for (int i = 0; i < 17; ++i) {
+    for (int i = 0; i < 16; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "f%02d.raw", i);
         write_file(name, Bytes(100, uint8_t(i)));
@@ -98,7 +98,8 @@ TEST_F(FileScenario, EighteenEntriesMakeTwoPagesWithoutHiddenOrReadOnlyFiles)
         EXPECT_TRUE(slot_has_bullet(0));
         EXPECT_TRUE(slot_shows(1, "f00.raw"));
         EXPECT_FALSE(slot_has_bullet(1));
-        EXPECT_TRUE(slot_shows(17, "f16.raw"));
+        EXPECT_TRUE(slot_shows(16, "f15.raw"));
+        EXPECT_TRUE(slot_shows(17, "readonly.raw"));
         // A full page offers the next one, its hot letter lit.
         EXPECT_TRUE(slot_shows(18, "<"));
         EXPECT_TRUE(text_in_colour(slot_x(18) + 8, slot_y(18), "N", HOT_COLOUR));
@@ -186,10 +187,50 @@ TEST_F(FileScenario, NamesLoadAndDirectoriesOpen)
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir));
 }
 
+// Names as Linux has them: a UTF-8 name shows through the font's code page
+// (a placeholder where the font has no glyph), a name in another encoding
+// shows its stray bytes as placeholders, and each opens by its real bytes;
+// a name typed with blanks and letters beyond ASCII is saved as exactly
+// those bytes.
+TEST_F(FileScenario, NamesBeyondAsciiAreListedOpenedAndSaved)
+{
+    std::filesystem::create_directory("sub");
+    ASSERT_EQ(chdir("sub"), 0);
+    write_file("\xC3\xA9 \xC3\xBC\xE5\x90\x8D.raw", Bytes(1111, 3));   // "é ü名.raw"
+    write_file("\xE9t\xE9.raw", Bytes(2222, 4));                        // "été.raw" in Latin-1
+
+    type("F");
+    type("S");
+    check([] {
+        EXPECT_TRUE(slot_shows(1, "\x82 \x81\xFE.raw"));
+        EXPECT_TRUE(slot_shows(2, "\xFEt\xFE.raw"));
+    });
+    click_slot(2);
+    wait(WORK_TIME);
+    check([] {
+        EXPECT_EQ(sample_length, 2222);
+        EXPECT_STREQ(file_title_path(), "\xE9t\xE9.raw");
+    });
+    key(KEY_ESC);   // the rate menu a raw file opens
+    type("F");
+    type("S");
+    click_slot(1);
+    wait(WORK_TIME);
+    check([] { EXPECT_EQ(sample_length, 1111); });
+    key(KEY_ESC);
+    type("F");
+    type("V");
+    type("\xC3\xB1o\xC3\xB1o 2.voc\r");   // "ñoño 2.voc"
+    wait(WORK_TIME);
+    run_editor();
+    EXPECT_EQ(read_file(dir + "/sub/\xC3\xB1o\xC3\xB1o 2.voc").size(), 1111u + 33u);
+}
+
 TEST_F(FileScenario, OpenPathTakesFilesDirectoriesAndDrives)
 {
     std::filesystem::create_directory("sub");
     write_file("sub/x.raw", Bytes(4000, 66));
+    chmod("sub/x.raw", 0444);   // read-only: read as any other
     power_on_with_drive_a();
     write_file(disk + "/disk.raw", Bytes(10, 1));
 

@@ -10,6 +10,7 @@
 #include "platform/core/memory.h"
 #include "tests/editor/small_disk.h"
 #include "tests/editor/sonivex_run.h"
+#include "tests/ordinary_user.h"
 
 namespace {
 
@@ -199,6 +200,27 @@ TEST_F(Save, RefusedNamesNeverReachTheDisk)
     machine_power_on_for_test(cfg);
     pokeb(0, SINGLE_DRIVE_OFF, 0);
     EXPECT_EQ(write_sound_file("B:X.VOC", 10, 0, SAVE_VOICE), ERR_FLOPPY);
+}
+
+// A file the user may read but not write (a shared sample, mode 444 in a
+// folder everyone may write to) loads; only saving onto it is refused, and
+// it stays as it was.
+TEST_F(Save, AReadOnlyFileLoadsButIsNotReplaced)
+{
+    std::filesystem::permissions(dir, std::filesystem::perms::all);
+    write_file(file("shared.raw"), Bytes(300, 0x44));
+    std::filesystem::permissions(file("shared.raw"), std::filesystem::perms(0444));
+    int result = as_ordinary_user([&] {
+        if (load_sound_file(file("shared.raw").c_str(), buffer_capacity, sample_buffer) != 0 ||
+            loaded_length != 300 || sample_buffer[299] != 0x44)
+            return 1;
+        if (write_sound_file(file("shared.raw").c_str(), 10, 0, SAVE_RAW) != ERR_OPEN)
+            return 2;
+        return write_sound_file(file("mine.raw").c_str(), 10, 0, SAVE_RAW) == 0 ? 0 : 3;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(read_file(file("shared.raw")), Bytes(300, 0x44));
+    expect_only({"mine.raw", "shared.raw"});
 }
 
 }  // namespace

@@ -91,4 +91,33 @@ TEST(EditorWindow, UnderXvfbShowsTheTitleFrame)
     std::filesystem::remove_all(dir);
 }
 
+// The window's title names the file as a desktop shows it: UTF-8 in the
+// window manager's name and in the old one, whatever the locale.
+TEST(EditorWindow, TitleNamesTheFileInUtf8)
+{
+    if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1 && "
+                    "command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run, xprop and xdotool are needed";
+    std::string dir = make_temp_dir();
+    const std::string name = "\xC3\xA9 \xC3\xBC\xE5\x90\x8D.raw";   // "é ü名.raw"
+    write_file(dir + "/" + name, std::vector<uint8_t>(3000, 0x90));
+    std::string script = "\"$1\" \"$2\" >/dev/null 2>&1 & pid=$!\n"
+                         "w=$(timeout 20 xdotool search --sync --class sonivex | head -n1)\n"
+                         "sleep 1\n"
+                         "LC_ALL=C.UTF-8 xprop -id \"$w\" _NET_WM_NAME WM_NAME >names.txt\n"
+                         "kill $pid; wait $pid\n";
+    write_file(dir + "/run.sh", std::vector<uint8_t>(script.begin(), script.end()));
+    RunResult run = run_program("/usr/bin/env",
+                                {"ASAN_OPTIONS=detect_leaks=0", "LC_ALL=C", "xvfb-run", "-a", "-s",
+                                 "-screen 0 1024x768x24", "timeout", "-s", "KILL", "60", "sh", "run.sh",
+                                 sonivex_path(), name},
+                                {"SDL_VIDEODRIVER=x11", "SONIVEX_AUDIO_OUT=" + dir + "/sound.wav"}, dir, 90);
+    std::vector<uint8_t> names = read_file(dir + "/names.txt");
+    std::string text(names.begin(), names.end());
+    const std::string title = "\"Sonivex \xE2\x80\x94 " + name + "\"";
+    EXPECT_NE(text.find("_NET_WM_NAME(UTF8_STRING) = " + title), std::string::npos) << text << run.err;
+    EXPECT_NE(text.find("WM_NAME(UTF8_STRING) = " + title), std::string::npos) << text;
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace

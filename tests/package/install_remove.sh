@@ -20,6 +20,10 @@ for f in sonivex emsplay sonicfg unkombu ulaw2snd sbfind; do
     grep -q "\./usr/share/man/man1/$f\.1" <<<"$contents" || { echo "no man page for $f"; exit 1; }
 done
 grep -q '\./usr/share/doc/sonivex/USER-GUIDE\.md' <<<"$contents" || { echo "no user guide"; exit 1; }
+for f in applications/sonivex.desktop mime/packages/sonivex.xml icons/hicolor/scalable/apps/sonivex.svg \
+         icons/hicolor/48x48/apps/sonivex.png; do
+    grep -q "\./usr/share/$f\$" <<<"$contents" || { echo "no /usr/share/$f"; exit 1; }
+done
 
 # Installed into a scratch root: the host's libraries stand for the
 # dependencies, which that root's empty database does not list.

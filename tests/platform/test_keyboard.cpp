@@ -131,8 +131,27 @@ TEST_F(Keyboard, TypedCharactersBecomeBiosWords)
     EXPECT_EQ(drain(), (std::vector<int>{0x1E61, 0x2C5A, 0x0221, 0x0231, 0x3920, 0x353F,
                                          0x1C0D, 0x011B, 0x0E08, 0x0F09, 0x2E03, 0x297E,
                                          0x0E08, 0x1C0D}));
-    EXPECT_FALSE(kbc_type_char(0x80));
     EXPECT_FALSE(kbc_type_char(0x1C));
+}
+
+// Alt held while digits are typed on the keypad makes the character of
+// that decimal code, stored with scan code 0 when Alt goes up; bytes beyond
+// ASCII (UTF-8 text from a terminal or the window) are typed that way.
+TEST_F(Keyboard, AltAndKeypadDigitsTypeACode)
+{
+    kbc_send(0x38);                                   // Alt down
+    for (uint8_t key : {0x4F, 0x50, 0x4B})            // keypad 1, 2, 4
+        kbc_press(key);
+    kbc_send(0xB8);                                   // Alt up: code 124, "|"
+    kbc_send(0x38);
+    kbc_send(0xB8);                                   // Alt alone types nothing
+    kbc_send(0x38);
+    kbc_press(0x1E);                                  // Alt-A keeps its own word
+    kbc_send(0xB8);
+    for (uint8_t byte : {0xC3, 0xA9, 0x80})           // "é" in UTF-8, then code 128
+        ASSERT_TRUE(kbc_type_char(byte));
+    settle();
+    EXPECT_EQ(drain(), (std::vector<int>{0x007C, 0x1E00, 0x00C3, 0x00A9, 0x0080}));
 }
 
 TEST_F(Keyboard, KeysWithoutCharacterGiveZeroThenScanCode)

@@ -204,6 +204,17 @@ TEST_F(Window, TypedKeysReachTheBiosInOrder)
     EXPECT_EQ(next_key(), -1);
 }
 
+// Text beyond ASCII reaches the program as its UTF-8 bytes, each a key
+// word with scan code 0 (typed with Alt and the keypad), in order.
+TEST_F(Window, TextBeyondAsciiArrivesAsItsUtf8Bytes)
+{
+    text("\xC3\xA9\xE5\x90\x8D");   // "é名"
+    text("a");
+    for (int word : {0x00C3, 0x00A9, 0x00E5, 0x0090, 0x008D, 0x1E61})
+        EXPECT_EQ(next_key(), word);
+    EXPECT_EQ(next_key(), -1);
+}
+
 int breaks_taken;
 int count_break()
 {

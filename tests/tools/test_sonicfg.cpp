@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -318,6 +319,85 @@ TEST_F(Sonicfg, SaysSoWhenTheEditorCannotBeWritten)
 }
 
 }  // namespace
+
+// An installed editor its user cannot write (mode 555 in a folder of mode
+// 555, as a package puts it) is never changed: sonicfg edits the user's own
+// settings file, made from that editor's record, and the editor starts with
+// it. Run as an ordinary user: root may write any file.
+TEST_F(Sonicfg, AnEditorTheUserCannotWriteIsSetThroughTheirSettingsFile)
+{
+    namespace fs = std::filesystem;
+    fs::permissions(dir, fs::perms::all);
+    fs::create_directory(path("bin"));
+    fs::create_directory(path("home"));
+    fs::permissions(path("home"), fs::perms::all);
+    for (const char *program : {"sonicfg", "sonivex"}) {
+        fs::copy_file(std::string(SONIVEX_BIN_DIR) + "/" + program, path(std::string("bin/") + program));
+        fs::permissions(path(std::string("bin/") + program), fs::perms(0555));
+    }
+    fs::permissions(path("bin"), fs::perms(0555));
+    const std::string editor_before = read_file("bin/sonivex");
+    const std::string settings = path("home/sonivex/settings");
+    const std::string user_env = "XDG_CONFIG_HOME=" + path("home");
+    auto as_user = [&](const std::string &program, const std::string &input) {
+        write_file(".stdin", input);
+        std::string drop = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+        RunResult r = run_program("/bin/sh", {"-c", "exec " + drop + program + " < .stdin"}, {user_env}, dir, 120);
+        return ProgramRun{r.exit_code, r.out + r.err};
+    };
+
+    ProgramRun first = as_user("./bin/sonicfg", "8000\n\n\n\n\n\n\n3\n\ny\n");
+    EXPECT_EQ(first.exit_code, 0);
+    expect_in_order(first.output, {"SONIVEX Configuration Utility\n",
+                                   path("bin/sonivex") + " cannot be written: editing your settings file " +
+                                       settings + "\n",
+                                   "Base rate [5000 to 24000Hz] (16000): ", "Entered device: 3\n",
+                                   "Configuration updated.\n"});
+    EXPECT_EQ(read_file("bin/sonivex"), editor_before) << "the installed editor is untouched";
+    ConfigBlock expected = default_record();
+    expected.base_rate = 8000;
+    expected.output_device = 3;
+    EXPECT_EQ(read_file("home/sonivex/settings"), record_bytes(expected));
+
+    ProgramRun again = as_user("./bin/sonicfg", "\n\n\n\n\n\n\n\n\nn\n");
+    EXPECT_EQ(again.exit_code, 0);
+    expect_in_order(again.output, {"Base rate [5000 to 24000Hz] (8000): ", "Configuration unchanged !\n"});
+
+    write_file("a.raw", std::string(200, '\x90'));
+    std::vector<std::string> env{user_env, "SONIVEX_CLOCK=fast", "SONIVEX_LPT=0"};
+    RunResult stored = run_program(path("bin/sonivex"), {"/P", "a.raw"}, env, dir, 60);
+    EXPECT_EQ(stored.exit_code, 0);
+    EXPECT_NE(stored.out.find("Device 3 not found. Using PC Speaker\n"), std::string::npos) << stored.out;
+
+    // A file that is not one record is named and ignored by the editor, and
+    // refused by sonicfg, which leaves it as it is.
+    for (const std::string &bad : {std::string("Data.Config.Area, cut short"),
+                                   std::string(44, 'x'),
+                                   record_bytes(expected).replace(20, 2, std::string(2, '\0'))}) {
+        write_file("home/sonivex/settings", bad);
+        RunResult ignored = run_program(path("bin/sonivex"), {"/P", "a.raw"}, env, dir, 60);
+        EXPECT_EQ(ignored.exit_code, 0);
+        EXPECT_EQ(ignored.out.find("not found"), std::string::npos) << ignored.out;
+        EXPECT_NE(ignored.err.find("sonivex: " + settings + " ignored: "), std::string::npos) << ignored.err;
+        ProgramRun refused = as_user("./bin/sonicfg", "\n\n\n\n\n\n\n\n\ny\n");
+        EXPECT_EQ(refused.exit_code, 1);
+        EXPECT_NE(refused.output.find("ERROR: " + settings + " is no settings file"), std::string::npos)
+            << refused.output;
+        EXPECT_EQ(read_file("home/sonivex/settings"), bad);
+    }
+
+    // An editor the user may write is still rewritten in place, and the
+    // settings file read over it is named.
+    write_editor(default_record());
+    write_file(".stdin", "\n\n\n\n\n\n\n\n\ny\n");
+    RunResult own = run_program("/bin/sh", {"-c", "exec \"$0\" < .stdin", std::string(SONIVEX_BIN_DIR) + "/sonicfg"},
+                                {user_env}, dir, 120);
+    EXPECT_EQ(own.exit_code, 0);
+    EXPECT_TRUE(own.out.ends_with("Configuration updated.\nYour settings file " + settings +
+                                  " is read over these at start.\n"))
+        << own.out;
+    fs::permissions(path("bin"), fs::perms::owner_all);
+}
 
 TEST_F(Sonicfg, TheEditorStartsWithTheSettingsItWrote)
 {

@@ -1,9 +1,12 @@
 // sonicfg: changes the editor's settings by rewriting the record stored in
 // its executable: the one named, else `sonivex` in the current directory,
-// else the `sonivex` installed beside sonicfg.
+// else the `sonivex` installed beside sonicfg. An installed editor the user
+// cannot write (a packaged one) is left alone: the user's own settings file
+// is edited instead, made from the installed editor's record the first time.
 //   sonicfg [editor]
 #include "tools/sonicfg/config_dialogue.h"
 #include "tools/sonicfg/config_record.h"
+#include "editor/config/user_settings.h"
 #include "tools/common/fd_io.h"
 #include "tools/common/path_names.h"
 #include "tools/common/usual_options.h"
@@ -37,7 +40,16 @@ static std::string editor_beside_me()
     return path.substr(0, slash + 1) + EDITOR_EXECUTABLE;
 }
 
-static int open_editor(const char *named)
+// Whether the error says the file is there but may not be written by us.
+static bool not_writable(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
+}
+
+// The executable to rewrite, or -1 with errno set. *installed receives the
+// path of the editor found beside this program when that one exists but
+// cannot be written.
+static int open_editor(const char *named, std::string *installed)
 {
     if (named)
         return open(named, O_RDWR);
@@ -46,12 +58,81 @@ static int open_editor(const char *named)
         std::string beside = editor_beside_me();
         if (!beside.empty()) {
             fd = open(beside.c_str(), O_RDWR);
+            if (fd < 0 && not_writable(errno) && access(beside.c_str(), R_OK) == 0)
+                *installed = beside;
             if (fd < 0 && errno != ENOENT)
                 return fd;
             errno = ENOENT;   // the message speaks of the usual place
         }
     }
     return fd;
+}
+
+// The record in an editor's executable and its offset, or -1. A marker too
+// near the file's end to be followed by a whole record is not the record.
+static long read_editor_record(int fd, ConfigBlock *record)
+{
+    long offset = find_config_record(fd);
+    if (offset < 0 || lseek(fd, offset, SEEK_SET) != offset ||
+        read_full(fd, record, sizeof *record) != static_cast<long>(sizeof *record))
+        return -1;
+    return offset;
+}
+
+// Asks every setting, then whether to write; true for yes.
+static bool settings_dialogue(ConfigBlock *record)
+{
+    printf("\n<Configuration description> [Valid values] (Current value)\n\n");
+    ask_settings(record);
+    if (ask_write_confirmation())
+        return true;
+    printf("\nConfiguration unchanged !\n");
+    return false;
+}
+
+// The record the dialogue starts from when the user's file is edited: the
+// file's own, else the installed editor's. False after saying why not.
+static bool settings_file_record(const std::string &path, const std::string &editor, ConfigBlock *record)
+{
+    std::string why;
+    switch (read_user_settings(path, CONFIG_MARKER, record, &why)) {
+    case SETTINGS_OK:
+        return true;
+    case SETTINGS_BAD:
+        printf("ERROR: %s is no settings file (%s).\n", path.c_str(), why.c_str());
+        return false;
+    case SETTINGS_ABSENT:
+        break;
+    }
+    int fd = open(editor.c_str(), O_RDONLY);
+    bool found = fd >= 0 && read_editor_record(fd, record) >= 0;
+    if (fd >= 0)
+        close(fd);
+    if (!found)
+        printf("ERROR: SONIVEX executable changed!\n");
+    return found;
+}
+
+// The dialogue on the user's settings file; the installed editor is only read.
+static int edit_settings_file(const std::string &editor)
+{
+    std::string path = user_settings_path();
+    if (path.empty()) {
+        printf("ERROR: no home folder for the settings file (set HOME or XDG_CONFIG_HOME).\n");
+        return 1;
+    }
+    printf("%s cannot be written: editing your settings file %s\n", editor.c_str(), path.c_str());
+    ConfigBlock record;
+    if (!settings_file_record(path, editor, &record))
+        return 1;
+    if (!settings_dialogue(&record))
+        return 0;
+    if (!write_user_settings(path, record)) {
+        printf("\nERROR: Configuration not written (%s).\n", strerror(errno));
+        return 1;
+    }
+    printf("\nConfiguration updated.\n");
+    return 0;
 }
 
 static void usage(const char *argv0)
@@ -70,7 +151,10 @@ int main(int argc, char **argv)
         return asked == USUAL_HELP ? 0 : 1;
     }
     const char *named = argc == 2 ? argv[1] : nullptr;
-    int fd = open_editor(named);
+    std::string installed;
+    int fd = open_editor(named, &installed);
+    if (fd < 0 && !installed.empty())
+        return edit_settings_file(installed);
     if (fd < 0) {
         if ((errno == ENOENT || errno == EISDIR) && named)
             printf("ERROR: SONIVEX executable %s not found.\n", named);
@@ -80,20 +164,15 @@ int main(int argc, char **argv)
             printf("ERROR: SONIVEX executable cannot be opened for writing (%s).\n", strerror(errno));
         return 1;
     }
-    long offset = find_config_record(fd);
     ConfigBlock record;
-    // A marker too near the file's end to be followed by a whole record is not the record.
-    if (offset < 0 || lseek(fd, offset, SEEK_SET) != offset ||
-        read_full(fd, &record, sizeof record) != static_cast<long>(sizeof record)) {
+    long offset = read_editor_record(fd, &record);
+    if (offset < 0) {
         printf("ERROR: SONIVEX executable changed!\n");
         close(fd);
         return 1;
     }
 
-    printf("\n<Configuration description> [Valid values] (Current value)\n\n");
-    ask_settings(&record);
-    if (!ask_write_confirmation()) {
-        printf("\nConfiguration unchanged !\n");
+    if (!settings_dialogue(&record)) {
         close(fd);
         return 0;
     }
@@ -102,5 +181,10 @@ int main(int argc, char **argv)
         return 1;
     }
     printf("\nConfiguration updated.\n");
+    // The editor reads the user's file over its own record: say so, or the
+    // change would seem to be lost.
+    std::string settings = user_settings_path();
+    if (!settings.empty() && access(settings.c_str(), F_OK) == 0)
+        printf("Your settings file %s is read over these at start.\n", settings.c_str());
     return 0;
 }
