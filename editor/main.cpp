@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "editor/break_request.h"
 #include "editor/command_line.h"
 #include "editor/config/config_block.h"
 #include "editor/playback/device_select.h"
@@ -16,27 +17,12 @@
 #include "platform/dos/dos.h"
 #include "platform/screen/graphics.h"
 #include "platform/core/machine.h"
-#include "sound/ct_voice.h"
 #include "sound/output_module.h"
 
 namespace {
 
 constexpr int32_t SILENT_START = 65000;   // samples of the sound without a file
 constexpr uint16_t DEFAULT_RATE = 11000;  // when neither /R nor the file gives one
-
-// Ctrl-Break, Ctrl-C and closing the window: stop the sound and let the
-// run end through its end sequence. A second break does the same, so the
-// device, clock and screen are always restored. A break reaches the DMA
-// transfer too, which watches only keys and the mouse.
-int on_ctrl_break()
-{
-    quit_requested = 1;
-    if (playback_state() != PLAY_IDLE)
-        stop_playback();
-    if (dma_active && ctv_status != 0)
-        ctv_stop();
-    return 1;
-}
 
 // A disk error comes back to the caller as a failed call, which shows its
 // own message; nothing may be asked on the graphics screen from here.

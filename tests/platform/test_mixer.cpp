@@ -19,7 +19,9 @@
 
 namespace {
 
-// Renders through a WAV file with the fast clock, outside any machine.
+// Renders through a WAV file with the fast clock, outside any machine:
+// the band-limited outputs as they are, without the analogue stages and
+// the card's AC coupling after them.
 class Mixer : public ::testing::Test {
 protected:
     std::string path = test_temp_prefix() + "mixer.wav";
@@ -30,6 +32,8 @@ protected:
         machine_config = MachineConfig();
         machine_config.clock = CLOCK_FAST;
         machine_config.audio_out = path;
+        machine_config.analog_filter = false;
+        machine_config.ac_coupled = false;
         audio_host_open();
         mix_reset();
     }
@@ -96,7 +100,7 @@ TEST_F(Mixer, DacLevelsHoldExactlyAndStepsKeepTheirClockAndArea)
 {
     std::mt19937 rng(7);
     std::vector<Step> steps;   // as the output should follow them
-    int dac = mix_source_new(MIX_DAC);
+    int dac = mix_source_new(MIX_DAC, ANALOG_NONE);
     ASSERT_GE(dac, 0);
     vclock t = 3;
     for (int k = 0; k < 600; k++) {
@@ -170,7 +174,7 @@ TEST_F(Mixer, DacLevelsHoldExactlyAndStepsKeepTheirClockAndArea)
 
 TEST_F(Mixer, ChangeStampedInRenderedTimeIsHeardFromTheNextFrame)
 {
-    int dac = mix_source_new(MIX_DAC);
+    int dac = mix_source_new(MIX_DAC, ANALOG_NONE);
     mix_level(dac, 1000, 200);
     mix_render_to(90000);
     uint64_t next = mix_frames_rendered();
@@ -184,7 +188,7 @@ TEST_F(Mixer, ChangeStampedInRenderedTimeIsHeardFromTheNextFrame)
 
 TEST_F(Mixer, SourcesSumAndSaturate)
 {
-    int a = mix_source_new(MIX_DAC), b = mix_source_new(MIX_DAC);
+    int a = mix_source_new(MIX_DAC, ANALOG_NONE), b = mix_source_new(MIX_DAC, ANALOG_NONE);
     mix_level(a, 0, 160);
     mix_level(b, 0, 140);
     mix_render_to(1193180 / 1000);   // 1 ms
@@ -205,7 +209,7 @@ TEST_F(Mixer, SpeakerPwmOfASineBecomesThatSine)
 {
     // What the speaker model stamps for a 1 kHz sine played at a 74-clock
     // tick: low at each tick, high again after (s >> 2) + 1 clocks.
-    int spk = mix_source_new(MIX_SPEAKER);
+    int spk = mix_source_new(MIX_SPEAKER, ANALOG_NONE);
     const vclock end = 1193180 / 2;
     for (vclock t = 0; t < end; t += 74) {
         int s = int(std::lround(128 + 127 * std::sin(2 * M_PI * 1000.0 * double(t) / 1193180)));
@@ -244,8 +248,8 @@ TEST_F(Mixer, SpeakerPwmOfASineBecomesThatSine)
 
 TEST_F(Mixer, SilentSpeakerIsSilentAndSwitchingItIsASoftStep)
 {
-    int idle = mix_source_new(MIX_SPEAKER);
-    int spk = mix_source_new(MIX_SPEAKER);
+    int idle = mix_source_new(MIX_SPEAKER, ANALOG_NONE);
+    int spk = mix_source_new(MIX_SPEAKER, ANALOG_NONE);
     mix_level(idle, 0, 0);
     // Held high from 0.1 s (gate on, no tone), low again from 1.1 s.
     mix_level(spk, 119318, 1);

@@ -23,8 +23,8 @@ constexpr double TONE_HZ = PIT / DIVISOR / 16;    // 16 ticks per period
 std::string render(const char *device)
 {
     std::string wav = test_temp_prefix() + "tone_" + device + ".wav";
-    std::string cmd = std::string("SONIVEX_CLOCK=fast SONIVEX_AUDIO_OUT=") + wav + " " +
-                      SONIVEX_BIN_DIR + "/tone_program " + device;
+    std::string cmd = std::string("SONIVEX_CLOCK=fast SONIVEX_FILTER=off SONIVEX_AUDIO_OUT=") + wav +
+                      " " + SONIVEX_BIN_DIR + "/tone_program " + device;
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     return wav;
 }
@@ -67,9 +67,10 @@ struct IdealTone {
             }
         }
     }
+    // The card's input is AC-coupled: its steady output has no DC.
     double at(double t) const
     {
-        double y = c[0].real();
+        double y = 0;
         std::complex<double> turn = std::polar(1.0, 2 * M_PI * t / PERIOD), e = turn;
         for (int k = 1; k <= HARMONICS; k++, e *= turn)
             y += 2 * (c[k] * e).real();
