@@ -1,6 +1,7 @@
 // Direct recording: the foreground loop asks the DSP for a sample, waits for
 // the tick that marks the next sample period and stores the answer; the
-// foreground keyboard handler ends it on a key press.
+// foreground keyboard handler ends it on a key press, and a close request
+// (taken while the loop waits) the same way.
 #include "sound/record_direct.h"
 #include "sound/output_module.h"
 #include "sound/scope.h"
@@ -10,6 +11,9 @@
 #include "platform/core/ports.h"
 #include "platform/core/vtime.h"
 #include "platform/chips/io_ports.h"
+
+static bool recording;
+static volatile bool stop_requested;   // by a close request
 
 // A DSP that stops taking commands or answering ends the recording instead
 // of holding the machine; the reset at the end then reports the failure.
@@ -38,14 +42,16 @@ int record_direct(int32_t length, uint16_t rate, uint8_t *start)
     outportb(PIC2_MASK, 0xFF);
     snd.saved_master_mask = inportb(PIC1_MASK);
     outportb(PIC1_MASK, 0xFC);
+    recording = true;
+    stop_requested = false;
     enable();
 
     for (;;) {
         if (!ask_for_sample())
             break;
-        while (snd.play_state == PLAY_IDLE)
+        while (snd.play_state == PLAY_IDLE && !stop_requested)
             cpu_halt();
-        if (snd.play_state == PLAY_KEY_STOP)
+        if (snd.play_state == PLAY_KEY_STOP || stop_requested)
             break;
         snd.play_state = PLAY_IDLE;
         // The answer to the first command may not be there yet: take the
@@ -64,6 +70,7 @@ int record_direct(int32_t length, uint16_t rate, uint8_t *start)
     }
 
     disable();
+    recording = false;
     setvect(0x08, snd.saved_int08);
     program_timer0(0xFFFF);
     setvect(0x09, snd.saved_int09);
@@ -72,4 +79,12 @@ int record_direct(int32_t length, uint16_t rate, uint8_t *start)
     enable();
     snd.play_state = PLAY_IDLE;
     return sb_direct_open(port);
+}
+
+bool direct_recording_running() { return recording; }
+
+void stop_direct_recording()
+{
+    if (recording)
+        stop_requested = true;
 }

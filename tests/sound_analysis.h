@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/audio/analog_stage.h"
 #include "platform/audio/blep.h"
 #include "platform/audio/audio_host.h"
 #include "platform/audio/mixer.h"
@@ -143,8 +144,9 @@ inline double last_crossing(const std::vector<int16_t> &s, double level)
 }
 
 // What a DAC sounds for 8-bit levels taken at the given clocks (128 before
-// the first), band-limited as the machine renders it: the reference that
-// frames are held against. frames output frames from clock 0.
+// the first), band-limited and AC-coupled as the machine renders it without
+// the analogue stages (SONIVEX_FILTER=off): the reference that frames are
+// held against. frames output frames from clock 0.
 struct HeldLevel {
     uint64_t clock;
     int level;
@@ -159,6 +161,7 @@ inline std::vector<int16_t> band_limited_dac(const std::vector<HeldLevel> &level
                         PIT_HZ);
     };
     std::vector<int16_t> out(frames);
+    AcCoupling coupling;
     size_t k = 0;
     int level = 128;
     for (size_t f = 0; f < frames; f++) {
@@ -167,8 +170,8 @@ inline std::vector<int16_t> band_limited_dac(const std::vector<HeldLevel> &level
             level = levels[k++].level;
         }
         int64_t v = blep_take(*b, f) * MIX_DAC_STEP;
-        out[f] = int16_t(std::clamp<int64_t>((v + (int64_t(1) << (BLEP_SHIFT - 1))) >> BLEP_SHIFT,
-                                             -32768, 32767));
+        int32_t frame = int32_t((v + (int64_t(1) << (BLEP_SHIFT - 1))) >> BLEP_SHIFT);
+        out[f] = int16_t(std::clamp<long>(std::lrint(ac_couple(coupling, frame)), -32768, 32767));
     }
     return out;
 }

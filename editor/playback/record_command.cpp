@@ -23,8 +23,16 @@
 constexpr int32_t DMA_MIN_BLOCK = 8;
 constexpr uint16_t MIN_RECORD_RATE = 4000;
 
+static uint32_t block_length(const uint8_t *header)
+{
+    return header[1] | uint32_t(header[2]) << 8 | uint32_t(header[3]) << 16;
+}
+
 // The driver leaves a sound-data header over the first 6 samples and an
-// end byte after the last one recorded; both become silence.
+// end byte after the last one recorded; both become silence. Past the
+// 24-bit block length it goes on in continuation blocks: each of their
+// 4-byte headers takes the level of the sample before it, so the sound
+// runs on without a click.
 static void record_dma(uint8_t *p, int32_t n, uint16_t rate)
 {
     ctv_speaker(0);
@@ -33,8 +41,14 @@ static void record_dma(uint8_t *p, int32_t n, uint16_t rate)
     mouse_show();
     wait_voice_transfer();
     mouse_hide();
-    uint32_t length = p[1] | uint32_t(p[2]) << 8 | uint32_t(p[3]) << 16;
-    p[4 + length] = 128;
+    int64_t at = 4 + int64_t(block_length(p));
+    while (at + 4 < n && p[at] == 2) {
+        int64_t next = at + 4 + int64_t(block_length(p + at));
+        std::memset(p + at, p[at - 1], 4);
+        at = next;
+    }
+    if (at < n)
+        p[at] = 128;
     std::memset(p, 128, 6);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/core/host.h"
 #include "sound/ct_voice.h"
 #include "sound/output_module.h"
+#include "sound/record_direct.h"
 
 namespace {
 
@@ -15,15 +16,20 @@ bool close_pending;
 }  // namespace
 
 // A second break does the same as the first, so the device, clock and
-// screen are always restored. A break reaches the DMA transfer too, which
-// watches only keys and the mouse. Whether to ask is decided in the main
+// screen are always restored. A break reaches the DMA transfers too, which
+// watch only keys and the mouse, and a direct recording, whose loop takes no
+// key from the BIOS. Whether to ask is decided in the main
 // loop, once the command that had the editor has given up: what it did to
 // the sound counts then.
 int on_ctrl_break()
 {
     quit_requested = 1;
     close_pending = !play_only && !host_termination_requested();
-    if (playback_state() != PLAY_IDLE)
+    // A recording's write position is no playback's read pointer: it ends
+    // by its own flag, as on a key.
+    if (direct_recording_running())
+        stop_direct_recording();
+    else if (playback_state() != PLAY_IDLE)
         stop_playback();
     if (dma_active && ctv_status != 0)
         ctv_stop();

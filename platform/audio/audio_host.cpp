@@ -44,7 +44,7 @@ constexpr size_t FILE_IN_MAX_SAMPLES = size_t(32) << 20;
 // A pause this long between reads of the recording source starts a new
 // recording: the file goes on where the last one stopped, the capture
 // device from what it has just heard.
-constexpr vclock SOURCE_GAP = PIT_HZ / 4;
+constexpr vfine SOURCE_GAP = vfine_of(PIT_HZ / 4);
 
 bool is_open;
 bool fast_clock;
@@ -70,9 +70,9 @@ uint64_t seen_read_pos, seen_ns;     // when read_pos last moved (CPU thread)
 // reads it at the exact instant of its conversion.
 struct SourceClock {
     bool running;        // read at least once
-    vclock time;         // the anchor
+    vfine time;          // the anchor
     uint64_t index;      // the source sample at the anchor
-    vclock last;         // the last time read
+    vfine last;          // the last time read
     uint64_t last_index; // the source sample read then
 };
 
@@ -269,7 +269,7 @@ void load_file_in(const char *path)
 // The source position at time t as a sample index and a fraction of PIT_HZ.
 // A read after a pause (or the first) anchors the clock: sample `next` is
 // then heard at t.
-bool source_position(SourceClock &sc, uint32_t rate, vclock t, uint64_t next,
+bool source_position(SourceClock &sc, uint32_t rate, vfine t, uint64_t next,
                      uint64_t &index, uint32_t &frac)
 {
     if (!sc.running || t > sc.last + SOURCE_GAP) {
@@ -280,8 +280,9 @@ bool source_position(SourceClock &sc, uint32_t rate, vclock t, uint64_t next,
     if (t < sc.time)
         return false;
     unsigned __int128 p = (unsigned __int128)(t - sc.time) * rate;
-    index = sc.index + uint64_t(p / PIT_HZ);
-    frac = uint32_t(p % PIT_HZ);
+    constexpr uint64_t per_second = vfine_of(PIT_HZ);
+    index = sc.index + uint64_t(p / per_second);
+    frac = uint32_t((p % per_second) >> VFINE_SHIFT);
     if (t >= sc.last) {
         sc.last = t;
         sc.last_index = index;
@@ -296,7 +297,7 @@ uint8_t level_between(int16_t a, int16_t b, uint32_t frac)
     return wav_sample_u8(int32_t(v >= 0 ? (v + PIT_HZ / 2) / PIT_HZ : -((-v + PIT_HZ / 2) / PIT_HZ)));
 }
 
-uint8_t capture_from_file(vclock t)
+uint8_t capture_from_file(vfine t)
 {
     // A new recording goes on with the sample after the last one read.
     uint64_t next = file_clock.running ? file_clock.last_index + 1 : 0;
@@ -357,7 +358,7 @@ void open_capture()
     SDL_PauseAudioDevice(in_dev, 0);
 }
 
-uint8_t capture_from_card(vclock t)
+uint8_t capture_from_card(vfine t)
 {
     if (!capture_tried)
         open_capture();
@@ -475,7 +476,7 @@ int audio_host_ms_until(uint64_t frame)
     return ms < 1 ? 1 : ms > 1000 ? 1000 : int(ms);
 }
 
-uint8_t audio_host_capture(vclock t)
+uint8_t audio_host_capture(vfine t)
 {
     if (!is_open)
         return 128;

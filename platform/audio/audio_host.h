@@ -32,10 +32,10 @@ int audio_host_ms_until(uint64_t frame);
 uint64_t audio_host_frames_played();
 
 // Capture: the recording source's level (0..255, 128 = silence) as the ADC
-// would sample it at virtual time t, interpolated between the source's own
+// would sample it at virtual time t (in 1 / 65536 clocks), interpolated between the source's own
 // samples: SONIVEX_AUDIO_IN, else the host's capture device (SONIVEX_CAPTURE
 // names one; opened on the first read). A read after a pause of a quarter
 // second starts a new recording: the file goes on where the last one
 // stopped. 128 with no source (said once on stderr), and for a sample the
 // device has not captured yet.
-uint8_t audio_host_capture(vclock t);
+uint8_t audio_host_capture(vfine t);

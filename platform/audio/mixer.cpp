@@ -3,12 +3,16 @@
 // lies at clock f * 1193180 / 48000, computed in integers, so nothing drifts).
 //
 // Each output is rendered as the continuous signal it is, band-limited to
-// 24 kHz (blep.h): a DAC's held levels changing at their exact clocks, the
-// speaker's 1-bit output switching at its timer's clocks. A DAC has nothing
-// after that: between changes its frames are exactly its 8-bit level. The
-// speaker then goes through its analogue stages: a low-pass that removes
-// the PWM carrier and a DC blocker standing for the cone, which cannot hold
-// a constant displacement.
+// 24 kHz (blep.h): a DAC's held levels changing at their exact times (the
+// DSP's samples between clocks, on its own crystal), the speaker's 1-bit
+// output switching at its timer's clocks. A DAC has nothing after that:
+// between changes its frames are exactly its 8-bit level. The speaker then
+// goes through a low-pass that removes the PWM carrier and a DC blocker
+// standing for the cone, which cannot hold a constant displacement.
+//
+// Then each output passes its device's analogue stage (analog_stage.h,
+// unless SONIVEX_FILTER=off), the outputs are summed, and the sum passes
+// the host card's AC coupling.
 //
 // A step reaches a few frames before its own time, so rendering stays that
 // many frames behind the present; at the end of a run the output runs on
@@ -19,8 +23,10 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/audio/analog_stage.h"
 #include "platform/audio/audio_host.h"
 #include "platform/audio/blep.h"
+#include "platform/core/machine.h"
 
 namespace {
 
@@ -31,24 +37,19 @@ constexpr int CHUNK = 512;                 // frames rendered per pass
 static_assert(CHUNK + BLEP_TAPS <= BLEP_RING, "a pass must fit in the step ring");
 constexpr double SPEAKER_GAIN = 20000.0;   // a fully-on step, before the DC blocker
 // DC blocker pole: about 20 Hz, where a small speaker in a PC case has long
-// stopped moving air; a switch of the output dies away within 90 ms. A DAC
-// still holding a level when the run ends dies away the same way.
+// stopped moving air; a switch of the output dies away within 90 ms. What
+// still sounds when the run ends dies away the same way.
 constexpr double DC_LEAK = 0.99739;
-// Once its steps are done, the low-pass rings out within this many frames;
-// when the DC blocker is below half a step of the output too, the speaker
-// rests and costs nothing until the next edge.
+// Once its steps are done, the low-passes ring out within this many frames;
+// when what follows them is below half a step of the output too, the
+// output rests and costs nothing until the next change.
 constexpr uint64_t SETTLE_FRAMES = 96;
+// The cone's high-pass rings: its output must stay that quiet this long
+// (1 ms, longer than any crossing of its ringing) before the speaker rests.
+constexpr int QUIET_FRAMES = 48;
 // The end of a run: the output goes on at most this long for the outputs
 // to settle.
 constexpr uint64_t RUN_ON_FRAMES = MIX_RATE / 10;
-
-// A second-order section, transposed direct form II.
-struct Biquad {
-    double b0, b1, b2, a1, a2;
-};
-struct BiquadState {
-    double z1 = 0, z2 = 0;
-};
 
 // Fourth-order Butterworth low-pass at 7 kHz: flat through the speech and
 // music band, about 30 dB down at the 16 kHz carrier of typical PWM output.
@@ -75,7 +76,7 @@ const SpeakerFilter &speaker_filter()
 }
 
 struct Change {
-    vclock when;
+    vfine when;
     int level;
 };
 
@@ -85,18 +86,23 @@ struct Source {
     std::vector<Change> queue;     // pending changes, in time order
     size_t head = 0;               // first pending entry of queue
     Blep blep{};                   // the output so far; a DAC's relative to 128
+    AnalogStage stage;             // the device's analogue stage, if any
+    bool stage_busy = false;       // DAC: the stage has not settled on the level
     // Speaker only.
     BiquadState lp[2];
     double dc_x = 0, dc_y = 0;
     bool resting = true;           // settled: outputs 0 until the next edge
-    // DAC only: at the end of a run the held level dies away.
-    double fade = 1;
+    int quiet = 0;                 // frames in a row below half a step
 };
 
 Source sources[MAX_SOURCES];
 int source_count;
 uint64_t frames_rendered;
+bool ac_coupled;                   // the host card's input: see analog_stage.h
+AcCoupling coupling;
 bool ending;                       // the run is over: the outputs settle
+double end_fade;                   // and the output dies away
+double last_output;                // the last frame, unrounded
 
 // The frame whose span holds clock c.
 uint64_t frame_holding(vclock c)
@@ -104,10 +110,11 @@ uint64_t frame_holding(vclock c)
     return uint64_t(u128(c) * MIX_RATE / PIT_HZ);
 }
 
-// Clock c in 1 / BLEP_UNITS frames, to the nearest.
-uint64_t step_pos(vclock c)
+// Time t in 1 / BLEP_UNITS frames, to the nearest.
+uint64_t step_pos(vfine t)
 {
-    return uint64_t((u128(c) * MIX_RATE * BLEP_UNITS + PIT_HZ / 2) / PIT_HZ);
+    constexpr u128 per_frame = u128(PIT_HZ) << VFINE_SHIFT;
+    return uint64_t((u128(t) * MIX_RATE * BLEP_UNITS + per_frame / 2) / per_frame);
 }
 
 // Hands the changes that reach frames before end to the steps; next is the
@@ -119,8 +126,10 @@ void take_changes(Source &s, uint64_t end, uint64_t next)
         uint64_t pos = step_pos(c.when);
         if (blep_first_frame(pos) >= int64_t(end))
             break;
-        if (c.level != s.level)
+        if (c.level != s.level) {
             blep_step(s.blep, pos, c.level - s.level, next);
+            s.stage_busy = s.stage.sections > 0;
+        }
         s.level = c.level;
         s.head++;
     }
@@ -132,13 +141,13 @@ void speaker_settle(Source &s)
 {
     const SpeakerFilter &f = speaker_filter();
     double x = s.level;
-    for (int i = 0; i < 2; i++) {
-        s.lp[i].z1 = x * (1 - f.stage[i].b0);
-        s.lp[i].z2 = x * (f.stage[i].b2 - f.stage[i].a2);
-    }
+    for (int i = 0; i < 2; i++)
+        biquad_settle(f.stage[i], s.lp[i], x, x);
     s.dc_x = x;
     s.dc_y = 0;
+    analog_stage_settle(s.stage, 0);
     s.resting = true;
+    s.quiet = 0;
 }
 
 // A DAC's band-limited level (relative to 128) as a 16-bit frame, rounded.
@@ -147,26 +156,36 @@ int32_t dac_frame(int64_t value)
     return int32_t((value * MIX_DAC_STEP + (int64_t(1) << (BLEP_SHIFT - 1))) >> BLEP_SHIFT);
 }
 
+// Through the analogue stage, until it has settled on the level held.
+uint64_t render_dac_stage(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
+{
+    constexpr double unit = double(MIX_DAC_STEP) / double(int64_t(1) << BLEP_SHIFT);
+    uint64_t f = f0;
+    for (; f < end && s.stage_busy; f++) {
+        double x = double(blep_take(s.blep, f)) * unit;
+        double y = analog_stage_run(s.stage, x);
+        acc[f - f0] += int32_t(std::lrint(y));
+        if (f >= s.blep.busy_until + SETTLE_FRAMES && std::fabs(y - analog_stage_steady(s.stage, x)) < 0.5) {
+            analog_stage_settle(s.stage, x);
+            s.stage_busy = false;
+        }
+    }
+    return f;
+}
+
 void render_dac(Source &s, uint64_t f0, int n, int32_t *acc)
 {
     uint64_t end = f0 + uint64_t(n);
     take_changes(s, end, f0);
     uint64_t f = f0;
+    if (s.stage_busy)
+        f = render_dac_stage(s, f0, end, acc);
     for (; f < end && f < s.blep.busy_until; f++)
         acc[f - f0] += dac_frame(blep_take(s.blep, f));
-    // Past the last step the level holds, exactly. When the run is over a
-    // level still held dies away, as through the coupling capacitor of any
-    // sound card's or amplifier's input, instead of stopping in a click.
+    // Past the last step the level holds, exactly.
     int32_t v = dac_frame(s.blep.value);
     if (v == 0)
         return;
-    if (ending) {
-        for (; f < end; f++) {
-            s.fade *= DC_LEAK;
-            acc[f - f0] += int32_t(std::lrint(v * s.fade));
-        }
-        return;
-    }
     for (; f < end; f++)
         acc[f - f0] += v;
 }
@@ -183,19 +202,14 @@ void render_speaker(Source &s, uint64_t f0, int n, int32_t *acc)
     }
     for (uint64_t f = f0; f < end; f++) {
         double x = double(blep_take(s.blep, f)) / (1 << BLEP_SHIFT);
-        for (int i = 0; i < 2; i++) {
-            const Biquad &b = flt.stage[i];
-            BiquadState &z = s.lp[i];
-            double y = b.b0 * x + z.z1;
-            z.z1 = b.b1 * x - b.a1 * y + z.z2;
-            z.z2 = b.b2 * x - b.a2 * y;
-            x = y;
-        }
+        for (int i = 0; i < 2; i++)
+            x = biquad_run(flt.stage[i], s.lp[i], x);
         s.dc_y = x - s.dc_x + DC_LEAK * s.dc_y;
         s.dc_x = x;
-        double out = s.dc_y * SPEAKER_GAIN;
+        double out = analog_stage_run(s.stage, s.dc_y) * SPEAKER_GAIN;
         acc[f - f0] += int32_t(std::lrint(out));
-        if (f >= s.blep.busy_until + SETTLE_FRAMES && std::fabs(out) < 0.5) {
+        s.quiet = std::fabs(out) < 0.5 ? s.quiet + 1 : 0;
+        if (f >= s.blep.busy_until + SETTLE_FRAMES && s.quiet >= QUIET_FRAMES) {
             speaker_settle(s);
             return;
         }
@@ -208,7 +222,7 @@ bool settled(const Source &s)
         return false;
     if (s.kind == MIX_SPEAKER)
         return s.resting;
-    return frames_rendered >= s.blep.busy_until && std::fabs(dac_frame(s.blep.value) * s.fade) < 0.5;
+    return frames_rendered >= s.blep.busy_until && !s.stage_busy;
 }
 
 // Drops the consumed part of a queue now and then, so it stays small.
@@ -225,7 +239,7 @@ void compact(Source &s)
 
 }  // namespace
 
-int mix_source_new(MixKind kind)
+int mix_source_new(MixKind kind, AnalogOutput analog)
 {
     if (source_count == MAX_SOURCES)
         return -1;
@@ -233,12 +247,18 @@ int mix_source_new(MixKind kind)
     s = Source();
     s.kind = kind;
     s.level = kind == MIX_DAC ? 128 : 0;
+    analog_stage_init(s.stage, machine_config.analog_filter ? analog : ANALOG_NONE);
     if (kind == MIX_SPEAKER)
         speaker_settle(s);
     return source_count++;
 }
 
 void mix_level(int source, vclock when, int level)
+{
+    mix_level_fine(source, vfine_of(when), level);
+}
+
+void mix_level_fine(int source, vfine when, int level)
 {
     if (source < 0 || source >= source_count)
         return;
@@ -252,7 +272,7 @@ void mix_level(int source, vclock when, int level)
         if (when < last.when) {
             // Stamped out of order: into its place among the pending ones.
             auto at = std::upper_bound(s.queue.begin() + long(s.head), s.queue.end(), when,
-                                       [](vclock w, const Change &c) { return w < c.when; });
+                                       [](vfine w, const Change &c) { return w < c.when; });
             if (at != s.queue.begin() + long(s.head) && (at - 1)->when == when)
                 (at - 1)->level = level;
             else
@@ -289,8 +309,16 @@ void render_until(uint64_t target)
                 render_speaker(s, frames_rendered, n, acc);
             compact(s);
         }
-        for (int i = 0; i < n; i++)
-            out[i] = int16_t(acc[i] > 32767 ? 32767 : acc[i] < -32768 ? -32768 : acc[i]);
+        for (int i = 0; i < n; i++) {
+            double y = ac_coupled ? ac_couple(coupling, acc[i]) : acc[i];
+            if (ending) {
+                end_fade *= DC_LEAK;
+                y *= end_fade;
+            }
+            last_output = y;
+            int32_t v = int32_t(std::lrint(y));
+            out[i] = int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+        }
         audio_host_push(out, size_t(n));
         frames_rendered += uint64_t(n);
     }
@@ -311,7 +339,7 @@ void mix_finish(vclock t)
     render_until(end);
     ending = true;
     for (;;) {
-        bool all = true;
+        bool all = std::fabs(last_output) < 0.5;
         for (int k = 0; k < source_count && all; k++)
             all = settled(sources[k]);
         if (all || frames_rendered >= end + RUN_ON_FRAMES)
@@ -328,10 +356,19 @@ void mix_reset()
         sources[k] = Source();
     source_count = 0;
     frames_rendered = 0;
+    ac_coupled = machine_config.ac_coupled;
+    coupling = AcCoupling();
     ending = false;
+    end_fade = 1;
+    last_output = 0;
 }
 
 uint8_t capture_sample_at(vclock t)
+{
+    return audio_host_capture(vfine_of(t));
+}
+
+uint8_t capture_sample_at_fine(vfine t)
 {
     return audio_host_capture(t);
 }

@@ -3,6 +3,7 @@
 // the mixer renders "up to now" into 48 kHz 16-bit mono frames, band-limited.
 #pragma once
 #include <cstdint>
+#include "platform/audio/analog_stage.h"
 #include "platform/core/vtime.h"
 
 // One step of an 8-bit DAC in the 16-bit output: full scale is three
@@ -16,8 +17,12 @@ enum MixKind {
     MIX_SPEAKER,  // the PC speaker: level 0 or 1, band-limited and DC-free
 };
 
-int mix_source_new(MixKind kind);
+// A new output, heard through the device's analogue stage when
+// machine_config.analog_filter is on.
+int mix_source_new(MixKind kind, AnalogOutput analog);
 void mix_level(int source, vclock when, int level);
+// A change between clocks: a device on a crystal of its own.
+void mix_level_fine(int source, vfine when, int level);
 
 // Renders every frame that no change at t or later can reach any more (up
 // to a third of a millisecond before t) and hands it to the audio host.
@@ -34,3 +39,4 @@ void mix_reset();
 // The capture side: the recording source's level (0..255) at virtual time t
 // (the host's capture device or SONIVEX_AUDIO_IN; 128 when there is none).
 uint8_t capture_sample_at(vclock t);
+uint8_t capture_sample_at_fine(vfine t);

@@ -63,7 +63,7 @@ void lpt_dac_power_on()
         lpts[i] = Lpt{};
         if (i >= machine_config.printer_ports)
             continue;
-        lpts[i].source = mix_source_new(MIX_DAC);
+        lpts[i].source = mix_source_new(MIX_DAC, ANALOG_PRINTER_DAC);
         port_claim(LPT_BASE[i], 3, lpt_read, lpt_write);
     }
 }

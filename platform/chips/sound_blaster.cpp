@@ -300,7 +300,7 @@ void sb_power_on()
     dac_source = -1;
     irq_slot = -1;
     if (present) {
-        dac_source = mix_source_new(MIX_DAC);
+        dac_source = mix_source_new(MIX_DAC, ANALOG_SB20);
         irq_slot = vtimer_new(irq_fire);
         reset_dsp_state();
         port_claim(base, 16, card_read, card_write);
@@ -332,13 +332,13 @@ void blaster_speaker(bool on)
     update_output(vtime_now());
 }
 
-void blaster_dac_write(vclock when, uint8_t sample)
+void blaster_dac_write(vfine when, uint8_t sample)
 {
     if (!present)
         return;
     dac_value = sample;
     if (speaker_on)
-        update_output(when);
+        mix_level_fine(dac_source, when, dac_value);
 }
 
 uint8_t blaster_output_level()

@@ -12,8 +12,9 @@ bool blaster_dsp_at(uint16_t port);
 // speaker off.
 void blaster_reset_dsp();
 void blaster_speaker(bool on);
-// One sample into the DAC at its time (heard only while the speaker is on).
-void blaster_dac_write(vclock when, uint8_t sample);
+// One sample into the DAC at its time, between clocks as the DSP's crystal
+// gives it (heard only while the speaker is on).
+void blaster_dac_write(vfine when, uint8_t sample);
 
 // The card's interrupt, as at the end of a DMA transfer; the handler
 // acknowledges it by reading base+0xE.

@@ -58,7 +58,7 @@ void speaker_power_on()
     out2 = false;
     level = 0;
     ring_next = ring_count = 0;
-    mix_src = mix_source_new(MIX_SPEAKER);
+    mix_src = mix_source_new(MIX_SPEAKER, ANALOG_PC_SPEAKER);
     port_claim(PORT_B, 1, port61_read, port61_write);
 }
 

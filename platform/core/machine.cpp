@@ -161,6 +161,14 @@ void machine_config_from_env()
         else
             bad_setting("SONIVEX_CLOCK", v, "\"fast\" or \"real\"");
     }
+    if (const char *v = std::getenv("SONIVEX_FILTER")) {
+        if (!strcasecmp(v, "on") || !*v)
+            machine_config.analog_filter = true;
+        else if (!strcasecmp(v, "off"))
+            machine_config.analog_filter = false;
+        else
+            bad_setting("SONIVEX_FILTER", v, "\"on\" or \"off\"");
+    }
     if (const char *v = std::getenv("SONIVEX_AUDIO_OUT"))
         machine_config.audio_out = v;
     if (const char *v = std::getenv("SONIVEX_AUDIO_IN"))

@@ -23,6 +23,10 @@ struct MachineConfig {
     std::string audio_in;            // SONIVEX_AUDIO_IN: WAV file as recording source
     std::string capture_device;      // SONIVEX_CAPTURE: the capture device by name
     bool audio_discard = false;      // no sound at all (unit tests)
+    bool analog_filter = true;       // SONIVEX_FILTER: each device's analogue stage
+    // The host card's AC coupling; off only for unit tests that follow a
+    // DAC's band-limited levels exactly.
+    bool ac_coupled = true;
 };
 
 extern MachineConfig machine_config;
@@ -31,7 +35,7 @@ extern MachineConfig machine_config;
 // SONIVEX_BLASTER ("A220 I7 [T3]", "none"), SONIVEX_LPT (0-2), SONIVEX_EMS
 // (KB, 0 = none), SONIVEX_MOUSE (0/1), SONIVEX_FLOPPIES (0-2),
 // SONIVEX_DOS_MEMORY (KB), SONIVEX_CLOCK (fast), SONIVEX_AUDIO_OUT,
-// SONIVEX_AUDIO_IN, SONIVEX_CAPTURE. A bad value gets a message on stderr and the default.
+// SONIVEX_AUDIO_IN, SONIVEX_CAPTURE, SONIVEX_FILTER (on/off). A bad value gets a message on stderr and the default.
 void machine_config_from_env();
 
 // Builds the machine from machine_config: memory, vectors, BIOS, devices,

@@ -10,6 +10,12 @@
 constexpr uint32_t PIT_HZ = 1193180;
 using vclock = uint64_t;
 
+// A time between clocks, for a device that keeps its own crystal (the
+// DSP's sample clock): 1 / 65536 of a timer clock.
+using vfine = uint64_t;
+constexpr int VFINE_SHIFT = 16;
+constexpr vfine vfine_of(vclock c) { return c << VFINE_SHIFT; }
+
 vclock vtime_now();
 
 // Timer slots: one per device model. fire() runs at its time, on the CPU

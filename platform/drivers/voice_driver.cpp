@@ -3,6 +3,9 @@
 // handler; here the transfer is a timer slot that moves one sample per
 // event between memory and the card at the rate the time constant gives
 // (1000000 / (256 - TC) Hz), so the program only ever sees the status word.
+// The DSP clocks its samples from its own crystal: each one reaches the DAC
+// (or leaves the ADC) at its exact time, between timer clocks, and only the
+// event that moves it waits for the clock.
 #include "platform/drivers/voice_driver.h"
 #include "platform/core/cpu.h"
 #include "platform/core/machine.h"
@@ -19,6 +22,7 @@ constexpr uint16_t FAIL = 0xFFFF;
 constexpr uint16_t RUNNING = 0xFFFF;        // status word during a transfer
 constexpr uint32_t MAX_BLOCK_LENGTH = 0xFFFFFF;
 constexpr int VOICE_HEADER = 6;             // type, 24-bit length, TC, pack
+constexpr int NEXT_HEADER = 4;              // a continuation block's: type, length
 constexpr unsigned DEFAULT_SPAN = 125;      // 8000 Hz until a block says otherwise
 
 enum Transfer { XFER_NONE, XFER_OUTPUT, XFER_INPUT };
@@ -37,9 +41,15 @@ bool output_ending;                         // the last sample has gone out
 const uint8_t *seg_data;
 uint32_t seg_count, seg_index;
 unsigned seg_span = DEFAULT_SPAN;           // 256 - TC: microseconds per sample
-vclock seg_t0;
+vfine seg_t0;
 const uint8_t *walk;                        // next voice block to read
+// Input: sound-data blocks written into the buffer as they fill, the
+// first with the 6-byte header, then continuation blocks.
 uint8_t *input_buffer;
+uint32_t input_size;
+uint32_t input_pos;                         // where the next sample goes
+uint32_t input_block;                       // the header of the block being filled
+uint32_t input_count;                       // samples in that block
 uint8_t input_tc;
 
 void set_status(uint16_t v)
@@ -48,9 +58,16 @@ void set_status(uint16_t v)
         *status = v;
 }
 
+// Sample i's exact time, and the clock its event runs at.
+vfine sample_fine(uint32_t i)
+{
+    unsigned __int128 t = (unsigned __int128)(uint64_t(i) * seg_span) * vfine_of(PIT_HZ);
+    return seg_t0 + vfine((t + 500000) / 1000000);
+}
+
 vclock sample_time(uint32_t i)
 {
-    return seg_t0 + uint64_t(i) * seg_span * PIT_HZ / 1000000;
+    return sample_fine(i) >> VFINE_SHIFT;
 }
 
 uint32_t get24(const uint8_t *p)
@@ -61,7 +78,7 @@ uint32_t get24(const uint8_t *p)
 // Takes the next block with samples, starting at time t. Blocks other than
 // sound data (1) and continuation (2) are stepped over by their length;
 // packed data is played as it stands. False at the terminator.
-bool next_sound_block(vclock t)
+bool next_sound_block(vfine t)
 {
     for (;;) {
         uint8_t type = walk[0];
@@ -88,17 +105,57 @@ bool next_sound_block(vclock t)
     }
 }
 
+void put24(uint8_t *p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+}
+
+// The header of the block being filled, as it stands.
+void close_input_block()
+{
+    uint8_t *h = input_buffer + input_block;
+    if (input_block == 0) {
+        h[0] = 1;
+        put24(h + 1, input_count + 2);
+        h[4] = input_tc;
+        h[5] = 0;
+    } else {
+        h[0] = 2;
+        put24(h + 1, input_count);
+    }
+}
+
+bool input_block_full()
+{
+    return input_count == (input_block == 0 ? MAX_BLOCK_LENGTH - 2 : MAX_BLOCK_LENGTH);
+}
+
+// Whether another sample fits with the terminator after it (and, when the
+// block is full, the header of the next block before it).
+bool input_room()
+{
+    uint64_t need = uint64_t(input_pos) + 2 + (input_block_full() ? NEXT_HEADER : 0);
+    return need <= input_size;
+}
+
+void input_sample(uint8_t v)
+{
+    if (input_block_full()) {
+        close_input_block();
+        input_block = input_pos;
+        input_pos += NEXT_HEADER;
+        input_count = 0;
+    }
+    input_buffer[input_pos++] = v;
+    input_count++;
+}
+
 void finish_input()
 {
-    uint32_t n = seg_index;
-    uint32_t len = n + 2;
-    input_buffer[0] = 1;
-    input_buffer[1] = uint8_t(len);
-    input_buffer[2] = uint8_t(len >> 8);
-    input_buffer[3] = uint8_t(len >> 16);
-    input_buffer[4] = input_tc;
-    input_buffer[5] = 0;
-    input_buffer[VOICE_HEADER + n] = 0;
+    close_input_block();
+    input_buffer[input_pos] = 0;
 }
 
 // The driver's own handler on the card's line: the real one chains the
@@ -158,13 +215,14 @@ void end_transfer()
 void schedule_output()
 {
     while (seg_index == seg_count) {
-        vclock end = sample_time(seg_count);
+        vfine end = sample_fine(seg_count);
         if (!next_sound_block(end)) {
             output_ending = true;
-            if (end <= vtime_now())
+            vclock at = end >> VFINE_SHIFT;
+            if (at <= vtime_now())
                 end_transfer();
             else
-                vtimer_set(slot, end);
+                vtimer_set(slot, at);
             return;
         }
     }
@@ -178,13 +236,13 @@ void transfer_event()
             end_transfer();
             return;
         }
-        blaster_dac_write(sample_time(seg_index), seg_data[seg_index]);
+        blaster_dac_write(sample_fine(seg_index), seg_data[seg_index]);
         seg_index++;
         schedule_output();
     } else if (xfer == XFER_INPUT) {
-        input_buffer[VOICE_HEADER + seg_index] = capture_sample_at(sample_time(seg_index));
+        input_sample(capture_sample_at_fine(sample_fine(seg_index)));
         seg_index++;
-        if (seg_index == seg_count)
+        if (!input_room())
             end_transfer();
         else
             vtimer_set(slot, sample_time(seg_index));
@@ -198,7 +256,7 @@ uint16_t start_output(const uint8_t *voice)
     stop_transfer();
     walk = voice;
     seg_span = DEFAULT_SPAN;
-    seg_t0 = vtime_now();
+    seg_t0 = vfine_of(vtime_now());
     seg_index = seg_count = 0;
     output_ending = false;
     xfer = XFER_OUTPUT;
@@ -209,7 +267,8 @@ uint16_t start_output(const uint8_t *voice)
 
 // Recording into a buffer of `size` bytes: the samples after the 6-byte
 // block header and a terminator after them, so at least one sample needs
-// 8 bytes. The length field is 24 bits, which bounds a block.
+// 8 bytes. The length field is 24 bits, which bounds a block: a longer
+// recording goes on in continuation blocks, as output reads them.
 uint16_t start_input(uint8_t *buffer, uint32_t size, uint16_t rate)
 {
     if (!buffer || rate == 0 || size < VOICE_HEADER + 2)
@@ -218,15 +277,16 @@ uint16_t start_input(uint8_t *buffer, uint32_t size, uint16_t rate)
     int tc = 256 - int(1000000 / rate);
     input_tc = uint8_t(tc < 0 ? 0 : tc > 255 ? 255 : tc);
     input_buffer = buffer;
+    input_size = size;
+    input_pos = VOICE_HEADER;
+    input_block = 0;
+    input_count = 0;
     seg_span = 256 - input_tc;
-    seg_t0 = vtime_now();
+    seg_t0 = vfine_of(vtime_now());
     seg_index = 0;
-    seg_count = size - VOICE_HEADER - 1;
-    if (seg_count > MAX_BLOCK_LENGTH - 2)
-        seg_count = MAX_BLOCK_LENGTH - 2;
     xfer = XFER_INPUT;
     set_status(RUNNING);
-    vtimer_set(slot, seg_t0);
+    vtimer_set(slot, sample_time(0));
     return 0;
 }
 

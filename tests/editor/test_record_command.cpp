@@ -9,10 +9,13 @@
 #include "tests/test_temp.h"
 #include "tests/tone_compare.h"
 
+#include "editor/screen/close_request.h"
 #include "editor/playback/record_command.h"
 #include "editor/files/sound_file_save.h"
 #include "platform/audio/wav.h"
 #include "platform/chips/speaker.h"
+#include "platform/core/host.h"
+#include "platform/dos/dos.h"
 #include "sound/scope.h"
 
 #include <algorithm>
@@ -274,6 +277,75 @@ TEST_F(RecordCommand, SweepFromAFileRecordedAndSavedRawFollowsTheFile)
         size_t first = c.dma ? 6 : 0, n = c.dma ? 2000 - 7 : 2000;
         EXPECT_GE(best_correlation(saved.data() + first, n, sweep, c.rate), 0.95);
     }
+}
+
+// Closing the window while a recording runs ends it as a key would: what
+// was recorded so far stays, the rest of the block keeps its samples, and
+// the run then ends.
+TEST_F(RecordCommand, CloseRequestEndsEitherRecording)
+{
+    for (bool dma : {false, true}) {
+        SCOPED_TRACE(dma ? "DMA" : "direct");
+        power_on_with_source(200);
+        dos_ctrlbrk(on_ctrl_break);
+        if (dma) {
+            ASSERT_EQ(select_device(DEV_SB_DMA), 1);
+        }
+        const std::vector<uint8_t> before = buffer(0, 2000);
+        type("8000");
+        key(KEY_ENTER);
+        wait(100 * MS);
+        at_next([] { host_request_break(); });
+        static uint16_t quit_after;
+        run([] {
+            record_command();
+            quit_after = quit_requested;
+        });
+        dos_ctrlbrk(nullptr);
+        EXPECT_EQ(quit_after, 1);
+        int32_t from = dma ? 6 : 0, end = from;
+        while (end < 2000 && sample_buffer[end] == 200)
+            end++;
+        EXPECT_GT(end, 200);
+        EXPECT_LT(end, 1800);
+        if (dma) {
+            EXPECT_EQ(sample_buffer[end], 128) << "the end byte";
+            end++;
+        }
+        for (int32_t i = end; i < 2000; i++)
+            ASSERT_EQ(sample_buffer[i], before[size_t(i)]) << i;
+    }
+}
+
+// A DMA recording longer than one voice block's 24-bit length runs on in a
+// continuation block: the whole block is recorded, the continuation's
+// header taking the level before it, and only the six samples of the first
+// header and the end byte are silence.
+TEST_F(RecordCommand, DmaRecordingRunsOnPastTheVoiceBlockLimit)
+{
+    // A steady source long enough for the whole recording (12.6 minutes).
+    std::vector<int16_t> level(800 * 1000, int16_t((200 - 128) * 256));
+    ASSERT_TRUE(wav_write_file(source.c_str(), level.data(), level.size(), 1000));
+    power_on_with_source();
+    config.max_record_rate = 22050;
+    const int32_t n = 6 + 0xFFFFFD + 4 + 50 + 1;
+    free_sample_buffer();
+    config.memory_limit = n + 4096;
+    dos_memory_wanted(uint32_t(config.memory_limit));
+    ASSERT_EQ(allocate_sample_buffer(), 0);
+    ASSERT_GE(buffer_capacity, n + 100);
+    std::memset(sample_buffer, 7, size_t(n) + 100);
+    block_start = 0;
+    block_end = n;
+    ASSERT_EQ(select_device(DEV_SB_DMA), 1);
+    type("22050");
+    key(KEY_ENTER);
+    run([] { record_command(); });
+    for (int32_t i = 0; i < 6; i++)
+        ASSERT_EQ(sample_buffer[i], 128) << i;
+    EXPECT_EQ(std::count(sample_buffer + 6, sample_buffer + n - 1, 200), n - 7);
+    EXPECT_EQ(sample_buffer[n - 1], 128);
+    EXPECT_EQ(std::count(sample_buffer + n, sample_buffer + n + 100, 7), 100);
 }
 
 } // namespace

@@ -162,7 +162,8 @@ protected:
                    const std::string &exe = sonivex_path())
     {
         RunResult r = run_program(exe, args,
-                                  {"SONIVEX_CLOCK=fast", "SONIVEX_AUDIO_OUT=" + dir + "/" + wav},
+                                  {"SONIVEX_CLOCK=fast", "SONIVEX_FILTER=off",
+                                   "SONIVEX_AUDIO_OUT=" + dir + "/" + wav},
                                   dir, 60);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_code, 0);
@@ -335,7 +336,8 @@ protected:
         std::vector<std::string> args{"/P", "s.raw"};
         args.insert(args.end(), options.begin(), options.end());
         RunResult r = run_program(sonivex_path(), args,
-                                  {"SONIVEX_CLOCK=fast", "SONIVEX_AUDIO_OUT=" + dir + "/out.wav"},
+                                  {"SONIVEX_CLOCK=fast", "SONIVEX_FILTER=off",
+                                   "SONIVEX_AUDIO_OUT=" + dir + "/out.wav"},
                                   dir, 60);
         EXPECT_EQ(r.exit_code, 0);
         WavAudio wav;

@@ -1,10 +1,12 @@
 // The mixer: level changes stamped in virtual time, rendered through the
-// audio host into a WAV file and compared with the ideal signal.
+// audio host into a WAV file and compared with the ideal signal; the
+// analogue stages and the AC coupling after the band-limited outputs.
 #include <gtest/gtest.h>
 
 #include "tests/sound_analysis.h"
 #include "tests/test_temp.h"
 
+#include "platform/audio/analog_stage.h"
 #include "platform/audio/audio_host.h"
 #include "platform/audio/blep.h"
 #include "platform/core/machine.h"
@@ -19,17 +21,22 @@
 
 namespace {
 
-// Renders through a WAV file with the fast clock, outside any machine.
+// Renders through a WAV file with the fast clock, outside any machine:
+// unless a test opens it otherwise, the band-limited outputs as they are,
+// without the analogue stages and the card's AC coupling after them.
 class Mixer : public ::testing::Test {
 protected:
     std::string path = test_temp_prefix() + "mixer.wav";
 
-    void SetUp() override
+    void SetUp() override { open_output(false, false); }
+    void open_output(bool filter, bool coupled)
     {
         machine_power_off();
         machine_config = MachineConfig();
         machine_config.clock = CLOCK_FAST;
         machine_config.audio_out = path;
+        machine_config.analog_filter = filter;
+        machine_config.ac_coupled = coupled;
         audio_host_open();
         mix_reset();
     }
@@ -96,7 +103,7 @@ TEST_F(Mixer, DacLevelsHoldExactlyAndStepsKeepTheirClockAndArea)
 {
     std::mt19937 rng(7);
     std::vector<Step> steps;   // as the output should follow them
-    int dac = mix_source_new(MIX_DAC);
+    int dac = mix_source_new(MIX_DAC, ANALOG_NONE);
     ASSERT_GE(dac, 0);
     vclock t = 3;
     for (int k = 0; k < 600; k++) {
@@ -170,7 +177,7 @@ TEST_F(Mixer, DacLevelsHoldExactlyAndStepsKeepTheirClockAndArea)
 
 TEST_F(Mixer, ChangeStampedInRenderedTimeIsHeardFromTheNextFrame)
 {
-    int dac = mix_source_new(MIX_DAC);
+    int dac = mix_source_new(MIX_DAC, ANALOG_NONE);
     mix_level(dac, 1000, 200);
     mix_render_to(90000);
     uint64_t next = mix_frames_rendered();
@@ -184,7 +191,7 @@ TEST_F(Mixer, ChangeStampedInRenderedTimeIsHeardFromTheNextFrame)
 
 TEST_F(Mixer, SourcesSumAndSaturate)
 {
-    int a = mix_source_new(MIX_DAC), b = mix_source_new(MIX_DAC);
+    int a = mix_source_new(MIX_DAC, ANALOG_NONE), b = mix_source_new(MIX_DAC, ANALOG_NONE);
     mix_level(a, 0, 160);
     mix_level(b, 0, 140);
     mix_render_to(1193180 / 1000);   // 1 ms
@@ -205,7 +212,7 @@ TEST_F(Mixer, SpeakerPwmOfASineBecomesThatSine)
 {
     // What the speaker model stamps for a 1 kHz sine played at a 74-clock
     // tick: low at each tick, high again after (s >> 2) + 1 clocks.
-    int spk = mix_source_new(MIX_SPEAKER);
+    int spk = mix_source_new(MIX_SPEAKER, ANALOG_NONE);
     const vclock end = 1193180 / 2;
     for (vclock t = 0; t < end; t += 74) {
         int s = int(std::lround(128 + 127 * std::sin(2 * M_PI * 1000.0 * double(t) / 1193180)));
@@ -244,8 +251,8 @@ TEST_F(Mixer, SpeakerPwmOfASineBecomesThatSine)
 
 TEST_F(Mixer, SilentSpeakerIsSilentAndSwitchingItIsASoftStep)
 {
-    int idle = mix_source_new(MIX_SPEAKER);
-    int spk = mix_source_new(MIX_SPEAKER);
+    int idle = mix_source_new(MIX_SPEAKER, ANALOG_NONE);
+    int spk = mix_source_new(MIX_SPEAKER, ANALOG_NONE);
     mix_level(idle, 0, 0);
     // Held high from 0.1 s (gate on, no tone), low again from 1.1 s.
     mix_level(spk, 119318, 1);
@@ -273,6 +280,103 @@ TEST_F(Mixer, SilentSpeakerIsSilentAndSwitchingItIsASoftStep)
         EXPECT_EQ(max_abs(at + 4800, at + 48000 - BLEP_AHEAD), 0);
     }
     EXPECT_EQ(max_abs(100800, out.size()), 0);
+}
+
+// --- The analogue stages -------------------------------------------------
+
+constexpr double FREQS[] = {100, 150, 300, 1000, 2000, 3000, 4000, 4800, 6000, 7000, 8000};
+constexpr vclock SEGMENT = PIT_HZ * 3 / 10;   // each tone's stretch
+constexpr vclock TICK = 37;                   // 32 kHz updates
+
+// The output of a device kind playing each of FREQS in turn, with or
+// without its analogue stage (and the filter setting), with or without the
+// card's AC coupling.
+class MixerStage : public Mixer {
+protected:
+    std::vector<int16_t> render_tones(MixKind kind, AnalogOutput analog, bool filter = true,
+                                      bool coupled = false)
+    {
+        open_output(filter, coupled);
+        int src = mix_source_new(kind, analog);
+        vclock t = 0;
+        for (double hz : FREQS) {
+            for (vclock end = t + SEGMENT; t < end; t += TICK) {
+                double v = std::sin(2 * M_PI * hz * double(t) / PIT_HZ);
+                if (kind == MIX_SPEAKER) {
+                    // A pulse as long as the level, as the timer's one-shot gives it.
+                    mix_level(src, t, 0);
+                    mix_level(src, t + vclock(std::lround(16 + 14 * v)), 1);
+                } else {
+                    mix_level(src, t, int(std::lround(128 + 100 * v)));
+                }
+                mix_render_to(t);
+            }
+        }
+        mix_finish(t);
+        return output();
+    }
+};
+
+// Each tone's strength over the settled part of its stretch.
+std::vector<double> tone_levels(const std::vector<int16_t> &out)
+{
+    std::vector<double> p;
+    size_t per = size_t(SEGMENT * MIX_RATE / PIT_HZ);
+    for (size_t k = 0; k < std::size(FREQS); k++) {
+        size_t from = k * per + per / 3, to = (k + 1) * per - 100;
+        EXPECT_LT(to, out.size());
+        p.push_back(tone_power(out, from, to, FREQS[k]));
+    }
+    return p;
+}
+
+double butterworth_db(double hz, double low_pass, int low_order, double high_pass, int high_order)
+{
+    double g = 1;
+    if (low_pass > 0)
+        g /= 1 + std::pow(hz / low_pass, 2 * low_order);
+    if (high_pass > 0)
+        g /= 1 + std::pow(high_pass / hz, 2 * high_order);
+    return 10 * std::log10(g);
+}
+
+TEST_F(MixerStage, EachDeviceFollowsItsAnalogueResponse)
+{
+    struct Case {
+        const char *name;
+        MixKind kind;
+        AnalogOutput analog;
+        double low_pass, high_pass;
+        int high_order;
+    } cases[] = {
+        {"PC speaker", MIX_SPEAKER, ANALOG_PC_SPEAKER, 4800, 120, 3},
+        {"printer-port DAC", MIX_DAC, ANALOG_PRINTER_DAC, 9000, 0, 0},
+        {"Sound Blaster 2.0", MIX_DAC, ANALOG_SB20, 4800, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> off = tone_levels(render_tones(c.kind, ANALOG_NONE));
+        std::vector<double> on = tone_levels(render_tones(c.kind, c.analog));
+        for (size_t k = 0; k < std::size(FREQS); k++) {
+            double want = butterworth_db(FREQS[k], c.low_pass, 2, c.high_pass, c.high_order);
+            EXPECT_NEAR(decibels(on[k] / off[k]), want, 0.5) << FREQS[k] << " Hz";
+        }
+    }
+}
+
+TEST_F(MixerStage, ShapesNothingWhenSwitchedOff)
+{
+    EXPECT_EQ(render_tones(MIX_DAC, ANALOG_SB20, false), render_tones(MIX_DAC, ANALOG_NONE));
+    EXPECT_EQ(render_tones(MIX_SPEAKER, ANALOG_PC_SPEAKER, false),
+              render_tones(MIX_SPEAKER, ANALOG_NONE));
+}
+
+TEST_F(MixerStage, AcCouplingPassesTheAudibleBand)
+{
+    std::vector<double> raw = tone_levels(render_tones(MIX_DAC, ANALOG_NONE));
+    std::vector<double> coupled = tone_levels(render_tones(MIX_DAC, ANALOG_NONE, true, true));
+    for (size_t k = 0; k < std::size(FREQS); k++)
+        EXPECT_NEAR(decibels(coupled[k] / raw[k]), 0, 0.05) << FREQS[k] << " Hz";
 }
 
 }  // namespace

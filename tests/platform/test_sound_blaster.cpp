@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "tests/platform/pcm_capture.h"
 #include "tests/sound_analysis.h"
 #include "tests/test_temp.h"
 
@@ -186,36 +187,6 @@ TEST_F(SoundBlaster, DirectOutputIsHeardOnlyWithTheSpeakerOn)
     EXPECT_EQ(blaster_output_level(), 128) << "a reset turns the speaker off";
 }
 
-// The machine's sound, written to a WAV file from the moment start() is
-// called; frame f of the mixer stands at clock f * 1193180 / 48000.
-struct PcmCapture {
-    std::string path;
-    uint64_t first = 0;
-    ~PcmCapture() { std::remove(path.c_str()); }
-    void start(const char *name)
-    {
-        path = test_temp_prefix() + name;
-        machine_config.audio_discard = false;
-        machine_config.audio_out = path;
-        audio_host_open();
-        first = mix_frames_rendered();
-    }
-    std::vector<int16_t> stop()
-    {
-        mix_render_to(vtime_now());
-        audio_host_close();
-        WavAudio a;
-        std::string error;
-        EXPECT_TRUE(wav_read(path.c_str(), a, error)) << error;
-        return a.samples;
-    }
-    // Where clock t lies among the captured frames.
-    double position(vclock t) const
-    {
-        return double(t) * MIX_RATE / PIT_HZ - double(first);
-    }
-};
-
 // Sends 0x10 and its sample; the time the sample byte reached the DSP.
 vclock direct_output(uint8_t sample)
 {
@@ -229,6 +200,10 @@ vclock direct_output(uint8_t sample)
 
 TEST_F(SoundBlaster, DirectOutputLevelsStartAtTheirSampleByte)
 {
+    // The DAC's band-limited levels as they are, nothing after them.
+    cfg.analog_filter = false;
+    cfg.ac_coupled = false;
+    power_on();
     PcmCapture pcm;
     pcm.start("sb_direct.wav");
     ASSERT_EQ(dsp_reset(), 0xAA);

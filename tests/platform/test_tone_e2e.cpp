@@ -20,11 +20,13 @@ constexpr int DIVISOR = 1193180 / 16000;          // 74: ticks at 16124 Hz
 constexpr int TICKS = 16000;
 constexpr double TONE_HZ = PIT / DIVISOR / 16;    // 16 ticks per period
 
-std::string render(const char *device)
+// The tests hold the sound against the tick model: no analogue stage unless
+// asked for.
+std::string render(const char *device, const char *filter = "off")
 {
-    std::string wav = test_temp_prefix() + "tone_" + device + ".wav";
-    std::string cmd = std::string("SONIVEX_CLOCK=fast SONIVEX_AUDIO_OUT=") + wav + " " +
-                      SONIVEX_BIN_DIR + "/tone_program " + device;
+    std::string wav = test_temp_prefix() + "tone_" + device + "_" + filter + ".wav";
+    std::string cmd = std::string("SONIVEX_CLOCK=fast SONIVEX_FILTER=") + filter +
+                      " SONIVEX_AUDIO_OUT=" + wav + " " + SONIVEX_BIN_DIR + "/tone_program " + device;
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     return wav;
 }
@@ -67,9 +69,10 @@ struct IdealTone {
             }
         }
     }
+    // The card's input is AC-coupled: its steady output has no DC.
     double at(double t) const
     {
-        double y = c[0].real();
+        double y = 0;
         std::complex<double> turn = std::polar(1.0, 2 * M_PI * t / PERIOD), e = turn;
         for (int k = 1; k <= HARMONICS; k++, e *= turn)
             y += 2 * (c[k] * e).real();
@@ -122,6 +125,22 @@ TEST(ToneEndToEnd, PrinterPortDacReproducesTheEightBitSignal)
     double tone = tone_power(s, a0, a1, TONE_HZ);
     EXPECT_GT(tone, 100 * tone_power(s, a0, a1, 700));
     EXPECT_GT(tone, 100 * tone_power(s, a0, a1, 1500));
+}
+
+// With SONIVEX_FILTER=on the printer-port DAC sounds through its 9 kHz
+// output filter: the staircase's first image (the tick rate less the tone)
+// comes down by the analogue filter's 9.5 dB there, the tone stays.
+TEST(ToneEndToEnd, FilterSettingShapesWhatTheDacSounds)
+{
+    WavAudio off = read(render("lpt", "off")), on = read(render("lpt", "on"));
+    ASSERT_EQ(off.samples.size(), on.samples.size());
+    size_t mid = off.samples.size() / 2, from = mid - 12000, to = mid + 12000;
+    double image = PIT / DIVISOR - TONE_HZ;
+    auto gain_db = [&](double hz) {
+        return decibels(tone_power(on.samples, from, to, hz) / tone_power(off.samples, from, to, hz));
+    };
+    EXPECT_NEAR(gain_db(TONE_HZ), 0, 0.1);
+    EXPECT_NEAR(gain_db(image), -10 * std::log10(1 + std::pow(image / 9000, 4)), 0.5);
 }
 
 TEST(ToneEndToEnd, PcSpeakerPulseWidthGivesARecognisableTone)

@@ -4,6 +4,7 @@
 
 #include "tests/test_temp.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/machine.h"
@@ -263,6 +264,39 @@ TEST_F(VoiceDriver, RecordingLengthComesFromDxCx)
         vtime_advance_to(vtime_now() + micros(10000));
     expect_header(buf, 0x10008 - 7, uint8_t(256 - 1000000 / 20000));
     EXPECT_EQ(buf[0x10008], 0x77);
+}
+
+// Past the 24-bit length of one block a recording goes on in continuation
+// blocks, laid out as output reads them: a 4-byte header, the samples, the
+// terminator after the last. A buffer with no room for a header and a
+// sample after a full block ends the recording with that block.
+TEST_F(VoiceDriver, RecordingPastTheBlockLengthGoesOnInAContinuationBlock)
+{
+    constexpr uint32_t FIRST = 0xFFFFFD;   // samples of a full first block
+    for (uint32_t after : {4u + 100 + 1, 4u + 1}) {
+        SCOPED_TRACE(after);
+        machine_power_on_for_test(cfg);
+        ASSERT_EQ(open_driver(), 0);
+        uint32_t size = 6 + FIRST + after;
+        std::vector<uint8_t> buf = guarded(size_t(size) + 16);
+        ASSERT_EQ(call(7, 22000, buf.data(), uint16_t(size), uint16_t(size >> 16)), 0);
+        while (ctv_status != 0)
+            vtime_advance_to(vtime_now() + PIT_HZ * 10);
+        const uint8_t first_header[6] = {1, 0xFF, 0xFF, 0xFF, 211, 0};
+        for (int i = 0; i < 6; i++)
+            EXPECT_EQ(buf[size_t(i)], first_header[i]) << i;
+        EXPECT_EQ(std::count(buf.begin() + 6, buf.begin() + 6 + FIRST, 128), long(FIRST));
+        size_t at = 6 + FIRST;
+        if (after > 5) {
+            const uint8_t next_header[4] = {2, 100, 0, 0};
+            for (size_t i = 0; i < 4; i++)
+                EXPECT_EQ(buf[at + i], next_header[i]) << i;
+            EXPECT_EQ(std::count(buf.begin() + long(at) + 4, buf.begin() + long(at) + 104, 128), 100);
+            at += 104;
+        }
+        EXPECT_EQ(buf[at], 0) << "the terminator";
+        EXPECT_EQ(std::count(buf.begin() + long(at) + 1, buf.end(), 0x77), long(buf.size() - at - 1));
+    }
 }
 
 } // namespace

@@ -32,9 +32,11 @@ protected:
     void SetUp() override { dir = make_temp_dir(); }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
+    // The sound as the tick model gives it: no analogue stage after the DACs.
     RunResult run(const std::vector<std::string> &args, std::vector<std::string> env = {})
     {
         env.push_back("SONIVEX_CLOCK=fast");
+        env.push_back("SONIVEX_FILTER=off");
         return run_program(std::string(SONIVEX_BIN_DIR) + "/emsplay", args, env, dir, 60);
     }
     std::string path(const std::string &name) const { return dir + "/" + name; }
@@ -418,6 +420,7 @@ pid_t start_playing(const std::string &dir, int in, int *output)
         dup2(in, 0);
         dup2(out[1], 1);
         setenv("SONIVEX_AUDIO_OUT", wav.c_str(), 1);
+        setenv("SONIVEX_FILTER", "off", 1);
         unsetenv("SONIVEX_CLOCK");
         execl(program.c_str(), "emsplay", "x.raw", "/D3", "/R20000", "/B20000", (char *)nullptr);
         _exit(127);

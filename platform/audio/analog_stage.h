@@ -1,0 +1,85 @@
+// What stood between a device and the ear on the real machines, as filters
+// on the rendered 48 kHz output: each device's own analogue stage (the
+// speaker's cone, a DAC's output filter), on by default and switched off
+// by SONIVEX_FILTER=off, and the AC coupling of the host's sound card, which
+// is always there.
+#pragma once
+
+enum AnalogOutput {
+    ANALOG_NONE,          // nothing after the device
+    ANALOG_PC_SPEAKER,    // the small cone: high-pass 120 Hz (3rd order), low-pass 4800 Hz (2nd)
+    ANALOG_PRINTER_DAC,   // a printer-port DAC's output: low-pass 9000 Hz (2nd order)
+    ANALOG_SB20,          // the Sound Blaster 2.0's output filter: low-pass 4800 Hz (2nd order)
+};
+
+// A second-order section, transposed direct form II.
+struct Biquad {
+    double b0, b1, b2, a1, a2;
+};
+struct BiquadState {
+    double z1 = 0, z2 = 0;
+};
+
+inline double biquad_run(const Biquad &b, BiquadState &z, double x)
+{
+    double y = b.b0 * x + z.z1;
+    z.z1 = b.b1 * x - b.a1 * y + z.z2;
+    z.z2 = b.b2 * x - b.a2 * y;
+    return y;
+}
+
+// The state a section stands in after a long constant input x, whose
+// output it then holds at y.
+inline void biquad_settle(const Biquad &b, BiquadState &z, double x, double y)
+{
+    z.z2 = b.b2 * x - b.a2 * y;
+    z.z1 = y - b.b0 * x;
+}
+
+// Butterworth sections at the output rate. The low-pass matches the
+// analogue filter's magnitude up to the top of the band (a plain bilinear
+// transform squeezes it towards Nyquist: 1 dB low at 8 kHz for 4800 Hz);
+// the high-passes lie so low that the bilinear transform, prewarped to
+// their corner, is exact enough.
+Biquad butterworth_low_pass(double hz, double q);
+Biquad butterworth_high_pass(double hz, double q);
+Biquad first_order_high_pass(double hz);
+
+constexpr int ANALOG_MAX_SECTIONS = 3;
+
+struct AnalogStage {
+    int sections = 0;
+    const Biquad *biquad = nullptr;
+    BiquadState z[ANALOG_MAX_SECTIONS];
+};
+
+void analog_stage_init(AnalogStage &s, AnalogOutput kind);
+
+inline double analog_stage_run(AnalogStage &s, double x)
+{
+    for (int i = 0; i < s.sections; i++)
+        x = biquad_run(s.biquad[i], s.z[i], x);
+    return x;
+}
+
+// What a constant input x comes out as once the stage has settled: x
+// through the low-passes, nothing through a high-pass.
+double analog_stage_steady(const AnalogStage &s, double x);
+// The stage as it stands after a long constant input x.
+void analog_stage_settle(AnalogStage &s, double x);
+
+// The host card's input is AC-coupled: a one-pole high-pass at about 5 Hz,
+// so that a level a DAC is left at fades to silence instead of holding an
+// offset, while everything audible passes untouched.
+struct AcCoupling {
+    double x1 = 0, y1 = 0;
+};
+
+constexpr double AC_COUPLING_POLE = 0.99934572;   // exp(-2 pi 5 / 48000)
+
+inline double ac_couple(AcCoupling &c, double x)
+{
+    c.y1 = AC_COUPLING_POLE * (c.y1 + x - c.x1);
+    c.x1 = x;
+    return c.y1;
+}
