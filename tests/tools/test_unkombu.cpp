@@ -299,9 +299,20 @@ TEST_F(Unkombu, AKilledRunLeavesNoPartialOutput)
         execl(SONIVEX_BIN_DIR "/unkombu", "unkombu", "p.sip", "out", static_cast<char*>(nullptr));
         _exit(127);
     }
-    for (int wait = 0; wait < 500 && listing().size() < 2; ++wait)
+    // The unfinished output is open but has no name in the directory.
+    auto output_begun = [&] {
+        std::error_code ignored;
+        for (const auto &fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+            std::string target = std::filesystem::read_symlink(fd.path(), ignored).string();
+            if (target.rfind(dir + "/", 0) == 0 && target != path("p.sip"))
+                return true;
+        }
+        return false;
+    };
+    for (int wait = 0; wait < 500 && !output_begun(); ++wait)
         usleep(10000);
-    EXPECT_EQ(listing().size(), 2u);  // the pipe and the unfinished output
+    EXPECT_TRUE(output_begun());
+    EXPECT_EQ(listing(), std::vector<std::string>{"p.sip"});
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
