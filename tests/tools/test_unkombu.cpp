@@ -202,6 +202,20 @@ TEST_F(Unkombu, KeepsAStoredPathInTheCurrentDirectory)
     EXPECT_FALSE(exists("escaped"));
 }
 
+// A stored name is only text from the file: its control characters reach
+// neither the terminal nor the file name.
+TEST_F(Unkombu, ControlCharactersOfAStoredNameAreEscapedAndNotWritten)
+{
+    write_packed("evil.sip", 1, "A\x1b]2;X\x07\x9b.RAW");
+    ProgramRun r = run_tool(dir, "unkombu", {"evil"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output, std::string(BANNER) +
+                            "\nStored name A\\x1b]2;X\\x07\\x9b.RAW holds control characters: each is written as _.\n"
+                            "\nUnpacking A_]2;X__.RAW\nFinished.      Bytes:       3\n");
+    EXPECT_EQ(read_file("A_]2;X__.RAW"), bytes({128, 136, 144, 136}));
+    EXPECT_EQ(listing(), (std::vector<std::string>{"A_]2;X__.RAW", "evil.sip"}));
+}
+
 TEST_F(Unkombu, FailuresGiveTheirMessageAndCodeAndLeaveNoOutput)
 {
     struct Case { std::string file; std::vector<std::string> args; int code; std::string message; };
