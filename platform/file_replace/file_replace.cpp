@@ -37,12 +37,21 @@ int open_unnamed(const std::string &folder_prefix, mode_t mode)
     return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 }
 
-bool open_named(FileReplace *r, const std::string &folder_prefix, mode_t mode)
+// Gives the new version a fresh hidden name in the folder: creates the file
+// under it, or links the unnamed file `unnamed` (>= 0) there.
+bool take_temporary_name(FileReplace *r, const std::string &folder_prefix, int unnamed, mode_t mode)
 {
+    std::string proc = unnamed >= 0 ? unnamed_path(unnamed) : "";
     for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
         std::string temp = temporary_name(folder_prefix, attempt);
-        r->fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (r->fd >= 0) {
+        bool made;
+        if (unnamed >= 0) {
+            made = linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        } else {
+            r->fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            made = r->fd >= 0;
+        }
+        if (made) {
             r->temp = temp;
             replace_remember_temporary(temp.c_str());
             return true;
@@ -77,20 +86,7 @@ bool link_unnamed(FileReplace *r)
     std::string proc = unnamed_path(r->fd);
     if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, r->target.c_str(), AT_SYMLINK_FOLLOW) == 0)
         return true;
-    if (errno != EEXIST)
-        return false;
-    std::string prefix = replace_folder_prefix(r->target);
-    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-        std::string temp = temporary_name(prefix, attempt);
-        if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            r->temp = temp;
-            replace_remember_temporary(temp.c_str());
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
+    return errno == EEXIST && take_temporary_name(r, replace_folder_prefix(r->target), r->fd, 0);
 }
 
 // The new name reaches the disk too, not only the data.
@@ -136,7 +132,7 @@ bool replace_open(FileReplace *r, const char *path)
     // version is written, so that starts as ours alone.
     mode_t mode = r->existed ? 0600 : 0666;
     r->fd = open_unnamed(prefix, mode);
-    if (r->fd < 0 && !open_named(r, prefix, mode))
+    if (r->fd < 0 && !take_temporary_name(r, prefix, -1, mode))
         return false;
     if (r->existed)
         take_attributes(r->fd, old);

@@ -3,17 +3,13 @@
 // beside it (a save a killed run left unfinished included); a full disk
 // keeps the old file and says so.
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/file_replace/file_replace.h"
 #include "tests/editor/editor_scenario.h"
 #include "tests/editor/small_disk.h"
-#include "tests/editor/sonivex_run.h"
 
 namespace {
 
@@ -22,23 +18,8 @@ using Bytes = std::vector<uint8_t>;
 constexpr int PROMPT_COLOUR = 3, ERROR_COLOUR = 12;
 constexpr vclock WORK_TIME = 300 * MS;
 
-class SaveReplace : public EditorScenario {
+class SaveReplace : public EditorInFolder {
 protected:
-    std::string dir, old_cwd;
-
-    void SetUp() override
-    {
-        EditorScenario::SetUp();
-        old_cwd = std::filesystem::current_path();
-        dir = make_temp_dir();
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(chdir(old_cwd.c_str()), 0);
-        std::filesystem::remove_all(dir);
-        EditorScenario::TearDown();
-    }
     void write_with_mode(const char *name, const Bytes &bytes, mode_t mode) const
     {
         write_file(dir + "/" + name, bytes);
@@ -50,14 +31,7 @@ protected:
         stat((dir + "/" + name).c_str(), &st);
         return st.st_mode & 07777;
     }
-    std::vector<std::string> listing() const
-    {
-        std::vector<std::string> names;
-        for (const auto &e : std::filesystem::directory_iterator(dir))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> listing() const { return folder_listing(dir); }
     // Saves over `name` after its overwrite question.
     void save_over(const char *menu_keys, const char *name)
     {
@@ -75,14 +49,9 @@ TEST_F(SaveReplace, SaveAsVocAndBlockWriteKeepTheReplacedFilesMode)
     write_with_mode("song.voc", {1, 2, 3}, 0600);
     write_with_mode("part.raw", {1}, 0640);
     // What a save killed a while ago left behind: its process is gone.
-    pid_t gone = fork();
-    if (gone == 0)
-        _exit(0);
-    waitpid(gone, nullptr, 0);
-    std::string leftover = std::string(REPLACE_TEMP_PREFIX) + std::to_string(gone) + "-0";
-    write_file(dir + "/" + leftover, Bytes(1000, 7));
-    struct timespec long_ago[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
-    utimensat(AT_FDCWD, (dir + "/" + leftover).c_str(), long_ago, 0);
+    std::string leftover = dir + "/" + REPLACE_TEMP_PREFIX + std::to_string(ended_process()) + "-0";
+    write_file(leftover, Bytes(1000, 7));
+    make_old(leftover);
     block_start = 100;
     block_end = 300;
 

@@ -7,6 +7,7 @@
 
 #include "platform/file_replace/file_replace.h"
 #include "tests/editor/small_disk.h"
+#include "tests/editor/sonivex_run.h"
 
 #include <algorithm>
 #include <csignal>
@@ -29,9 +30,8 @@ protected:
 
     void SetUp() override
     {
-        char templ[] = "/tmp/sonivex_replace_XXXXXX";
-        ASSERT_TRUE(mkdtemp(templ));
-        dir = templ;
+        dir = make_temp_dir();
+        ASSERT_FALSE(dir.empty());
         replace_try_unnamed = GetParam();
     }
     void TearDown() override
@@ -57,14 +57,7 @@ protected:
         stat(path(name).c_str(), &st);
         return st.st_mode & 07777;
     }
-    std::vector<std::string> listing() const
-    {
-        std::vector<std::string> names;
-        for (const auto &e : std::filesystem::directory_iterator(dir))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> listing() const { return folder_listing(dir); }
     // Writes a new version of `name` and puts it in place.
     bool replace_with(const std::string &name, const std::string &bytes) const
     {
@@ -98,12 +91,6 @@ protected:
         EXPECT_EQ(::read(ready[0], &go, 1), 1);
         close(ready[0]);
         return pid;
-    }
-    // Makes a file look untouched for a minute.
-    void age(const std::string &name) const
-    {
-        struct timespec times[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
-        utimensat(AT_FDCWD, path(name).c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
     std::vector<std::string> temporaries() const
     {
@@ -219,18 +206,14 @@ TEST_P(Replace, WhatAKilledWriterLeftGoesWithTheNextWrite)
     std::vector<std::string> left = temporaries();
     EXPECT_EQ(left.size(), GetParam() ? 0u : 1u);
     for (const std::string &name : left)
-        age(name);
+        make_old(path(name));
     ASSERT_TRUE(replace_with("g", "new"));
     EXPECT_EQ(listing(), (std::vector<std::string>{"f", "g"}));
 }
 
 TEST_P(Replace, OnlyAbandonedTemporariesOfOursAreRemoved)
 {
-    pid_t gone = fork();
-    if (gone == 0)
-        _exit(0);
-    waitpid(gone, nullptr, 0);
-    std::string dead = std::to_string(gone), live = std::to_string(getppid()),
+    std::string dead = std::to_string(ended_process()), live = std::to_string(getppid()),
                 own = std::to_string(getpid());
     struct Case {
         std::string name;
@@ -248,7 +231,7 @@ TEST_P(Replace, OnlyAbandonedTemporariesOfOursAreRemoved)
     for (const Case &c : cases) {
         write(c.name, "left");
         if (c.old)
-            age(c.name);
+            make_old(path(c.name));
         if (!c.removed)
             kept.push_back(c.name);
     }

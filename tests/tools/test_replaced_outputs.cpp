@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 namespace {
 
@@ -19,17 +18,11 @@ protected:
         return st.st_mode & 07777;
     }
     // A temporary a run killed a minute ago left: its process is gone.
-    std::string plant_leftover() const
+    void plant_leftover() const
     {
-        pid_t gone = fork();
-        if (gone == 0)
-            _exit(0);
-        waitpid(gone, nullptr, 0);
-        std::string name = std::string(REPLACE_TEMP_PREFIX) + std::to_string(gone) + "-0";
+        std::string name = std::string(REPLACE_TEMP_PREFIX) + std::to_string(ended_process()) + "-0";
         write_file(name, "half");
-        struct timespec long_ago[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
-        utimensat(AT_FDCWD, path(name).c_str(), long_ago, 0);
-        return name;
+        make_old(path(name));
     }
 };
 
