@@ -5,7 +5,6 @@
 #include "platform/dos/dos_path_form.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,11 +15,10 @@ namespace {
 
 constexpr int NAME_ATTEMPTS = 100;
 
-std::string temporary_name(const std::string &folder_prefix, int attempt)
+std::string temporary_name(const std::string &folder_prefix)
 {
-    static unsigned serial;   // names a process used before are likely taken
-    return folder_prefix + REPLACE_TEMP_PREFIX + std::to_string(getpid()) + "-" +
-           std::to_string(serial++ + unsigned(attempt));
+    static unsigned serial;   // names this process used before may still be taken
+    return folder_prefix + REPLACE_TEMP_PREFIX + std::to_string(getpid()) + "-" + std::to_string(serial++);
 }
 
 // The unnamed file as /proc shows it, the one way to give it a name.
@@ -43,7 +41,7 @@ bool take_temporary_name(FileReplace *r, const std::string &folder_prefix, int u
 {
     std::string proc = unnamed >= 0 ? unnamed_path(unnamed) : "";
     for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-        std::string temp = temporary_name(folder_prefix, attempt);
+        std::string temp = temporary_name(folder_prefix);
         bool made;
         if (unnamed >= 0) {
             made = linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
@@ -89,6 +87,12 @@ bool link_unnamed(FileReplace *r)
     return errno == EEXIST && take_temporary_name(r, replace_folder_prefix(r->target), r->fd, 0);
 }
 
+// The data on disk; a file system that cannot sync has nothing to wait for.
+bool synced(int fd)
+{
+    return fsync(fd) == 0 || errno == EINVAL || errno == ENOSYS;
+}
+
 // The new name reaches the disk too, not only the data.
 void sync_folder(const std::string &target)
 {
@@ -111,8 +115,8 @@ bool replace_open(FileReplace *r, const char *path)
     }
     r->target = host_link_target(path);
     struct stat old;
-    r->existed = stat(r->target.c_str(), &old) == 0;
-    if (r->existed) {
+    bool existed = stat(r->target.c_str(), &old) == 0;
+    if (existed) {
         if (S_ISDIR(old.st_mode)) {
             errno = EISDIR;
             return false;
@@ -130,11 +134,11 @@ bool replace_open(FileReplace *r, const char *path)
     replace_remove_leftovers(prefix);
     // Another user's file must not be readable by others while its new
     // version is written, so that starts as ours alone.
-    mode_t mode = r->existed ? 0600 : 0666;
+    mode_t mode = existed ? 0600 : 0666;
     r->fd = open_unnamed(prefix, mode);
     if (r->fd < 0 && !take_temporary_name(r, prefix, -1, mode))
         return false;
-    if (r->existed)
+    if (existed)
         take_attributes(r->fd, old);
     return true;
 }
@@ -151,9 +155,10 @@ bool replace_commit(FileReplace *r)
         return closed == 0;
     }
     bool named = !r->temp.empty();
-    bool ok = fsync(r->fd) == 0 && (named || link_unnamed(r));
+    bool ok = synced(r->fd) && (named || link_unnamed(r));
     int err = errno;
-    if (close(r->fd) != 0 && ok) {
+    // Once an unnamed file is linked in its data is on disk already.
+    if (close(r->fd) != 0 && ok && named) {
         ok = false;
         err = errno;
     }

@@ -23,7 +23,6 @@ struct FileReplace {
     std::string target;        // the file replaced, symbolic links followed
     std::string temp;          // the named temporary; empty when unnamed or direct
     bool direct = false;       // the target is written in place (not a regular file)
-    bool existed = false;      // the target was there when the replacement began
 };
 
 // Opens a new version of `path` for writing. False, with errno set and
