@@ -58,7 +58,7 @@ void settle_sample_rate()
     if (report_start_error(load_sound_file(file_name, buffer_capacity, sample_buffer)) != 0)
         dos_exit(1);   // a script playing the file can tell it did not
     int device = config.output_device;
-    if (!select_device(device))
+    if (!select_device(int16_t(device)))
         std::printf("Device %d not found. Using PC Speaker\n", device);
     settle_sample_rate();
     sample_length = loaded_length;

@@ -260,7 +260,7 @@ void load_file_in(const char *path)
     for (uint64_t i = 0; i < n; i++) {
         int32_t sum = 0;
         for (int c = 0; c < ch; c++)
-            sum += a.samples[i * ch + c];
+            sum += a.samples[i * uint64_t(ch) + uint64_t(c)];
         file_in[i] = int16_t(sum / ch);
     }
     file_in_rate = uint32_t(a.rate);

@@ -214,7 +214,7 @@ bool wav_read(const char *path, WavAudio &out, std::string &error, size_t max_sa
                 frames = max_samples / uint64_t(out.channels);
                 out.cut_short = true;
             }
-            out.samples.resize(size_t(frames) * out.channels);
+            out.samples.resize(size_t(frames) * size_t(out.channels));
             int16_t *dst = out.samples.data();
             uint64_t left = frames * block_align;
             uint8_t buf[65536];

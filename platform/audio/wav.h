@@ -45,7 +45,7 @@ struct WavAudio {
     int bits = 0;                  // as stored: 8 or 16
     std::vector<int16_t> samples;  // interleaved; 8-bit samples as (v - 128) * 256
     bool cut_short = false;        // the file holds more than was read
-    size_t frames() const { return channels ? samples.size() / channels : 0; }
+    size_t frames() const { return channels ? samples.size() / size_t(channels) : 0; }
 };
 // Reads a PCM WAV file, at most max_samples samples (whole frames) of it.
 // False with a short reason in error for a missing, unreadable, malformed or

@@ -107,23 +107,23 @@ int main(int argc, char **argv)
         return 1;
     }
     long offset = find_config_record(fd);
-    ConfigBlock config;
+    ConfigBlock record;
     // A marker too near the file's end to be followed by a whole record is not the record.
     if (offset < 0 || lseek(fd, offset, SEEK_SET) != offset ||
-        read_full(fd, &config, sizeof config) != static_cast<long>(sizeof config)) {
+        read_full(fd, &record, sizeof record) != static_cast<long>(sizeof record)) {
         printf("ERROR: SONIVEX executable changed!\n");
         close(fd);
         return 1;
     }
 
     printf("\n<Configuration description> [Valid values] (Current value)\n\n");
-    ask_settings(&config);
+    ask_settings(&record);
     if (!ask_write_confirmation()) {
         printf("\nConfiguration unchanged !\n");
         close(fd);
         return 0;
     }
-    bool written = write_record(path, fd, offset, config);
+    bool written = write_record(path, fd, offset, record);
     int err = errno;
     close(fd);
     if (!written) {
