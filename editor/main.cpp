@@ -20,6 +20,7 @@
 #include "editor/files/unsaved_changes.h"
 #include "platform/dos/dos.h"
 #include "platform/screen/graphics.h"
+#include "platform/audio/audio_host.h"
 #include "platform/core/machine.h"
 #include "sound/output_module.h"
 
@@ -74,7 +75,10 @@ void settle_sample_rate()
         dos_getch();
     free_sample_buffer();
     resync_dos_clock();
-    dos_exit(0);
+    // The render to a file is finished only when the machine goes off; a
+    // script must be able to tell that it was not written.
+    machine_power_off();
+    dos_exit(audio_host_output_failed() ? 1 : 0);
 }
 
 [[noreturn]] void editor_run()

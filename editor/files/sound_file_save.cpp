@@ -17,25 +17,6 @@ bool write_all(int handle, const void *data, long n)
     return dos_write(handle, data, n) == n;
 }
 
-// A name in the target's directory that no file has yet.
-bool temporary_name(const char *path, char *out, size_t out_size)
-{
-    size_t dir_len = 0;
-    for (size_t i = 0; path[i]; ++i)
-        if (path[i] == '\\' || path[i] == '/' || path[i] == ':')
-            dir_len = i + 1;
-    for (int n = 0; n < 100; ++n) {
-        int len = std::snprintf(out, out_size, "%.*sSVX%02d.$$$", int(dir_len), path, n);
-        if (len < 0 || size_t(len) >= out_size)
-            return false;
-        int handle = dos_open(out, DOS_READ);
-        if (handle < 0)
-            return true;
-        dos_close(handle);
-    }
-    return false;
-}
-
 bool write_wav_header(int handle, int32_t count)
 {
     uint8_t header[WAV_HEADER_SIZE];
@@ -63,22 +44,8 @@ int write_sound_file(const char *path, int32_t count, int32_t start, SoundFileFo
         return ERR_FLOPPY;
     if (is_device_name(path))
         return ERR_OPEN;
-    // Through a symbolic link the file it names is replaced and the link kept.
-    char target[300];
-    if (dos_truename(path, target, sizeof target) < 0)
-        return ERR_OPEN;
-    path = target;
-    // An existing file we may not replace is refused as creating it would be.
-    int existing = dos_open(path, DOS_WRITE);
-    if (existing >= 0)
-        dos_close(existing);
-    else if (existing != -DOSERR_NOT_FOUND)
-        return ERR_OPEN;
-
-    char temporary[300];
-    if (!temporary_name(path, temporary, sizeof temporary))
-        return ERR_OPEN;
-    int handle = dos_creat(temporary);
+    // The old file stays as it was until the new one is complete.
+    int handle = dos_create_replacement(path);
     if (handle < 0)
         return ERR_OPEN;
 
@@ -91,11 +58,9 @@ int write_sound_file(const char *path, int32_t count, int32_t start, SoundFileFo
         uint8_t pad = 0;
         whole = write_all(handle, &pad, 1);
     }
-    if (dos_close(handle) < 0)
-        whole = false;
-    if (!whole || dos_rename(temporary, path) < 0) {
-        dos_unlink(temporary);
+    if (!whole) {
+        dos_replace_discard(handle);
         return ERR_WRITE;
     }
-    return 0;
+    return dos_replace_commit(handle) < 0 ? ERR_WRITE : 0;
 }

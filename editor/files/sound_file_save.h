@@ -6,8 +6,9 @@ enum SoundFileFormat { SAVE_RAW, SAVE_VOICE, SAVE_WAV };
 
 // Writes count samples from sample_buffer + start to path: raw, or as a
 // Creative Voice File or an 8-bit unsigned mono WAV file at sample_rate. 0, ERR_OPEN,
-// ERR_WRITE or ERR_FLOPPY. The file is written beside the target and put
-// in its place only when complete, so a failed write loses no existing file.
+// ERR_WRITE or ERR_FLOPPY. The file is written as a new version of the
+// target and put in its place only when complete, so a failed write loses
+// no existing file and leaves nothing beside it.
 int write_sound_file(const char *path, int32_t count, int32_t start, SoundFileFormat format);
 
 // count bytes to an open file in pieces of at most 60000; false at the first

@@ -49,6 +49,7 @@ constexpr vfine SOURCE_GAP = vfine_of(PIT_HZ / 4);
 bool is_open;
 bool fast_clock;
 OutMode out_mode;
+bool out_failed;   // the WAV file named could not be written
 uint64_t lead = 2 * BUFFER_FRAMES;   // frames the machine may run ahead
 
 // Wall-clock pacing: frame wall_frame is due at wall_ns.
@@ -389,11 +390,13 @@ void audio_host_open()
     // keeps the machine close to the wall clock (open_card sets its own).
     lead = BUFFER_FRAMES;
     start_wall_clock(0);
+    out_failed = false;
     if (machine_config.audio_discard)
         out_mode = OUT_DISCARD;
-    else if (!machine_config.audio_out.empty())
-        out_mode = wav_writer_open(wav_out, machine_config.audio_out.c_str(), MIX_RATE)
-                       ? OUT_FILE : OUT_DISCARD;
+    else if (!machine_config.audio_out.empty()) {
+        out_failed = !wav_writer_open(wav_out, machine_config.audio_out.c_str(), MIX_RATE);
+        out_mode = out_failed ? OUT_DISCARD : OUT_FILE;
+    }
     else if (fast_clock)
         out_mode = OUT_DISCARD;   // no card can play at that pace
     else
@@ -432,8 +435,8 @@ void audio_host_close()
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         sdl_audio = false;
     }
-    if (out_mode == OUT_FILE)
-        wav_writer_close(wav_out);
+    if (out_mode == OUT_FILE && !wav_writer_close(wav_out))
+        out_failed = true;
     out_mode = OUT_DISCARD;
     file_in_used = false;
     file_in.clear();
@@ -450,6 +453,8 @@ void audio_host_push(const int16_t *frames, size_t n)
     else if (out_mode == OUT_CARD)
         push_card(frames, n);
 }
+
+bool audio_host_output_failed() { return out_failed; }
 
 uint64_t audio_host_frames_played()
 {

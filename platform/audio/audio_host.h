@@ -14,6 +14,10 @@ constexpr int MIX_RATE = 48000;
 // clock with the sound discarded and says so once on stderr.
 void audio_host_open();
 void audio_host_close();   // flushes and finishes a WAV file
+// Whether the WAV file SONIVEX_AUDIO_OUT names could not be written (not
+// created, a write failed, or it could not be put in place); the answer
+// for the whole run once audio_host_close has finished it.
+bool audio_host_output_failed();
 
 // Frames from the mixer, in order, 48 kHz mono.
 void audio_host_push(const int16_t *frames, size_t n);

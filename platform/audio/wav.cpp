@@ -5,11 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "platform/dos/dos_path_form.h"
 
 namespace {
 
@@ -21,11 +18,10 @@ void put32(uint8_t *p, uint32_t v) { put16(p, v & 0xFFFF); put16(p + 2, v >> 16)
 uint32_t get16(const uint8_t *p) { return p[0] | (uint32_t(p[1]) << 8); }
 uint32_t get32(const uint8_t *p) { return get16(p) | (get16(p + 2) << 16); }
 
-void write_failed(WavWriter &w, const char *why)
+void write_failed(WavWriter &w, const char *path, const char *why)
 {
     if (!w.failed)
-        fprintf(stderr, "%s: cannot write %s: %s\n", program_invocation_short_name,
-                w.path.c_str(), why);
+        fprintf(stderr, "%s: cannot write %s: %s\n", program_invocation_short_name, path, why);
     w.failed = true;
 }
 
@@ -52,33 +48,25 @@ void wav_header(uint8_t *h, int rate, int channels, int bits, uint32_t data_byte
 bool wav_writer_open(WavWriter &w, const char *path, int rate)
 {
     w = WavWriter();
-    w.path = host_link_target(path);
     w.rate = rate;
-    struct stat st;
-    if (stat(w.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        w.file = fopen(w.path.c_str(), "wb");
-    } else {
-        size_t slash = w.path.rfind('/');
-        size_t base = slash == std::string::npos ? 0 : slash + 1;
-        w.temp = w.path.substr(0, base) + "." + w.path.substr(base) + ".partial-" +
-                 std::to_string(getpid());
-        int fd = open(w.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        w.file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-        if (fd >= 0 && !w.file)
-            close(fd);
-    }
-    if (!w.file) {
-        write_failed(w, strerror(errno));
+    if (!replace_open(&w.out, path)) {
+        write_failed(w, path, strerror(errno));
         return false;
     }
+    // The stream has a descriptor of its own: the new version's stays open
+    // until it is put in place.
+    int fd = dup(w.out.fd);
+    w.file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     uint8_t h[WAV_HEADER_SIZE];
     wav_header(h, rate, 1, 16, 0);
-    if (fwrite(h, 1, sizeof h, w.file) != sizeof h) {
-        write_failed(w, strerror(errno));
-        fclose(w.file);
+    if (!w.file || fwrite(h, 1, sizeof h, w.file) != sizeof h) {
+        write_failed(w, path, strerror(errno));
+        if (w.file)
+            fclose(w.file);
+        else if (fd >= 0)
+            close(fd);
         w.file = nullptr;
-        if (!w.temp.empty())
-            unlink(w.temp.c_str());
+        replace_discard(&w.out);
         return false;
     }
     return true;
@@ -89,7 +77,7 @@ bool wav_writer_append(WavWriter &w, const int16_t *frames, size_t n)
     if (!w.file || w.failed)
         return false;
     if ((w.frames + n) * 2 > MAX_DATA_BYTES) {
-        write_failed(w, "the WAV format's 4 GB limit is reached");
+        write_failed(w, w.out.target.c_str(), "the WAV format's 4 GB limit is reached");
         return false;
     }
     uint8_t buf[4096];
@@ -100,7 +88,7 @@ bool wav_writer_append(WavWriter &w, const int16_t *frames, size_t n)
             w.sounded |= frames[i] != 0;
         }
         if (fwrite(buf, 2, k, w.file) != k) {
-            write_failed(w, strerror(errno));
+            write_failed(w, w.out.target.c_str(), strerror(errno));
             return false;
         }
         w.frames += k;
@@ -123,18 +111,19 @@ bool wav_writer_close(WavWriter &w)
     if (fclose(w.file) != 0)
         ok = false;
     w.file = nullptr;
+    const char *target = w.out.target.c_str();
     if (!ok)
-        write_failed(w, errno ? strerror(errno) : "header not completed");
-    if (w.temp.empty())
-        return ok;
-    // Silence leaves no file; a failed one never replaces the target.
-    bool placed = ok && w.sounded && rename(w.temp.c_str(), w.path.c_str()) == 0;
-    if (ok && w.sounded && !placed) {
-        write_failed(w, strerror(errno));
-        ok = false;
+        write_failed(w, target, errno ? strerror(errno) : "header not completed");
+    // Silence leaves no file; a failed one never replaces the target. A
+    // device or pipe written directly has had everything already.
+    if (w.out.direct || (ok && w.sounded)) {
+        if (!replace_commit(&w.out) && ok) {
+            write_failed(w, target, strerror(errno));
+            ok = false;
+        }
+    } else {
+        replace_discard(&w.out);
     }
-    if (!placed)
-        unlink(w.temp.c_str());
     return ok;
 }
 

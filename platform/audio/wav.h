@@ -8,20 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_replace/file_replace.h"
+
 constexpr size_t WAV_HEADER_SIZE = 44;
 // The header of a PCM WAV file whose data chunk holds data_bytes bytes.
 void wav_header(uint8_t *h, int rate, int channels, int bits, uint32_t data_bytes);
 
 // A 16-bit mono WAV being written. The sizes in the header are filled in by
 // wav_writer_close, so memory use does not grow with the length. The file
-// grows under a temporary name beside its target (through a symbolic link,
-// beside the file it names) and takes the target's place when it is
-// closed complete with a frame other than silence in it: a run in which
-// nothing sounded, or one that never finished, leaves the target as it was.
+// is a new version of its target (see file_replace.h) and takes the
+// target's place when it is closed complete with a frame other than
+// silence in it: a run in which nothing sounded, or one that never
+// finished, leaves the target as it was.
 struct WavWriter {
     FILE *file = nullptr;
-    std::string path;        // the target
-    std::string temp;        // the file being written; empty when it is the target itself
+    FileReplace out;         // the new version; its target is the file named
     int rate = 0;
     uint64_t frames = 0;     // frames written so far
     bool sounded = false;    // a frame other than 0 was written

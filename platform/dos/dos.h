@@ -30,9 +30,17 @@ long dos_lseek(int h, long off, int whence);   // whence 0 set, 1 cur, 2 end
 long dos_filelength(int h);
 int dos_close(int h);
 int dos_rename(const char *from, const char *to);   // replaces an existing 'to'
-// The path a file written as `path` really has: a symbolic link gives the
-// file it names (as "C:" and a Linux path), anything else itself. 0, or < 0.
-int dos_truename(const char *path, char *out, int out_size);
+// A new version of the regular file `path` (or a new file), written through
+// the handle and put in the file's place only by dos_replace_commit, so that
+// a failure or an end before it leaves the file as it was and nothing
+// beside it. Through a symbolic link the file it names is replaced; the
+// replaced file's permissions and owner are kept. >= 0 handle, < 0
+// -DOSERR_* (a file that may not be written: -DOSERR_ACCESS).
+int dos_create_replacement(const char *path);
+// Closes the handle and puts the new version in place (on disk); 0, or < 0
+// with the file as it was. dos_close on such a handle discards it.
+int dos_replace_commit(int h);
+void dos_replace_discard(int h);
 int dos_unlink(const char *path);
 // The Linux path a DOS path stands for (for messages and tests).
 bool dos_host_path(const char *path, char *out, int out_size);

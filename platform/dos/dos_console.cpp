@@ -15,6 +15,7 @@
 #include "platform/core/machine.h"
 #include "platform/core/power_order.h"
 #include "platform/dos/terminal.h"
+#include "platform/file_replace/file_replace.h"
 
 #include <unistd.h>
 #include <atomic>
@@ -47,6 +48,7 @@ void on_signal(int signal)
         host_request_break();
     if (untaken_signals.fetch_add(1, std::memory_order_relaxed) + 1 >= SIGNALS_BEFORE_FORCED_END) {
         terminal_restore();
+        replace_remove_temporaries();
         static const char msg[] = "\nNot responding; stopped.\n";
         ssize_t ignored = write(STDERR_FILENO, msg, sizeof msg - 1);
         (void)ignored;

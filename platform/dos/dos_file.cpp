@@ -6,6 +6,7 @@
 #include "platform/dos/dos_internal.h"
 #include "platform/dos/dos_path_form.h"
 #include "platform/core/power_order.h"
+#include "platform/file_replace/file_replace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,8 +28,10 @@ constexpr int HOST_PATH = 4096;
 struct OpenFile {
     int fd = -1;
     int drive = 0;
+    bool replacing = false;   // a new version of a file, put in place by dos_replace_commit
 };
 OpenFile files[MAX_FILES];
+FileReplace replacements[MAX_FILES];
 
 OpenFile *file_of(int h)
 {
@@ -109,11 +112,8 @@ int lookup_failure(int err, int drive)
 
 void dos_file_close_all()
 {
-    for (OpenFile &f : files) {
-        if (f.fd >= 0)
-            ::close(f.fd);
-        f.fd = -1;
-    }
+    for (int h = FIRST_HANDLE; h < FIRST_HANDLE + MAX_FILES; h++)
+        dos_close(h);
 }
 
 bool dos_is_device_name(const char *path)
@@ -247,6 +247,10 @@ int dos_close(int h)
     OpenFile *f = file_of(h);
     if (!f)
         return -DOSERR_HANDLE;
+    if (f->replacing) {
+        dos_replace_discard(h);
+        return 0;
+    }
     int rc = ::close(f->fd);
     f->fd = -1;
     // A delayed write error shows only here; the data did not reach the disk.
@@ -276,31 +280,6 @@ int dos_rename(const char *from, const char *to)
     return 0;
 }
 
-int dos_truename(const char *path, char *out, int out_size)
-{
-    char host[HOST_PATH];
-    int drive;
-    int rc = resolve_file(path, host, &drive);
-    if (rc < 0)
-        return rc;
-    std::string target = host_link_target(host);
-    std::string name = path;
-    if (target != host) {
-        if (target[0] != '/') {
-            char *cwd = getcwd(nullptr, 0);
-            if (!cwd)
-                return -DOSERR_PATH;
-            target = std::string(cwd) + "/" + target;
-            std::free(cwd);
-        }
-        name = "C:" + target;
-    }
-    if (name.size() >= size_t(out_size))
-        return -DOSERR_PATH;
-    std::memcpy(out, name.c_str(), name.size() + 1);
-    return 0;
-}
-
 int dos_unlink(const char *path)
 {
     char host[HOST_PATH];
@@ -320,4 +299,53 @@ int dos_unlink(const char *path)
             return rc;
     }
     return 0;
+}
+
+int dos_create_replacement(const char *path)
+{
+    char host[HOST_PATH];
+    int drive;
+    int rc = resolve_file(path, host, &drive);
+    if (rc < 0)
+        return rc;
+    struct stat st;
+    if (stat(host, &st) == 0 && !S_ISREG(st.st_mode))
+        return -DOSERR_ACCESS;
+    int slot = free_slot();
+    if (slot < 0)
+        return -DOSERR_TOO_MANY_FILES;
+    int attempts = 0;
+    while (!replace_open(&replacements[slot], host)) {
+        rc = dos_failure(errno, drive, true, &attempts);
+        if (rc < 0)
+            return rc;
+    }
+    files[slot].fd = replacements[slot].fd;
+    files[slot].drive = drive;
+    files[slot].replacing = true;
+    return FIRST_HANDLE + slot;
+}
+
+int dos_replace_commit(int h)
+{
+    OpenFile *f = file_of(h);
+    if (!f || !f->replacing)
+        return -DOSERR_HANDLE;
+    int slot = int(f - files);
+    bool placed = replace_commit(&replacements[slot]);
+    int err = errno;
+    f->fd = -1;
+    f->replacing = false;
+    int no_retries = INT_MAX;   // the new version is gone: nothing to try again
+    return placed ? 0 : dos_failure(err, f->drive, true, &no_retries);
+}
+
+void dos_replace_discard(int h)
+{
+    OpenFile *f = file_of(h);
+    if (!f || !f->replacing)
+        return;
+    replace_discard(&replacements[f - files]);
+    f->fd = -1;
+    f->replacing = false;
 }

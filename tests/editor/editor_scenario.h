@@ -21,8 +21,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "editor/config/config_block.h"
@@ -45,6 +49,7 @@
 #include "platform/screen/font8x8.h"
 #include "platform/screen/graphics.h"
 #include "sound/output_module.h"
+#include "tests/editor/sonivex_run.h"
 #include "tests/editor/waveform_fixture.h"
 
 // Set-1 scan codes of keys without a character.
@@ -293,5 +298,26 @@ private:
         scenario_next = 0;
         cursor = 0;
         return ended_by_itself;
+    }
+};
+
+// A scenario whose current directory is a fresh folder, removed afterwards:
+// the editor's file commands work there.
+class EditorInFolder : public EditorScenario {
+protected:
+    std::string dir, old_cwd;
+
+    void SetUp() override
+    {
+        EditorScenario::SetUp();
+        old_cwd = std::filesystem::current_path();
+        dir = make_temp_dir();
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(chdir(old_cwd.c_str()), 0);
+        std::filesystem::remove_all(dir);
+        EditorScenario::TearDown();
     }
 };

@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +24,33 @@ inline std::string make_temp_dir()
     char templ[] = "/tmp/sonivex_test_XXXXXX";
     const char *dir = mkdtemp(templ);
     return dir ? dir : "";
+}
+
+// The names in a directory, sorted: a test sees that nothing else was left.
+inline std::vector<std::string> folder_listing(const std::string &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A file as if it had not been touched for a minute.
+inline void make_old(const std::string &path)
+{
+    struct timespec long_ago[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    utimensat(AT_FDCWD, path.c_str(), long_ago, AT_SYMLINK_NOFOLLOW);
+}
+
+// The id of a process that has ended.
+inline pid_t ended_process()
+{
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
 }
 
 inline std::vector<uint8_t> read_file(const std::string &path)

@@ -244,6 +244,46 @@ TEST_F(DosFiles, CreateWriteReadSeekRenameUnlink)
     EXPECT_EQ(dos_read(99, buf, 1), -DOSERR_HANDLE);
 }
 
+// A new version reaches the old file's name only through its commit: a
+// close or a new machine before it leaves the old contents and no other
+// name in the folder.
+TEST_F(DosFiles, AReplacementTakesThePlaceOfTheFileOnlyWhenCommitted)
+{
+    make_file("old.voc", "old contents");
+    chmod("old.voc", 0640);
+    char buf[16] = {};
+    for (int commit = 0; commit < 2; ++commit) {
+        int h = dos_create_replacement("old.voc");
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(dos_write(h, "new", 3), 3);
+        EXPECT_EQ(commit ? dos_replace_commit(h) : dos_close(h), 0);
+        EXPECT_EQ(dos_replace_commit(h), -DOSERR_HANDLE);
+        int r = dos_open("old.voc", DOS_READ);
+        long n = dos_read(r, buf, sizeof buf - 1);
+        dos_close(r);
+        EXPECT_EQ(std::string(buf, size_t(n)), commit ? "new" : "old contents");
+    }
+    struct stat st;
+    ASSERT_EQ(stat("old.voc", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    int h = dos_create_replacement("old.voc");
+    ASSERT_GE(h, 0);
+    power_on(0);   // the program ended without putting it in place
+    EXPECT_EQ(dos_replace_commit(h), -DOSERR_HANDLE);
+    DIR *d = opendir(".");
+    int entries = 0;
+    while (readdir(d))
+        entries++;
+    closedir(d);
+    EXPECT_EQ(entries, 3);   // ".", ".." and old.voc
+
+    ASSERT_EQ(mkfifo("pipe.voc", 0666), 0);
+    EXPECT_EQ(dos_create_replacement("pipe.voc"), -DOSERR_ACCESS);
+    EXPECT_EQ(dos_create_replacement("NUL"), -DOSERR_ACCESS);
+    EXPECT_EQ(dos_create_replacement("none\\x.voc"), -DOSERR_NOT_FOUND);
+}
+
 TEST_F(DosFiles, TwentyFilesAtOnce)
 {
     make_file("f");

@@ -61,14 +61,7 @@ protected:
     }
     bool exists(const std::string &name) const { return std::filesystem::exists(path(name)); }
     // Names in the directory, so that a test can see nothing else was left behind.
-    std::vector<std::string> listing() const
-    {
-        std::vector<std::string> names;
-        for (const auto &e : std::filesystem::directory_iterator(dir))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> listing() const { return folder_listing(dir); }
 
     std::string dir;
 };

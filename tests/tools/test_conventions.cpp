@@ -19,7 +19,7 @@ struct Program {
 const Program programs[] = {
     {"sonivex", " [<filename>] [<options>]", "Sonivex Version 1.0"},
     {"emsplay", " <filename> [<options>]", "EMSPLAY  Expanded memory sound player  Version 1.0"},
-    {"sonicfg", " [<sonivex executable>]", "SONIVEX Configuration Utility"},
+    {"sonicfg", " [<sonivex executable>]", "SONIVEX Configuration Utility  Version 1.0"},
     {"unkombu", " <packed filename> [<output filename>]", "UNKOMBU  KOMBU packed sound unpacker"},
     {"ulaw2snd", " <ULAW filename> <output filename[.snd]>", "ULAW2SND  u-law to 8-bit sound converter"},
     {"sbfind", "\n", "SBFIND  Sound Blaster finder  Version 1.0"},

@@ -6,6 +6,7 @@
 #include "tools/sonicfg/config_record.h"
 
 #include <csignal>
+#include <sys/stat.h>
 #include <cstring>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -234,6 +235,21 @@ TEST_F(Sonicfg, WritesBaseRateAndDeviceInPlace)
     }
     EXPECT_EQ(stored_record().base_rate, 8000);
     EXPECT_EQ(stored_record().output_device, 3);
+}
+
+// The executable is replaced by a whole new copy that keeps its permissions,
+// so it stays executable and is never seen half written.
+TEST_F(Sonicfg, TheRewrittenEditorKeepsItsMode)
+{
+    write_editor(default_record());
+    chmod(path("sonivex").c_str(), 0751);
+    ProgramRun r = run_tool(dir, "sonicfg", {}, "8000\n\n\n\n\n\n\n\n\ny\n");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(stored_record().base_rate, 8000);
+    struct stat st {};
+    ASSERT_EQ(stat(path("sonivex").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    EXPECT_EQ(listing(), std::vector<std::string>{"sonivex"});
 }
 
 TEST_F(Sonicfg, RefusesBadAnswersAndAsksAgainWithoutThePrompt)

@@ -249,6 +249,20 @@ TEST_F(Unkombu, KeepsAStoredPathInTheCurrentDirectory)
     EXPECT_FALSE(exists("escaped"));
 }
 
+// A stored name is only text from the file: its control characters reach
+// neither the terminal nor the file name.
+TEST_F(Unkombu, ControlCharactersOfAStoredNameAreEscapedAndNotWritten)
+{
+    write_packed("evil.sip", 1, "A\x1b]2;X\x07\x9b.RAW");
+    ProgramRun r = run_tool(dir, "unkombu", {"evil"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output, std::string(BANNER) +
+                            "\nStored name A\\x1b]2;X\\x07\\x9b.RAW holds control characters: each is written as _.\n"
+                            "\nUnpacking A_]2;X__.RAW\nFinished.      Bytes:       3\n");
+    EXPECT_EQ(read_file("A_]2;X__.RAW"), bytes({128, 136, 144, 136}));
+    EXPECT_EQ(listing(), (std::vector<std::string>{"A_]2;X__.RAW", "evil.sip"}));
+}
+
 TEST_F(Unkombu, FailuresGiveTheirMessageAndCodeAndLeaveNoOutput)
 {
     struct Case { std::string file; std::vector<std::string> args; int code; std::string message; };
@@ -346,9 +360,20 @@ TEST_F(Unkombu, AKilledRunLeavesNoPartialOutput)
         execl(SONIVEX_BIN_DIR "/unkombu", "unkombu", "p.sip", "out", static_cast<char*>(nullptr));
         _exit(127);
     }
-    for (int wait = 0; wait < 500 && listing().size() < 2; ++wait)
+    // The unfinished output is open but has no name in the directory.
+    auto output_begun = [&] {
+        std::error_code ignored;
+        for (const auto &fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+            std::string target = std::filesystem::read_symlink(fd.path(), ignored).string();
+            if (target.rfind(dir + "/", 0) == 0 && target != path("p.sip"))
+                return true;
+        }
+        return false;
+    };
+    for (int wait = 0; wait < 500 && !output_begun(); ++wait)
         usleep(10000);
-    EXPECT_EQ(listing().size(), 2u);  // the pipe and the unfinished output
+    EXPECT_TRUE(output_begun());
+    EXPECT_EQ(listing(), std::vector<std::string>{"p.sip"});
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);

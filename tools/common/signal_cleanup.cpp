@@ -1,6 +1,7 @@
 // Undoes the terminal mode and removes an unfinished output when a signal
 // ends the program; everything the handler touches is async-signal-safe.
 #include "tools/common/signal_cleanup.h"
+#include "platform/file_replace/file_replace.h"
 
 #include <csignal>
 #include <cstring>
@@ -9,16 +10,13 @@
 
 static termios saved_terminal;
 static volatile sig_atomic_t terminal_saved;
-static char temp_path[4096];
-static volatile sig_atomic_t temp_set;
 static bool handlers_installed;
 
 static void on_fatal_signal(int sig)
 {
     if (terminal_saved)
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
-    if (temp_set)
-        unlink(temp_path);
+    replace_remove_temporaries();
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -47,15 +45,5 @@ void cleanup_remember_terminal(const termios *saved)
     if (saved) {
         saved_terminal = *saved;
         terminal_saved = 1;
-    }
-}
-
-void cleanup_remember_temp(const char *path)
-{
-    install_handlers();
-    temp_set = 0;
-    if (path && strlen(path) < sizeof temp_path) {
-        strcpy(temp_path, path);
-        temp_set = 1;
     }
 }

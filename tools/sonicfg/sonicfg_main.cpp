@@ -9,6 +9,7 @@
 #include "editor/config/user_settings.h"
 #include "tools/common/fd_io.h"
 #include "tools/common/path_names.h"
+#include "platform/file_replace/file_replace.h"
 #include "tools/common/usual_options.h"
 
 #include <cerrno>
@@ -20,11 +21,30 @@
 
 static const char EDITOR_EXECUTABLE[] = "sonivex";
 static const char TITLE[] = "SONIVEX Configuration Utility\n";
+static const char VERSION_LINE[] = "SONIVEX Configuration Utility  Version 1.0\n";
 
-static bool write_record(int fd, long offset, const ConfigBlock &record)
+// The executable is replaced by a copy holding the new record, so that it
+// is never seen half written and keeps its permissions (it stays
+// executable) and owner.
+static bool write_record(const std::string &path, int fd, long offset, const ConfigBlock &record)
 {
-    return lseek(fd, offset, SEEK_SET) == offset && write_all(fd, &record, sizeof record) &&
-           fsync(fd) == 0;
+    FileReplace copy;
+    if (!replace_open(&copy, path.c_str()))
+        return false;
+    char block[65536];
+    long got = 0;
+    bool ok = lseek(fd, 0, SEEK_SET) == 0;
+    while (ok && (got = read_full(fd, block, sizeof block)) > 0)
+        ok = write_all(copy.fd, block, static_cast<size_t>(got));
+    ok = ok && got == 0 &&
+         pwrite(copy.fd, &record, sizeof record, offset) == static_cast<ssize_t>(sizeof record);
+    if (!ok) {
+        int err = errno;
+        replace_discard(&copy);
+        errno = err;
+        return false;
+    }
+    return replace_commit(&copy);
 }
 
 // The editor beside this program, for an installed pair; empty when the
@@ -46,22 +66,25 @@ static bool not_writable(int error)
     return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
 }
 
-// The executable to rewrite, or -1 with errno set. *installed receives the
-// path of the editor found beside this program when that one exists but
+// The executable to rewrite, or -1 with errno set; `path` receives the name
+// opened. It is opened for writing although a copy replaces it: a file that
+// may not be written, or a running editor, is refused. *installed receives
+// the path of the editor found beside this program when that one exists but
 // cannot be written.
-static int open_editor(const char *named, std::string *installed)
+static int open_editor(const char *named, std::string *path, std::string *installed)
 {
-    if (named)
-        return open(named, O_RDWR);
-    int fd = open(EDITOR_EXECUTABLE, O_RDWR);
-    if (fd < 0 && errno == ENOENT) {
+    *path = named ? named : EDITOR_EXECUTABLE;
+    int fd = open(path->c_str(), O_RDWR);
+    if (fd < 0 && errno == ENOENT && !named) {
         std::string beside = editor_beside_me();
         if (!beside.empty()) {
             fd = open(beside.c_str(), O_RDWR);
             if (fd < 0 && not_writable(errno) && access(beside.c_str(), R_OK) == 0)
                 *installed = beside;
-            if (fd < 0 && errno != ENOENT)
+            if (fd >= 0 || errno != ENOENT) {
+                *path = beside;
                 return fd;
+            }
             errno = ENOENT;   // the message speaks of the usual place
         }
     }
@@ -142,17 +165,19 @@ static void usage(const char *argv0)
 
 int main(int argc, char **argv)
 {
-    printf("%s", TITLE);
     UsualOption asked = usual_option(argc, argv);
-    if (asked == USUAL_VERSION)
+    if (asked == USUAL_VERSION) {
+        printf("%s", VERSION_LINE);
         return 0;
+    }
+    printf("%s", TITLE);
     if (asked == USUAL_HELP || argc > 2) {
         usage(argv[0]);
         return asked == USUAL_HELP ? 0 : 1;
     }
     const char *named = argc == 2 ? argv[1] : nullptr;
-    std::string installed;
-    int fd = open_editor(named, &installed);
+    std::string path, installed;
+    int fd = open_editor(named, &path, &installed);
     if (fd < 0 && !installed.empty())
         return edit_settings_file(installed);
     if (fd < 0) {
@@ -176,8 +201,11 @@ int main(int argc, char **argv)
         close(fd);
         return 0;
     }
-    if (!write_record(fd, offset, record) || close(fd) != 0) {
-        printf("\nERROR: Configuration not written (%s).\n", strerror(errno));
+    bool written = write_record(path, fd, offset, record);
+    int err = errno;
+    close(fd);
+    if (!written) {
+        printf("\nERROR: Configuration not written (%s).\n", strerror(err));
         return 1;
     }
     printf("\nConfiguration updated.\n");

@@ -5,7 +5,7 @@
 #include "tools/common/fd_io.h"
 #include "tools/common/key_input.h"
 #include "tools/common/path_names.h"
-#include "tools/common/safe_output.h"
+#include "tools/common/output_ending.h"
 #include "tools/common/usual_options.h"
 #include "platform/dos/dos_path_form.h"
 
@@ -23,22 +23,22 @@ static int convert_open_file(int in, const char *source, const char *out_arg, ui
     struct stat st;
     if (stat(out_name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !ask_overwrite(out_name.c_str()))
         return 7;
-    SafeOutput out;
-    if (!safe_output_create(&out, out_name)) {
+    FileReplace out;
+    if (!replace_open(&out, out_name.c_str())) {
         printf("Cannot create output file %s.\n", out_name.c_str());
         return 4;
     }
     // The first byte only proves that the source is not empty; it is not converted.
     uint8_t first;
     if (read_full(in, &first, 1) != 1) {
-        safe_output_discard(&out);
+        replace_discard(&out);
         printf("Source file read error.\n");
         return 6;
     }
     uint64_t source_size = fstat(in, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     ConvertStatus status = ulaw_convert(in, out.fd, source_size, codes, samples, stdout);
     if (status == CONVERT_WRITE_FAILED) {
-        safe_output_discard(&out);
+        replace_discard(&out);
         printf("\nWrite error or disk full\n");
         return 8;
     }
@@ -46,7 +46,7 @@ static int convert_open_file(int in, const char *source, const char *out_arg, ui
     // reported as finished.
     static const OutputEnding ending = {"\nWrite error or disk full\n", "Cannot create output file %s.\n",
                                         "\nSource file read error.\n"};
-    if (int code = safe_output_finish(&out, status == CONVERT_READ_FAILED, ending))
+    if (int code = finish_output(&out, status == CONVERT_READ_FAILED, ending))
         return code;
     printf("Finished.      \n");
     return 0;

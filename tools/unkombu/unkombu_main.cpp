@@ -4,7 +4,7 @@
 #include "tools/common/key_input.h"
 #include "tools/unkombu/kombu_unpack.h"
 #include "tools/common/path_names.h"
-#include "tools/common/safe_output.h"
+#include "tools/common/output_ending.h"
 #include "tools/common/usual_options.h"
 #include "platform/dos/dos_path_form.h"
 
@@ -35,13 +35,39 @@ static int open_packed(std::string arg, std::string *name)
     return fd;
 }
 
+// Bytes a terminal may take as a command: C0, DEL and C1 controls.
+static bool is_control(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0);
+}
+
 // The stored name is meant for the current directory: only its last path
 // component is used, so a packed file cannot place its output elsewhere.
+// Control characters in it become '_' in the file name; the name as stored
+// is shown with them escaped ("\x1b"), so that none reaches the terminal.
 static std::string stored_name(const KombuHeader &header)
 {
     std::string name = header.name;
     size_t slash = name.rfind('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
+    if (slash != std::string::npos)
+        name = name.substr(slash + 1);
+    std::string shown;
+    bool changed = false;
+    for (char &c : name) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (!is_control(byte)) {
+            shown += c;
+            continue;
+        }
+        char escaped[5];
+        snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+        shown += escaped;
+        c = '_';
+        changed = true;
+    }
+    if (changed)
+        printf("\nStored name %s holds control characters: each is written as _.\n", shown.c_str());
+    return name;
 }
 
 // `out_arg`: the output the command line names, or null.
@@ -85,8 +111,8 @@ static int unpack_open_file(int in, const std::string &packed_name, const char *
     struct stat st;
     if (stat(out_name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !ask_overwrite(out_name.c_str()))
         return 7;
-    SafeOutput out;
-    if (!safe_output_create(&out, out_name)) {
+    FileReplace out;
+    if (!replace_open(&out, out_name.c_str())) {
         printf("Cannot open output file %s.\n", out_name.c_str());
         return 4;
     }
@@ -95,16 +121,16 @@ static int unpack_open_file(int in, const std::string &packed_name, const char *
     UnpackStatus status = kombu_unpack(in, out.fd, &header, packed, samples, stdout, &produced);
     switch (status) {
     case UNPACK_NO_FIRST_SAMPLE:
-        safe_output_discard(&out);
+        replace_discard(&out);
         printf("Read error on packed file\n");
         return 6;
     case UNPACK_WRITE_FAILED:
-        safe_output_discard(&out);
+        replace_discard(&out);
         printf("\nWrite error on output file or disk full\n");
         return 8;
     case UNPACK_MODE_UNKNOWN:
         // The output has been created by then and stays, empty.
-        safe_output_commit(&out);
+        replace_commit(&out);
         printf("Compression mode unknown.\n");
         return 12;
     case UNPACK_READ_FAILED:
@@ -115,7 +141,7 @@ static int unpack_open_file(int in, const std::string &packed_name, const char *
     // run is not reported as finished.
     static const OutputEnding ending = {"\nWrite error on output file or disk full\n",
                                         "Cannot open output file %s.\n", "\nRead error on packed file\n"};
-    if (int code = safe_output_finish(&out, status == UNPACK_READ_FAILED, ending))
+    if (int code = finish_output(&out, status == UNPACK_READ_FAILED, ending))
         return code;
     printf("Finished.      Bytes: %7ld\n", long{produced});
     return 0;
