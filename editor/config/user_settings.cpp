@@ -1,4 +1,5 @@
 #include "editor/config/user_settings.h"
+#include "platform/file_replace/file_replace.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -93,15 +94,14 @@ bool write_user_settings(const std::string &path, const ConfigBlock &record)
 {
     if (!make_parents(path))
         return false;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    FileReplace file;
+    if (!replace_open(&file, path.c_str()))
         return false;
-    bool whole = write(fd, &record, sizeof record) == ssize_t(sizeof record) && fsync(fd) == 0;
-    int failure = errno;
-    if (close(fd) != 0) {
-        whole = false;
-        failure = errno;
+    if (write(file.fd, &record, sizeof record) != ssize_t(sizeof record)) {
+        int failure = errno;
+        replace_discard(&file);
+        errno = failure;
+        return false;
     }
-    errno = failure;
-    return whole;
+    return replace_commit(&file);
 }
