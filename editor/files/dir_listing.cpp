@@ -24,15 +24,6 @@ struct Entry {
 // The listed entries of the last scan, in order.
 std::vector<Entry> listing;
 
-// A file we may not read could not be loaded: it is left out.
-bool readable(const char *name)
-{
-    int handle = dos_open(name, DOS_READ);
-    if (handle < 0)
-        return false;
-    dos_close(handle);
-    return true;
-}
 
 void scan_directory()
 {
@@ -41,7 +32,7 @@ void scan_directory()
     for (int rc = dos_findfirst("*.*", &f, ALL_ATTRIBUTES); rc == 0; rc = dos_findnext(&f)) {
         if ((f.ff_attrib & NOT_LISTED) || !std::strcmp(f.ff_name, "."))
             continue;
-        if (!(f.ff_attrib & FA_DIREC) && !readable(f.ff_name))
+        if (!(f.ff_attrib & FA_DIREC) && !file_readable(f.ff_name))
             continue;
         listing.push_back({f.ff_name, f.ff_attrib});
     }
@@ -85,4 +76,13 @@ void slot_label(const char *name_bytes, char *out)
     std::memcpy(out, name, head);
     out[head] = '~';
     std::memcpy(out + head + 1, name + length - extension, extension + 1);
+}
+
+bool file_readable(const char *path)
+{
+    int handle = dos_open(path, DOS_READ);
+    if (handle < 0)
+        return false;
+    dos_close(handle);
+    return true;
 }

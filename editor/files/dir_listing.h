@@ -22,3 +22,7 @@ int find_dir_entry(int n, ffblk *record);
 // the name in the font's code page when it fits, else its start, "~" and
 // its extension in SLOT_CHARS characters. out holds SLOT_CHARS + 1 bytes.
 void slot_label(const char *name, char *out);
+
+// Whether the file opens for reading, its name taken as it stands (a "*" or
+// "?" in it is no wildcard): what can be loaded, and what a save would replace.
+bool file_readable(const char *path);

@@ -170,11 +170,8 @@ int open_path(const char *typed)
         // loads, read-only and dot names included; a pipe or device is
         // refused by the open. Undo keeps the sound the load replaces, only
         // once there is a file to load.
-        int probe = dos_open(path, 0);
-        if (probe >= 0) {
-            dos_close(probe);
+        if (file_readable(path))
             undo_begin(0, sample_length);
-        }
         code = load_sound_file(path, buffer_capacity, sample_buffer);
     }
     show_load_error(code);

@@ -7,27 +7,12 @@
 #include "editor/screen/menu.h"
 #include "editor/screen/prompts.h"
 #include "editor/files/sound_file_load.h"
+#include "editor/files/dir_listing.h"
 #include "editor/files/sound_file_save.h"
 #include "editor/files/unsaved_changes.h"
 #include "platform/dos/dos.h"
 #include "platform/screen/graphics.h"
 #include "sound/scope.h"
-
-namespace {
-
-// Whether a file of that very name is there (read-only and dot names
-// included: the write would replace it). The name is taken as it stands,
-// so a "*" or "?" in it is no wildcard.
-bool file_exists(const char *path)
-{
-    int handle = dos_open(path, DOS_READ);
-    if (handle < 0)
-        return false;
-    dos_close(handle);
-    return true;
-}
-
-}  // namespace
 
 void save_sound(int32_t start, int32_t count, SoundFileFormat format, int top_item)
 {
@@ -37,7 +22,7 @@ void save_sound(int32_t start, int32_t count, SoundFileFormat format, int top_it
         return;
     clear_work_area();
     // Names the checks refuse go on to the write, which reports them.
-    if (!check_floppy_drive(name) && !is_device_name(name) && file_exists(name)) {
+    if (!check_floppy_drive(name) && !is_device_name(name) && file_readable(name)) {
         ask_yes_no(10, 4, top_item, " File already exists. Overwrite ?");
         if (yes_no_answer() != 'Y')
             return;
