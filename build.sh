@@ -26,7 +26,7 @@ case "$mode" in
 esac
 
 # time: the benchmarks' peak-memory figures (not in a minimal system).
-packages=(build-essential cmake pkg-config libsdl2-dev libgtest-dev libgmock-dev
+packages=(build-essential cmake pkg-config libsdl2-dev libsndfile1-dev libgtest-dev libgmock-dev
           libbenchmark-dev xvfb xauth xdotool sox time)
 # libFuzzer comes with clang.
 [ "$mode" = fuzz ] && packages+=(clang libclang-rt-dev)
