@@ -509,6 +509,33 @@ TEST_F(BlockWork, InsertFileOfACutFileMakesUpItsStatedLength)
     expect_marks(150, 10, 120, 0, 150);
 }
 
+TEST_F(BlockWork, CompressedFilesInsertAndMixAllTheyDecodeTo)
+{
+    // 2000 samples of 200 make a FLAC file of far fewer bytes.
+    if (!have_sox())
+        GTEST_SKIP() << "sox is not installed";
+    put("level.u8", Bytes(2000, 200));
+    ASSERT_TRUE(shell("cd '" + dir + "' && sox -D -t u8 -r 8000 -c 1 level.u8 -b 16 level.flac"));
+    std::string flac = dir + "/level.flac";
+    ASSERT_LT(read_file(flac).size(), 2000u);
+
+    set_sound(ramp(50, 1), 10, 20);
+    EXPECT_EQ(insert_file_samples(flac.c_str()), 0);
+    Bytes expected = ramp(50, 1);
+    expected.insert(expected.begin() + 10, 2000, 200);
+    EXPECT_EQ(sound(), expected);
+    expect_marks(2050, 10, 2020, 0, 2050);
+
+    // Mixed past the end of the sound: added to silence all the way.
+    set_sound(Bytes(100, 130), 80, 90, 8192);
+    sample_buffer[500] = 7;
+    EXPECT_EQ(mix_file_samples(flac.c_str(), 100), 0);
+    expected.assign(80, 130);
+    expected.insert(expected.end(), 20, 202);
+    expected.insert(expected.end(), 1980, 200);
+    EXPECT_EQ(sound(), expected);
+}
+
 TEST_F(BlockWork, InsertFileFailuresLeaveTheSound)
 {
     Bytes broken = voice_file(ramp(60, 9));
