@@ -10,7 +10,7 @@
 
 #include "editor/files/file_selector.h"
 #include "editor/screen/prompts.h"
-#include "tests/editor/editor_scenario.h"
+#include "tests/editor/dir_scenario.h"
 #include "platform/dos/dos.h"
 #include "tests/editor/small_disk.h"
 #include "tests/editor/sonivex_run.h"
@@ -22,27 +22,17 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int LABEL_COLOUR = 2, HOT_COLOUR = 15, PROMPT_COLOUR = 3, MESSAGE_COLOUR = 12;
 
-class FileScenario : public EditorScenario {
+class FileScenario : public DirScenario {
 protected:
-    std::string dir, old_cwd;
     std::string disk;   // drive A:, for the tests that have one
 
-    void SetUp() override
-    {
-        EditorScenario::SetUp();
-        old_cwd = std::filesystem::current_path();
-        dir = make_temp_dir();
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
     void TearDown() override
     {
-        EXPECT_EQ(chdir(old_cwd.c_str()), 0);
-        std::filesystem::remove_all(dir);
         if (!disk.empty()) {
             unsetenv("SONIVEX_DRIVE_A");
             std::filesystem::remove_all(disk);
         }
-        EditorScenario::TearDown();
+        DirScenario::TearDown();
     }
     // A machine of two floppy drives, A: an empty temporary directory.
     void power_on_with_drive_a()

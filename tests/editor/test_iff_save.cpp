@@ -1,18 +1,13 @@
 // File > Save As 8SVX: the bytes of the IFF file, which our loader and sox
 // read back as the same samples, and the menu item that leads there.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "editor/editing_state.h"
 #include "editor/files/sound_file_load.h"
 #include "editor/files/sound_file_save.h"
-#include "tests/editor/editor_scenario.h"
-#include "tests/editor/sonivex_run.h"
+#include "tests/editor/dir_scenario.h"
 
 namespace {
 
@@ -21,23 +16,8 @@ using Bytes = std::vector<uint8_t>;
 constexpr int LABEL_COLOUR = 2, HOT_COLOUR = 15, PROMPT_COLOUR = 3;
 constexpr vclock WORK_TIME = 300 * MS;
 
-class IffSave : public EditorScenario {
+class IffSave : public DirScenario {
 protected:
-    std::string dir, old_cwd;
-
-    void SetUp() override
-    {
-        EditorScenario::SetUp();
-        old_cwd = std::filesystem::current_path();
-        dir = make_temp_dir();
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(chdir(old_cwd.c_str()), 0);
-        std::filesystem::remove_all(dir);
-        EditorScenario::TearDown();
-    }
     // Saves sound at rate through the writer the menu command calls.
     Bytes save(const Bytes &sound, uint16_t rate, const char *name = "out.8svx")
     {

@@ -1,13 +1,9 @@
 // File > Save As WAV: the menu item, the whole sound written as 8-bit mono
 // WAV at the sample rate through the save dialogue, read back by sox.
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/editor/editor_scenario.h"
-#include "tests/editor/sonivex_run.h"
+#include "tests/editor/dir_scenario.h"
 
 namespace {
 
@@ -16,26 +12,13 @@ using Bytes = std::vector<uint8_t>;
 constexpr int LABEL_COLOUR = 2, HOT_COLOUR = 15, PROMPT_COLOUR = 3;
 constexpr vclock WORK_TIME = 300 * MS;
 
-class WavSave : public EditorScenario {
+class WavSave : public DirScenario {
 protected:
-    std::string dir, old_cwd;
-
     void SetUp() override
     {
-        EditorScenario::SetUp();
+        DirScenario::SetUp();
         if (!have_sox())
             GTEST_SKIP() << "sox is not installed";
-        old_cwd = std::filesystem::current_path();
-        dir = make_temp_dir();
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        if (!dir.empty()) {
-            EXPECT_EQ(chdir(old_cwd.c_str()), 0);
-            std::filesystem::remove_all(dir);
-        }
-        EditorScenario::TearDown();
     }
     std::string soxi(const char *option, const std::string &file)
     {
