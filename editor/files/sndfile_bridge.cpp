@@ -107,6 +107,9 @@ int read_sndfile_file(int handle, int32_t space, uint8_t *dest)
         return SNDFILE_UNKNOWN;
     if (samples < 0)
         return int(-samples);
+    // Even a file of no samples loads as one.
+    if (space < 1)
+        return ERR_MEMORY;
     Source source;
     if (!open_source(handle, source))
         return ERR_FORMAT;

@@ -1,5 +1,6 @@
 #include "editor/files/sound_file_load.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <strings.h>
@@ -238,9 +239,10 @@ int32_t most_samples(int handle, long size, int32_t space)
     bool own_format = dos_read(handle, head, sizeof head) != long(sizeof head) || is_wav(head) ||
                       is_voice(head) || is_8svx(head);
     if (!own_format) {
+        // A file of no samples loads as one, as any other reader's does.
         int64_t samples = sndfile_samples(handle, space);
         if (samples >= 0)
-            return int32_t(samples);
+            return int32_t(samples < 1 ? std::min(space, int32_t(1)) : samples);
     }
     return size < space ? int32_t(size) : space;
 }

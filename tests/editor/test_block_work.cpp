@@ -534,6 +534,16 @@ TEST_F(BlockWork, CompressedFilesInsertAndMixAllTheyDecodeTo)
     expected.insert(expected.end(), 20, 202);
     expected.insert(expected.end(), 1980, 200);
     EXPECT_EQ(sound(), expected);
+
+    // A file of no samples inserts one, as an 8SVX file without a BODY
+    // does, and the tail moves past it whole.
+    ASSERT_TRUE(shell("cd '" + dir + "' && sox -D -n -r 8000 -c 1 -b 16 empty.aiff trim 0 0"));
+    set_sound(ramp(50, 1), 10, 20);
+    EXPECT_EQ(insert_file_samples((dir + "/empty.aiff").c_str()), 0);
+    expected = ramp(50, 1);
+    EXPECT_EQ(at(0, 10), Bytes(expected.begin(), expected.begin() + 10));
+    EXPECT_EQ(at(11, 40), Bytes(expected.begin() + 10, expected.end()));
+    expect_marks(51, 10, 21, 0, 51);
 }
 
 TEST_F(BlockWork, InsertFileFailuresLeaveTheSound)
