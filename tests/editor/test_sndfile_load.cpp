@@ -7,6 +7,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,7 @@ bool write_with_libsndfile(const std::string &path, int format, int rate, double
         return false;
     std::vector<float> tone(size_t(rate * seconds));
     for (size_t i = 0; i < tone.size(); ++i)
-        tone[i] = 0.5f * float(std::sin(2 * M_PI * 440 * double(i) / rate));
+        tone[i] = 0.5f * float(std::sin(2 * std::numbers::pi * 440 * double(i) / rate));
     bool whole = sf_writef_float(file, tone.data(), sf_count_t(tone.size())) == sf_count_t(tone.size());
     return sf_close(file) == 0 && whole;
 }
