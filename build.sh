@@ -28,7 +28,7 @@ esac
 # time: the benchmarks' peak-memory figures (not in a minimal system);
 # desktop-file-utils, shared-mime-info and x11-utils: the desktop files'
 # and the window title's tests.
-packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libgtest-dev libgmock-dev
+packages=(build-essential cmake pkg-config libsdl2-dev libsndfile1-dev libx11-dev libgtest-dev libgmock-dev
           libbenchmark-dev xvfb xauth xdotool sox time desktop-file-utils shared-mime-info x11-utils libglib2.0-bin)
 # libFuzzer comes with clang.
 [ "$mode" = fuzz ] && packages+=(clang libclang-rt-dev)

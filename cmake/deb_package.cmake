@@ -12,6 +12,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 # The libraries the programs link, as dpkg-shlibdeps finds them: SDL2's
 # runtime package (libsdl2-2.0-0) among them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The editor's reader of FLAC, Ogg, AIFF, MP3 and the other formats.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libsndfile1)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 

@@ -40,12 +40,13 @@ int insert_file_samples(const char *path)
     int handle = open_sound_file(path, size);
     int code = handle < 0 ? -handle : 0;
     if (handle >= 0) {
-        // A file places no more samples than it has bytes, unless it was cut
-        // short and its stated length is made up with silence. So the tail
-        // is parked where a raw file's samples end, and the loader given only
-        // that much room: most often the tail then moves once. A file refused
-        // for want of room is read again with all the free space.
-        room = size < free_space ? int32_t(size) : free_space;
+        // A file places no more samples than it has bytes (a compressed one
+        // than it decodes to), unless it was cut short and its stated length
+        // is made up with silence. So the tail is parked where the file's
+        // samples end, and the loader given only that much room: most often
+        // the tail then moves once. A file refused for want of room is read
+        // again with all the free space.
+        room = most_samples(handle, size, free_space);
         code = load_into_gap(handle, size, room, block_start, tail);
         if (code == ERR_FORMAT && room < free_space) {
             code = load_into_gap(handle, size, free_space, block_start + room, tail);

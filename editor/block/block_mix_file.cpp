@@ -43,9 +43,10 @@ int mix_file_samples(const char *path, int16_t percent)
     int handle = open_sound_file(path, size);
     int code = handle < 0 ? -handle : 0;
     if (handle >= 0) {
-        // The mix reaches no further than the file has bytes; where that is
-        // beyond the end of the sound, the samples are added to silence.
-        int32_t reach = block_start + (size < space ? int32_t(size) : space);
+        // The mix reaches no further than the file has bytes (a compressed
+        // one than it decodes to); where that is beyond the end of the
+        // sound, the samples are added to silence.
+        int32_t reach = block_start + most_samples(handle, size, space);
         undo_begin(block_start, std::clamp(reach, block_start, sample_length) - block_start);
         silence_to(silent, reach);
         // A failed load in mixing mode adds nothing: the sound stays as it was.

@@ -69,9 +69,10 @@ void slot_label(const char *name_bytes, char *out)
         std::memcpy(out, name, length + 1);
         return;
     }
-    // Keep a short extension, so that the kind of file still shows.
+    // Keep a short extension (up to .flac or .aiff), so that the kind of
+    // file still shows.
     const char *dot = std::strrchr(name, '.');
-    size_t extension = dot && dot != name && std::strlen(dot) <= 4 ? std::strlen(dot) : 0;
+    size_t extension = dot && dot != name && std::strlen(dot) <= 5 ? std::strlen(dot) : 0;
     size_t head = size_t(SLOT_CHARS) - 1 - extension;
     std::memcpy(out, name, head);
     out[head] = '~';

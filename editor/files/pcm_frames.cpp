@@ -71,14 +71,40 @@ uint32_t pcm_rate_group(uint32_t &rate)
     return group;
 }
 
+void add_pcm_frames(PcmSamples &s, const uint8_t *frames, long count)
+{
+    const PcmLayout &layout = s.layout;
+    uint32_t frame_bytes = layout.channels * layout.sample_bytes;
+    int64_t per_value = int64_t(layout.channels) * layout.group;
+    for (long f = 0; f < count; ++f) {
+        const uint8_t *p = frames + f * frame_bytes;
+        for (uint32_t c = 0; c < layout.channels; ++c, p += layout.sample_bytes)
+            s.sum += sample_at(p, layout.sample_bytes, layout.is_float);
+        if (++s.in_group < layout.group)
+            continue;
+        out[s.filled++] = to_u8(s.sum, per_value);
+        s.sum = 0;
+        s.in_group = 0;
+        if (s.filled == long(sizeof out)) {
+            place(out, s.filled, s.dest + s.placed);
+            s.placed += int32_t(s.filled);
+            s.filled = 0;
+        }
+    }
+}
+
+int32_t end_pcm_frames(PcmSamples &s)
+{
+    place(out, s.filled, s.dest + s.placed);
+    s.placed += int32_t(s.filled);
+    s.filled = 0;
+    return s.placed;
+}
+
 int32_t read_pcm_frames(int handle, const PcmLayout &layout, uint64_t frames, uint8_t *dest)
 {
     uint32_t frame_bytes = layout.channels * layout.sample_bytes;
-    int64_t per_value = int64_t(layout.channels) * layout.group;
-    int64_t sum = 0;
-    uint32_t in_group = 0;
-    int32_t placed = 0;
-    long filled = 0;
+    PcmSamples samples{layout, dest};
     while (frames > 0) {
         uint64_t want = sizeof raw / frame_bytes;
         if (want > frames)
@@ -87,25 +113,10 @@ int32_t read_pcm_frames(int handle, const PcmLayout &layout, uint64_t frames, ui
         if (got <= 0)
             break;
         long whole = got / long(frame_bytes);
-        for (long f = 0; f < whole; ++f) {
-            const uint8_t *p = raw + f * frame_bytes;
-            for (uint32_t c = 0; c < layout.channels; ++c, p += layout.sample_bytes)
-                sum += sample_at(p, layout.sample_bytes, layout.is_float);
-            if (++in_group < layout.group)
-                continue;
-            out[filled++] = to_u8(sum, per_value);
-            sum = 0;
-            in_group = 0;
-            if (filled == long(sizeof out)) {
-                place(out, filled, dest + placed);
-                placed += int32_t(filled);
-                filled = 0;
-            }
-        }
+        add_pcm_frames(samples, raw, whole);
         frames -= uint64_t(whole);
         if (got < long(want * frame_bytes))   // a short read ends quietly
             break;
     }
-    place(out, filled, dest + placed);
-    return placed + int32_t(filled);
+    return end_pcm_frames(samples);
 }

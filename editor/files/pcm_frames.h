@@ -18,6 +18,22 @@ struct PcmLayout {
 // file_rate is a word: halves rate until it fits and returns how many
 // frames then make one sample.
 uint32_t pcm_rate_group(uint32_t &rate);
+// Frames turned into samples a piece at a time, as a decoder hands them
+// over: a group's mean may span two pieces.
+struct PcmSamples {
+    PcmLayout layout;
+    uint8_t *dest;           // where the first sample goes
+    int32_t placed = 0;
+    int64_t sum = 0;
+    uint32_t in_group = 0;
+    long filled = 0;         // samples converted, not yet placed
+};
+// count whole frames of layout at frames; samples placed as read_pcm_frames
+// places them.
+void add_pcm_frames(PcmSamples &s, const uint8_t *frames, long count);
+// Places what is pending; the samples placed in all. A last incomplete
+// group is dropped.
+int32_t end_pcm_frames(PcmSamples &s);
 // Reads frames (a multiple of layout.group) from the file's position and
 // places one sample per group at dest, added at mix_percent in mix_mode.
 // Returns the samples placed; a short read ends quietly with fewer.

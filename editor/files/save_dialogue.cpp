@@ -55,6 +55,12 @@ uint16_t save_as_wav()
     return 1;
 }
 
+uint16_t save_as_8svx()
+{
+    save_sound(0, sample_length, SAVE_8SVX, TOP_FILE);
+    return 1;
+}
+
 uint16_t block_write()
 {
     save_sound(block_start, block_end - block_start, SAVE_RAW, TOP_BLOCK);

@@ -1,4 +1,4 @@
-// File > Save As VOC, Save As Raw, Save As WAV and Block > Write: the name,
+// File > Save As VOC, Save As Raw, Save As WAV, Save As 8SVX and Block > Write: the name,
 // the overwrite question, the write and its error boxes.
 #pragma once
 #include <cstdint>
@@ -12,4 +12,5 @@ void save_sound(int32_t start, int32_t count, SoundFileFormat format, int top_it
 uint16_t save_as_voc();
 uint16_t save_as_raw();
 uint16_t save_as_wav();
+uint16_t save_as_8svx();
 uint16_t block_write();

@@ -1,11 +1,13 @@
 #include "editor/files/sound_file_load.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <strings.h>
 
 #include "editor/editing_state.h"
 #include "editor/files/pcm_frames.h"
+#include "editor/files/sndfile_bridge.h"
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
 #include "platform/core/memory.h"
@@ -106,6 +108,21 @@ void read_block_samples(int handle, int32_t bytes, const PcmLayout &layout, int3
     dos_lseek(handle, end, 0);   // past a part frame or group at the block's end
 }
 
+bool is_wav(const uint8_t *head)
+{
+    return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+}
+
+bool is_voice(const uint8_t *head)
+{
+    return std::memcmp(head, VOICE_SIGNATURE, VOICE_SIGNATURE_SIZE) == 0;
+}
+
+bool is_8svx(const uint8_t *head)
+{
+    return std::memcmp(head, "FORM", 4) == 0 && std::memcmp(head + 8, "8SVX", 4) == 0;
+}
+
 using Reader = int (*)(int handle, int32_t space, uint8_t *dest);
 
 // Voice and IFF files can be refused after their first samples. When mixing,
@@ -152,6 +169,31 @@ int open_sound_file(const char *path, long &size)
     return handle;
 }
 
+namespace {
+
+// After the formats known by their first bytes: what libsndfile knows by
+// its header, decoded, which tests the space by the samples it gives; then
+// IFF forms other than 8SVX, refused; then raw bytes.
+int read_other_file(int handle, long size, int32_t space, uint8_t *dest, const uint8_t *head)
+{
+    if (!is_8svx(head)) {
+        int result = read_sndfile_file(handle, space, dest);
+        if (result != SNDFILE_UNKNOWN)
+            return result;
+    }
+    if (size > space)
+        return ERR_MEMORY;
+    if (std::memcmp(head, "FORM", 4) == 0)
+        return run_reader(read_iff_file, handle, space, dest);
+    dos_lseek(handle, 0, 0);
+    read_samples(handle, int32_t(size), dest, false);
+    loaded_length = int32_t(size);
+    load_finished = true;
+    return 0;
+}
+
+}  // namespace
+
 int read_sound_file(int handle, long size, int32_t space, uint8_t *dest)
 {
     // The format test reads into bytes of its own, so that a file refused
@@ -163,24 +205,15 @@ int read_sound_file(int handle, long size, int32_t space, uint8_t *dest)
     if (dos_read(handle, head, sizeof head) != long(sizeof head))
         result = ERR_READ;
     // A WAV file's samples shrink to bytes, so its own reader tests the space.
-    else if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
+    else if (is_wav(head))
         result = read_wav_file(handle, size, space, dest);
     // So do a voice file's, and its headers count for nothing: a sound saved
     // from a full buffer opens again. One larger than the space is gone over
     // first, so that a refusal changes nothing.
-    else if (std::memcmp(head, VOICE_SIGNATURE, VOICE_SIGNATURE_SIZE) == 0)
+    else if (is_voice(head))
         result = run_reader(read_voice_file, handle, space, dest, size > space);
-    else if (size > space)
-        result = ERR_MEMORY;
-    else if (std::memcmp(head, "FORM", 4) == 0)
-        result = run_reader(read_iff_file, handle, space, dest);
-    else {
-        dos_lseek(handle, 0, 0);
-        read_samples(handle, int32_t(size), dest, false);
-        loaded_length = int32_t(size);
-        load_finished = true;
-        result = 0;
-    }
+    else
+        result = read_other_file(handle, size, space, dest, head);
     // loaded_length <= space here, and the buffer keeps a reserve after
     // every space it hands out, so the silence stays inside it.
     if (load_finished && !mix_mode)
@@ -197,6 +230,21 @@ int load_sound_file(const char *path, int32_t space, uint8_t *dest)
     int result = read_sound_file(handle, size, space, dest);
     dos_close(handle);
     return result;
+}
+
+int32_t most_samples(int handle, long size, int32_t space)
+{
+    uint8_t head[VOICE_SIGNATURE_SIZE];
+    dos_lseek(handle, 0, 0);
+    bool own_format = dos_read(handle, head, sizeof head) != long(sizeof head) || is_wav(head) ||
+                      is_voice(head) || is_8svx(head);
+    if (!own_format) {
+        // A file of no samples loads as one, as any other reader's does.
+        int64_t samples = sndfile_samples(handle, space);
+        if (samples >= 0)
+            return int32_t(samples < 1 ? std::min(space, int32_t(1)) : samples);
+    }
+    return size < space ? int32_t(size) : space;
 }
 
 int read_voice_file(int handle, int32_t space, uint8_t *dest)

@@ -1,5 +1,6 @@
 // Reading sound files into the sample buffer: Creative Voice File, IFF 8SVX,
-// WAV or raw 8-bit unsigned, told apart by their first bytes.
+// WAV told apart by their first bytes, then what libsndfile knows by its
+// header (FLAC, Ogg, AIFF, ...), and raw 8-bit unsigned for anything else.
 #pragma once
 #include <cstdint>
 #include "editor/files/file_errors.h"
@@ -24,6 +25,10 @@ int open_sound_file(const char *path, long &size);
 // The load from the open file, from its start; may be repeated. The caller
 // closes the file.
 int read_sound_file(int handle, long size, int32_t space, uint8_t *dest);
+
+// The most samples the open file can place in space: its length in bytes,
+// or for a compressed file the samples it decodes to.
+int32_t most_samples(int handle, long size, int32_t space);
 
 // The readers behind it, for an open file handle.
 int read_voice_file(int handle, int32_t space, uint8_t *dest);

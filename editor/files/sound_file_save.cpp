@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "editor/editing_state.h"
+#include "editor/files/iff_file_save.h"
 #include "editor/files/sound_file_load.h"
 #include "editor/files/voice_file_save.h"
 #include "platform/audio/wav.h"
@@ -52,6 +53,7 @@ int write_sound_file(const char *path, int32_t count, int32_t start, SoundFileFo
     const uint8_t *p = sample_buffer + start;
     bool whole = format == SAVE_VOICE ? write_voice_file(handle, p, count, sample_rate)
                  : format == SAVE_WAV ? write_wav_header(handle, count) && write_bytes(handle, p, count)
+                 : format == SAVE_8SVX ? write_iff_file(handle, p, count, sample_rate)
                                       : write_bytes(handle, p, count);
     // A WAV chunk of odd size is followed by a pad byte.
     if (whole && format == SAVE_WAV && (count & 1)) {

@@ -46,6 +46,7 @@ menu_item file_menu[] = {
     {"Save As VOC", 18, 3, 8, 0, save_as_voc},
     {"Save As Raw", 18, 4, 10, 0, save_as_raw},
     {"Save As WAV", 18, 5, 5, 0, save_as_wav},
+    {"Save As 8SVX", 18, 6, 8, 0, save_as_8svx},
     {nullptr, 0, 0, TOP_FILE, 0, nullptr},
 };
 

@@ -509,6 +509,43 @@ TEST_F(BlockWork, InsertFileOfACutFileMakesUpItsStatedLength)
     expect_marks(150, 10, 120, 0, 150);
 }
 
+TEST_F(BlockWork, CompressedFilesInsertAndMixAllTheyDecodeTo)
+{
+    // 2000 samples of 200 make a FLAC file of far fewer bytes.
+    if (!have_sox())
+        GTEST_SKIP() << "sox is not installed";
+    put("level.u8", Bytes(2000, 200));
+    ASSERT_TRUE(shell("cd '" + dir + "' && sox -D -t u8 -r 8000 -c 1 level.u8 -b 16 level.flac"));
+    std::string flac = dir + "/level.flac";
+    ASSERT_LT(read_file(flac).size(), 2000u);
+
+    set_sound(ramp(50, 1), 10, 20);
+    EXPECT_EQ(insert_file_samples(flac.c_str()), 0);
+    Bytes expected = ramp(50, 1);
+    expected.insert(expected.begin() + 10, 2000, 200);
+    EXPECT_EQ(sound(), expected);
+    expect_marks(2050, 10, 2020, 0, 2050);
+
+    // Mixed past the end of the sound: added to silence all the way.
+    set_sound(Bytes(100, 130), 80, 90, 8192);
+    sample_buffer[500] = 7;
+    EXPECT_EQ(mix_file_samples(flac.c_str(), 100), 0);
+    expected.assign(80, 130);
+    expected.insert(expected.end(), 20, 202);
+    expected.insert(expected.end(), 1980, 200);
+    EXPECT_EQ(sound(), expected);
+
+    // A file of no samples inserts one, as an 8SVX file without a BODY
+    // does, and the tail moves past it whole.
+    ASSERT_TRUE(shell("cd '" + dir + "' && sox -D -n -r 8000 -c 1 -b 16 empty.aiff trim 0 0"));
+    set_sound(ramp(50, 1), 10, 20);
+    EXPECT_EQ(insert_file_samples((dir + "/empty.aiff").c_str()), 0);
+    expected = ramp(50, 1);
+    EXPECT_EQ(at(0, 10), Bytes(expected.begin(), expected.begin() + 10));
+    EXPECT_EQ(at(11, 40), Bytes(expected.begin() + 10, expected.end()));
+    expect_marks(51, 10, 21, 0, 51);
+}
+
 TEST_F(BlockWork, InsertFileFailuresLeaveTheSound)
 {
     Bytes broken = voice_file(ramp(60, 9));

@@ -113,6 +113,8 @@ TEST(SlotLabel, LongNamesKeepTheirStartAndShortExtension)
         {"a.voc", "a.voc"},
         {"thirteen_char", "thirteen_char"},
         {"recording_of_tuesday.voc", "recordin~.voc"},
+        {"recording_of_tuesday.flac", "recordi~.flac"},
+        {"recording_of_tuesday.mpeg4", "recording_of~"},
         {"fourteen_chars", "fourteen_cha~"},
         {"sound.extension", "sound.extens~"},
         {".profile_settings", ".profile_set~"},

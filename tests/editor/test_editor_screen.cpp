@@ -174,8 +174,8 @@ TEST_F(Screen, BoxWrapsAtBothEnds)
     type("f");
     key(KEY_UP, false, false, true);
     check([] {
-        EXPECT_EQ(menu_selection, 6);   // Save As WAV, the last
-        EXPECT_TRUE(box_at(file_menu[6]));
+        EXPECT_EQ(menu_selection, 7);   // Save As 8SVX, the last
+        EXPECT_TRUE(box_at(file_menu[7]));
         EXPECT_FALSE(box_at(file_menu[0]));
     });
     key(KEY_DOWN, false, false, true);
@@ -217,8 +217,8 @@ TEST_F(Screen, FunctionKeysSetPresetRatesAndCtrlArrowsMoveTheBox)
     key_extended(KEY_END);
     check([] {
         EXPECT_EQ(current_menu, file_menu);
-        EXPECT_EQ(menu_selection, 6);
-        EXPECT_TRUE(box_at(file_menu[6]));
+        EXPECT_EQ(menu_selection, 7);
+        EXPECT_TRUE(box_at(file_menu[7]));
         EXPECT_EQ(sample_rate, 22000);
     });
     run_input();

@@ -10,8 +10,8 @@
 
 #include "editor/files/file_selector.h"
 #include "editor/screen/prompts.h"
-#include "tests/editor/editor_scenario.h"
 #include "platform/dos/dos.h"
+#include "tests/editor/editor_scenario.h"
 #include "tests/editor/small_disk.h"
 #include "tests/editor/sonivex_run.h"
 #include "tests/editor/voice_file.h"

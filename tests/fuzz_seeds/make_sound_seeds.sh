@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the WAV and Creative Voice seeds of the sound-loader fuzz targets:
+# Makes the WAV, Creative Voice, FLAC and AIFF seeds of the sound-loader fuzz targets:
 # a few dozen frames each, in every form the loader converts. The files are
 # committed; run again only to change them (needs sox).
 #   tests/fuzz_seeds/make_sound_seeds.sh
@@ -22,6 +22,8 @@ synth wav_quad.wav -c 4 -b 16                 # extensible, four channels
 synth voc9_s16_mono.voc -c 1 -b 16            # type 9, codec 4
 synth voc9_s16_stereo.voc -c 2 -b 16
 sox -D -n -r 96000 -c 1 -b 16 "$out/wav_96k.wav" synth 0.0005 sine 440   # rate halved
+synth tiny.flac -c 1 -b 16                    # formats decoded through libsndfile
+synth tiny.aiff -c 2 -b 16
 sox -D -n -r 96000 -c 2 -b 16 "$out/voc9_96k.voc" synth 0.0005 sine 440
 
 # Little-endian words as printf escapes.
