@@ -1,8 +1,13 @@
 // File > Save As WAV: the menu item, the whole sound written as 8-bit mono
 // WAV at the sample rate through the save dialogue, read back by sox.
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/editor/editor_scenario.h"
+#include "tests/editor/sonivex_run.h"
 
 namespace {
 
