@@ -23,6 +23,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/audio/analog_stage.h"
 #include "platform/audio/audio_host.h"
 #include "platform/audio/blep.h"
@@ -104,17 +108,41 @@ bool ending;                       // the run is over: the outputs settle
 double end_fade;                   // and the output dies away
 double last_output;                // the last frame, unrounded
 
-// The frame whose span holds clock c.
-uint64_t frame_holding(vclock c)
+// Both conversions below are a ratio of integers, num / den in lowest
+// terms, applied as whole periods of den plus the remainder: exact, and
+// every division is by a constant, which the compiler turns into a multiply
+// (a 128-bit product would need a library division at every change).
+constexpr uint64_t gcd(uint64_t a, uint64_t b) { return b == 0 ? a : gcd(b, a % b); }
+
+// x rounded to the nearest integer, halves to even: std::lrint, without
+// the library call it costs at every frame.
+inline int64_t round_even(double x)
 {
-    return uint64_t(u128(c) * MIX_RATE / PIT_HZ);
+#if defined(__x86_64__)
+    return _mm_cvtsd_si64(_mm_set_sd(x));
+#else
+    return std::lrint(x);
+#endif
 }
 
-// Time t in 1 / BLEP_UNITS frames, to the nearest.
+// The frame whose span holds clock c: c * MIX_RATE / PIT_HZ, rounded down.
+uint64_t frame_holding(vclock c)
+{
+    constexpr uint64_t g = gcd(uint64_t(MIX_RATE), PIT_HZ), num = uint64_t(MIX_RATE) / g, den = PIT_HZ / g;
+    return c / den * num + c % den * num / den;
+}
+
+// Time t in 1 / BLEP_UNITS frames, to the nearest: t * MIX_RATE * BLEP_UNITS
+// / (PIT_HZ << VFINE_SHIFT), in halves so that the half to round by is whole.
 uint64_t step_pos(vfine t)
 {
-    constexpr u128 per_frame = u128(PIT_HZ) << VFINE_SHIFT;
-    return uint64_t((u128(t) * MIX_RATE * BLEP_UNITS + per_frame / 2) / per_frame);
+    constexpr u128 full_num = u128(MIX_RATE) * BLEP_UNITS, full_den = u128(PIT_HZ) << VFINE_SHIFT;
+    constexpr u128 g = gcd(uint64_t(full_num), uint64_t(full_den));
+    constexpr uint64_t num = uint64_t(full_num / g) * 2, den = uint64_t(full_den / g) * 2;
+    static_assert(full_num < u128(1) << 64 && full_den < u128(1) << 64 && den < uint64_t(1) << 32 &&
+                      num < uint64_t(1) << 31,
+                  "the remainder's product must fit in 64 bits");
+    return t / den * num + (t % den * num + den / 2) / den;
 }
 
 // Hands the changes that reach frames before end to the steps; next is the
@@ -164,7 +192,7 @@ uint64_t render_dac_stage(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
     for (; f < end && s.stage_busy; f++) {
         double x = double(blep_take(s.blep, f)) * unit;
         double y = analog_stage_run(s.stage, x);
-        acc[f - f0] += int32_t(std::lrint(y));
+        acc[f - f0] += int32_t(round_even(y));
         if (f >= s.blep.busy_until + SETTLE_FRAMES && std::fabs(y - analog_stage_steady(s.stage, x)) < 0.5) {
             analog_stage_settle(s.stage, x);
             s.stage_busy = false;
@@ -207,7 +235,7 @@ void render_speaker(Source &s, uint64_t f0, int n, int32_t *acc)
         s.dc_y = x - s.dc_x + DC_LEAK * s.dc_y;
         s.dc_x = x;
         double out = analog_stage_run(s.stage, s.dc_y) * SPEAKER_GAIN;
-        acc[f - f0] += int32_t(std::lrint(out));
+        acc[f - f0] += int32_t(round_even(out));
         s.quiet = std::fabs(out) < 0.5 ? s.quiet + 1 : 0;
         if (f >= s.blep.busy_until + SETTLE_FRAMES && s.quiet >= QUIET_FRAMES) {
             speaker_settle(s);
@@ -316,7 +344,7 @@ void render_until(uint64_t target)
                 y *= end_fade;
             }
             last_output = y;
-            int32_t v = int32_t(std::lrint(y));
+            int32_t v = int32_t(round_even(y));
             out[i] = int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
         }
         audio_host_push(out, size_t(n));
