@@ -184,21 +184,37 @@ int32_t dac_frame(int64_t value)
     return int32_t((value * MIX_DAC_STEP + (int64_t(1) << (BLEP_SHIFT - 1))) >> BLEP_SHIFT);
 }
 
-// Through the analogue stage, until it has settled on the level held.
-uint64_t render_dac_stage(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
+// Through the analogue stage of N sections, until it has settled on the
+// level held. Returns the first frame not rendered.
+template <int N>
+uint64_t dac_stage_frames(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
 {
     constexpr double unit = double(MIX_DAC_STEP) / double(int64_t(1) << BLEP_SHIFT);
-    uint64_t f = f0;
-    for (; f < end && s.stage_busy; f++) {
+    AnalogStage stage = s.stage;
+    const uint64_t settle_from = s.blep.busy_until + SETTLE_FRAMES;
+    for (uint64_t f = f0; f < end; f++) {
         double x = double(blep_take(s.blep, f)) * unit;
-        double y = analog_stage_run(s.stage, x);
+        double y = analog_stage_run<N>(stage, x);
         acc[f - f0] += int32_t(round_even(y));
-        if (f >= s.blep.busy_until + SETTLE_FRAMES && std::fabs(y - analog_stage_steady(s.stage, x)) < 0.5) {
-            analog_stage_settle(s.stage, x);
+        if (f >= settle_from && std::fabs(y - analog_stage_steady(stage, x)) < 0.5) {
+            analog_stage_settle(stage, x);
+            s.stage = stage;
             s.stage_busy = false;
+            return f + 1;
         }
     }
-    return f;
+    s.stage = stage;
+    return end;
+}
+
+uint64_t render_dac_stage(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
+{
+    static_assert(ANALOG_MAX_SECTIONS == 3);
+    switch (s.stage.sections) {
+    case 1: return dac_stage_frames<1>(s, f0, end, acc);
+    case 2: return dac_stage_frames<2>(s, f0, end, acc);
+    default: return dac_stage_frames<3>(s, f0, end, acc);
+    }
 }
 
 void render_dac(Source &s, uint64_t f0, int n, int32_t *acc)
@@ -218,9 +234,42 @@ void render_dac(Source &s, uint64_t f0, int n, int32_t *acc)
         acc[f - f0] += v;
 }
 
-void render_speaker(Source &s, uint64_t f0, int n, int32_t *acc)
+// The speaker's frames through an analogue stage of N sections, on local
+// copies of the filter states.
+template <int N>
+void speaker_frames(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
 {
     const SpeakerFilter &flt = speaker_filter();
+    BiquadState lp0 = s.lp[0], lp1 = s.lp[1];
+    AnalogStage stage = s.stage;
+    double dc_x = s.dc_x, dc_y = s.dc_y;
+    int quiet = s.quiet;
+    const uint64_t settle_from = s.blep.busy_until + SETTLE_FRAMES;
+    uint64_t f = f0;
+    for (; f < end; f++) {
+        double x = double(blep_take(s.blep, f)) / (1 << BLEP_SHIFT);
+        x = biquad_run(flt.stage[0], lp0, x);
+        x = biquad_run(flt.stage[1], lp1, x);
+        dc_y = x - dc_x + DC_LEAK * dc_y;
+        dc_x = x;
+        double out = analog_stage_run<N>(stage, dc_y) * SPEAKER_GAIN;
+        acc[f - f0] += int32_t(round_even(out));
+        quiet = std::fabs(out) < 0.5 ? quiet + 1 : 0;
+        if (f >= settle_from && quiet >= QUIET_FRAMES)
+            break;
+    }
+    s.lp[0] = lp0;
+    s.lp[1] = lp1;
+    s.stage = stage;
+    s.dc_x = dc_x;
+    s.dc_y = dc_y;
+    s.quiet = quiet;
+    if (f < end)
+        speaker_settle(s);
+}
+
+void render_speaker(Source &s, uint64_t f0, int n, int32_t *acc)
+{
     uint64_t end = f0 + uint64_t(n);
     take_changes(s, end, f0);
     if (s.resting) {
@@ -228,19 +277,12 @@ void render_speaker(Source &s, uint64_t f0, int n, int32_t *acc)
             return;   // settled output is silence
         s.resting = false;
     }
-    for (uint64_t f = f0; f < end; f++) {
-        double x = double(blep_take(s.blep, f)) / (1 << BLEP_SHIFT);
-        for (int i = 0; i < 2; i++)
-            x = biquad_run(flt.stage[i], s.lp[i], x);
-        s.dc_y = x - s.dc_x + DC_LEAK * s.dc_y;
-        s.dc_x = x;
-        double out = analog_stage_run(s.stage, s.dc_y) * SPEAKER_GAIN;
-        acc[f - f0] += int32_t(round_even(out));
-        s.quiet = std::fabs(out) < 0.5 ? s.quiet + 1 : 0;
-        if (f >= s.blep.busy_until + SETTLE_FRAMES && s.quiet >= QUIET_FRAMES) {
-            speaker_settle(s);
-            return;
-        }
+    static_assert(ANALOG_MAX_SECTIONS == 3);
+    switch (s.stage.sections) {
+    case 0: speaker_frames<0>(s, f0, end, acc); break;
+    case 1: speaker_frames<1>(s, f0, end, acc); break;
+    case 2: speaker_frames<2>(s, f0, end, acc); break;
+    default: speaker_frames<3>(s, f0, end, acc); break;
     }
 }
 
