@@ -61,6 +61,7 @@ void analog_stage_init(AnalogStage &s, AnalogOutput kind);
 template <int N>
 inline double analog_stage_run(AnalogStage &s, double x)
 {
+#pragma GCC unroll 4
     for (int i = 0; i < N; i++)
         x = biquad_run(s.biquad[i], s.z[i], x);
     return x;
