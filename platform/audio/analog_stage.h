@@ -55,9 +55,14 @@ struct AnalogStage {
 
 void analog_stage_init(AnalogStage &s, AnalogOutput kind);
 
+// One frame through a stage of N sections (N == s.sections). N is a
+// constant so that a loop over frames on a local copy of the stage keeps
+// its whole state in registers.
+template <int N>
 inline double analog_stage_run(AnalogStage &s, double x)
 {
-    for (int i = 0; i < s.sections; i++)
+#pragma GCC unroll 4
+    for (int i = 0; i < N; i++)
         x = biquad_run(s.biquad[i], s.z[i], x);
     return x;
 }

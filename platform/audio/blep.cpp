@@ -109,19 +109,32 @@ void add_taps_plain(int64_t *dst, const int32_t *r0, const int32_t *r1, int32_t 
 }
 
 #if defined(__x86_64__)
-// The same four frames at a time.
+// The same eight frames at a time, the mix as r0 * BLEP_BETWEEN + (r1 - r0)
+// * w1 (the same integers, one multiply); a step of one up or down, all
+// the speaker makes, needs no multiply by its height.
 __attribute__((target("avx2"))) void add_taps_avx2(int64_t *dst, const int32_t *r0, const int32_t *r1,
                                                    int32_t w0, int32_t w1, int32_t d, int n)
 {
-    const __m128i v0 = _mm_set1_epi32(w0), v1 = _mm_set1_epi32(w1);
+    const __m256i u1 = _mm256_set1_epi32(w1);
     const __m256i h = _mm256_set1_epi64x(d);
+    const bool unit = d == 1 || d == -1;
     int j = 0;
-    for (; j + 4 <= n; j += 4) {
-        __m128i m = _mm_add_epi32(_mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(r0 + j)), v0),
-                                  _mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(r1 + j)), v1));
-        __m256i add = _mm256_mul_epi32(_mm256_cvtepi32_epi64(m), h);
+    for (; j + 8 <= n; j += 8) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r0 + j));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r1 + j));
+        __m256i m = _mm256_add_epi32(_mm256_slli_epi32(a, BLEP_SHIFT - ROW_SHIFT),
+                                     _mm256_mullo_epi32(_mm256_sub_epi32(b, a), u1));
+        if (d == -1)
+            m = _mm256_sub_epi32(_mm256_setzero_si256(), m);
+        __m256i lo = _mm256_cvtepi32_epi64(_mm256_castsi256_si128(m));
+        __m256i hi = _mm256_cvtepi32_epi64(_mm256_extracti128_si256(m, 1));
+        if (!unit) {
+            lo = _mm256_mul_epi32(lo, h);
+            hi = _mm256_mul_epi32(hi, h);
+        }
         __m256i *at = reinterpret_cast<__m256i *>(dst + j);
-        _mm256_storeu_si256(at, _mm256_add_epi64(_mm256_loadu_si256(at), add));
+        _mm256_storeu_si256(at, _mm256_add_epi64(_mm256_loadu_si256(at), lo));
+        _mm256_storeu_si256(at + 1, _mm256_add_epi64(_mm256_loadu_si256(at + 1), hi));
     }
     add_taps_plain(dst + j, r0 + j, r1 + j, w0, w1, d, n - j);
 }

@@ -23,6 +23,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/audio/analog_stage.h"
 #include "platform/audio/audio_host.h"
 #include "platform/audio/blep.h"
@@ -104,17 +108,41 @@ bool ending;                       // the run is over: the outputs settle
 double end_fade;                   // and the output dies away
 double last_output;                // the last frame, unrounded
 
-// The frame whose span holds clock c.
-uint64_t frame_holding(vclock c)
+// Both conversions below are a ratio of integers, num / den in lowest
+// terms, applied as whole periods of den plus the remainder: exact, and
+// every division is by a constant, which the compiler turns into a multiply
+// (a 128-bit product would need a library division at every change).
+constexpr uint64_t gcd(uint64_t a, uint64_t b) { return b == 0 ? a : gcd(b, a % b); }
+
+// x rounded to the nearest integer, halves to even: std::lrint, without
+// the library call it costs at every frame.
+inline int64_t round_even(double x)
 {
-    return uint64_t(u128(c) * MIX_RATE / PIT_HZ);
+#if defined(__x86_64__)
+    return _mm_cvtsd_si64(_mm_set_sd(x));
+#else
+    return std::lrint(x);
+#endif
 }
 
-// Time t in 1 / BLEP_UNITS frames, to the nearest.
+// The frame whose span holds clock c: c * MIX_RATE / PIT_HZ, rounded down.
+uint64_t frame_holding(vclock c)
+{
+    constexpr uint64_t g = gcd(uint64_t(MIX_RATE), PIT_HZ), num = uint64_t(MIX_RATE) / g, den = PIT_HZ / g;
+    return c / den * num + c % den * num / den;
+}
+
+// Time t in 1 / BLEP_UNITS frames, to the nearest: t * MIX_RATE * BLEP_UNITS
+// / (PIT_HZ << VFINE_SHIFT), in halves so that the half to round by is whole.
 uint64_t step_pos(vfine t)
 {
-    constexpr u128 per_frame = u128(PIT_HZ) << VFINE_SHIFT;
-    return uint64_t((u128(t) * MIX_RATE * BLEP_UNITS + per_frame / 2) / per_frame);
+    constexpr u128 full_num = u128(MIX_RATE) * BLEP_UNITS, full_den = u128(PIT_HZ) << VFINE_SHIFT;
+    constexpr u128 g = gcd(uint64_t(full_num), uint64_t(full_den));
+    constexpr uint64_t num = uint64_t(full_num / g) * 2, den = uint64_t(full_den / g) * 2;
+    static_assert(full_num < u128(1) << 64 && full_den < u128(1) << 64 && den < uint64_t(1) << 32 &&
+                      num < uint64_t(1) << 31,
+                  "the remainder's product must fit in 64 bits");
+    return t / den * num + (t % den * num + den / 2) / den;
 }
 
 // Hands the changes that reach frames before end to the steps; next is the
@@ -156,21 +184,37 @@ int32_t dac_frame(int64_t value)
     return int32_t((value * MIX_DAC_STEP + (int64_t(1) << (BLEP_SHIFT - 1))) >> BLEP_SHIFT);
 }
 
-// Through the analogue stage, until it has settled on the level held.
-uint64_t render_dac_stage(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
+// Through the analogue stage of N sections, until it has settled on the
+// level held. Returns the first frame not rendered.
+template <int N>
+uint64_t dac_stage_frames(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
 {
     constexpr double unit = double(MIX_DAC_STEP) / double(int64_t(1) << BLEP_SHIFT);
-    uint64_t f = f0;
-    for (; f < end && s.stage_busy; f++) {
+    AnalogStage stage = s.stage;
+    const uint64_t settle_from = s.blep.busy_until + SETTLE_FRAMES;
+    for (uint64_t f = f0; f < end; f++) {
         double x = double(blep_take(s.blep, f)) * unit;
-        double y = analog_stage_run(s.stage, x);
-        acc[f - f0] += int32_t(std::lrint(y));
-        if (f >= s.blep.busy_until + SETTLE_FRAMES && std::fabs(y - analog_stage_steady(s.stage, x)) < 0.5) {
-            analog_stage_settle(s.stage, x);
+        double y = analog_stage_run<N>(stage, x);
+        acc[f - f0] += int32_t(round_even(y));
+        if (f >= settle_from && std::fabs(y - analog_stage_steady(stage, x)) < 0.5) {
+            analog_stage_settle(stage, x);
+            s.stage = stage;
             s.stage_busy = false;
+            return f + 1;
         }
     }
-    return f;
+    s.stage = stage;
+    return end;
+}
+
+uint64_t render_dac_stage(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
+{
+    static_assert(ANALOG_MAX_SECTIONS == 3);
+    switch (s.stage.sections) {
+    case 1: return dac_stage_frames<1>(s, f0, end, acc);
+    case 2: return dac_stage_frames<2>(s, f0, end, acc);
+    default: return dac_stage_frames<3>(s, f0, end, acc);
+    }
 }
 
 void render_dac(Source &s, uint64_t f0, int n, int32_t *acc)
@@ -190,9 +234,42 @@ void render_dac(Source &s, uint64_t f0, int n, int32_t *acc)
         acc[f - f0] += v;
 }
 
-void render_speaker(Source &s, uint64_t f0, int n, int32_t *acc)
+// The speaker's frames through an analogue stage of N sections, on local
+// copies of the filter states.
+template <int N>
+void speaker_frames(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
 {
     const SpeakerFilter &flt = speaker_filter();
+    BiquadState lp0 = s.lp[0], lp1 = s.lp[1];
+    AnalogStage stage = s.stage;
+    double dc_x = s.dc_x, dc_y = s.dc_y;
+    int quiet = s.quiet;
+    const uint64_t settle_from = s.blep.busy_until + SETTLE_FRAMES;
+    uint64_t f = f0;
+    for (; f < end; f++) {
+        double x = double(blep_take(s.blep, f)) / (1 << BLEP_SHIFT);
+        x = biquad_run(flt.stage[0], lp0, x);
+        x = biquad_run(flt.stage[1], lp1, x);
+        dc_y = x - dc_x + DC_LEAK * dc_y;
+        dc_x = x;
+        double out = analog_stage_run<N>(stage, dc_y) * SPEAKER_GAIN;
+        acc[f - f0] += int32_t(round_even(out));
+        quiet = std::fabs(out) < 0.5 ? quiet + 1 : 0;
+        if (f >= settle_from && quiet >= QUIET_FRAMES)
+            break;
+    }
+    s.lp[0] = lp0;
+    s.lp[1] = lp1;
+    s.stage = stage;
+    s.dc_x = dc_x;
+    s.dc_y = dc_y;
+    s.quiet = quiet;
+    if (f < end)
+        speaker_settle(s);
+}
+
+void render_speaker(Source &s, uint64_t f0, int n, int32_t *acc)
+{
     uint64_t end = f0 + uint64_t(n);
     take_changes(s, end, f0);
     if (s.resting) {
@@ -200,19 +277,12 @@ void render_speaker(Source &s, uint64_t f0, int n, int32_t *acc)
             return;   // settled output is silence
         s.resting = false;
     }
-    for (uint64_t f = f0; f < end; f++) {
-        double x = double(blep_take(s.blep, f)) / (1 << BLEP_SHIFT);
-        for (int i = 0; i < 2; i++)
-            x = biquad_run(flt.stage[i], s.lp[i], x);
-        s.dc_y = x - s.dc_x + DC_LEAK * s.dc_y;
-        s.dc_x = x;
-        double out = analog_stage_run(s.stage, s.dc_y) * SPEAKER_GAIN;
-        acc[f - f0] += int32_t(std::lrint(out));
-        s.quiet = std::fabs(out) < 0.5 ? s.quiet + 1 : 0;
-        if (f >= s.blep.busy_until + SETTLE_FRAMES && s.quiet >= QUIET_FRAMES) {
-            speaker_settle(s);
-            return;
-        }
+    static_assert(ANALOG_MAX_SECTIONS == 3);
+    switch (s.stage.sections) {
+    case 0: speaker_frames<0>(s, f0, end, acc); break;
+    case 1: speaker_frames<1>(s, f0, end, acc); break;
+    case 2: speaker_frames<2>(s, f0, end, acc); break;
+    default: speaker_frames<3>(s, f0, end, acc); break;
     }
 }
 
@@ -316,7 +386,7 @@ void render_until(uint64_t target)
                 y *= end_fade;
             }
             last_output = y;
-            int32_t v = int32_t(std::lrint(y));
+            int32_t v = int32_t(round_even(y));
             out[i] = int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
         }
         audio_host_push(out, size_t(n));

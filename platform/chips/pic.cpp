@@ -30,14 +30,13 @@ void refresh_unmasked()
 // Highest-priority line of p that may be taken, or -1. Line 0 is highest.
 int takeable_line(const Pic &p, uint8_t requests)
 {
-    for (int line = 0; line < 8; line++) {
-        uint8_t bit = uint8_t(1u << line);
-        if (p.isr & bit)
-            return -1;          // a line of this or higher priority is in service
-        if (requests & bit & ~p.imr)
-            return line;
-    }
-    return -1;
+    // The first line either in service or requesting: if it is in service,
+    // it blocks every request of its own and lower priority.
+    unsigned seen = unsigned(p.isr) | (unsigned(requests) & ~unsigned(p.imr));
+    if (seen == 0)
+        return -1;
+    int line = __builtin_ctz(seen);
+    return unsigned(p.isr) & (1u << line) ? -1 : line;
 }
 
 // The slave's requests appear on master line 2.

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <ctime>
 
+vclock vtime_clock;
+
 namespace {
 
 constexpr vclock FAR_AWAY = ~vclock(0) / 2;
@@ -29,7 +31,6 @@ struct Slot {
 
 Slot slots[MAX_SLOTS];
 int slot_count;
-vclock now;
 vclock next_timer = FAR_AWAY;     // earliest active slot
 vclock next_render = RENDER_STEP;
 // The clock source's limit when last read. It never goes back while the
@@ -68,7 +69,7 @@ void fire_due_timers()
                 after = slots[i].when;
             }
         }
-        if (first < 0 || slots[first].when > now) {
+        if (first < 0 || slots[first].when > vtime_clock) {
             next_timer = first < 0 ? FAR_AWAY : slots[first].when;
             return;
         }
@@ -109,7 +110,7 @@ uint64_t frame_at(vclock t) { return t * MIX_RATE / PIT_HZ + 1; }
 // (or display frame without a card); host input ends the sleep early.
 void wait_for_host(vclock wanted)
 {
-    mix_render_to(now);
+    mix_render_to(vtime_clock);
     int ms = audio_host_ms_until(frame_at(wanted) + audio_host_wake_frames());
     if (ms > MAX_WAIT_MS)
         ms = MAX_WAIT_MS;
@@ -130,9 +131,9 @@ void advance(vclock t, bool halted)
 {
     // A timer set for "now" is due already: a halted CPU waiting for it
     // must not find time unable to move.
-    if (halted && now >= next_timer)
+    if (halted && vtime_clock >= next_timer)
         fire_due_timers();
-    while (now < t) {
+    while (vtime_clock < t) {
         vclock step = t;
         if (next_timer < step)
             step = next_timer;
@@ -141,7 +142,7 @@ void advance(vclock t, bool halted)
         if (step > allowed)
             allowed = time_limit();
         if (step > allowed) {
-            if (allowed <= now) {
+            if (allowed <= vtime_clock) {
                 wait_for_host(step);
                 if (halted && cpu_interrupt_ready())
                     return;
@@ -149,12 +150,12 @@ void advance(vclock t, bool halted)
             }
             step = allowed;
         }
-        now = step;
-        if (now >= next_timer)
+        vtime_clock = step;
+        if (vtime_clock >= next_timer)
             fire_due_timers();
-        if (now >= next_render) {
-            next_render = now + RENDER_STEP;
-            mix_render_to(now);
+        if (vtime_clock >= next_render) {
+            next_render = vtime_clock + RENDER_STEP;
+            mix_render_to(vtime_clock);
             service_host_if_due();
         }
         if (halted && cpu_interrupt_ready())
@@ -164,7 +165,6 @@ void advance(vclock t, bool halted)
 
 } // namespace
 
-vclock vtime_now() { return now; }
 
 int vtimer_new(vtimer_fn fire)
 {
@@ -179,8 +179,8 @@ int vtimer_new(vtimer_fn fire)
 
 void vtimer_set(int slot, vclock when)
 {
-    if (when < now)
-        when = now;
+    if (when < vtime_clock)
+        when = vtime_clock;
     bool was_next = sets_next_timer(slot);
     slots[slot].when = when;
     slots[slot].active = true;
@@ -204,15 +204,15 @@ vclock vtime_next_event()
 {
     // The host is looked at every millisecond while time advances; a halted
     // CPU with nothing scheduled still comes back every 100 ms.
-    vclock soon = now + PIT_HZ / 10;
+    vclock soon = vtime_clock + PIT_HZ / 10;
     return next_timer < soon ? next_timer : soon;
 }
 
 void vtime_advance_to(vclock t)
 {
     // A port access moves time by a clock: mostly nothing falls due.
-    if (t > now && t < next_timer && t < next_render && t <= allowed) {
-        now = t;
+    if (t > vtime_clock && t < next_timer && t < next_render && t <= allowed) {
+        vtime_clock = t;
         return;
     }
     advance(t, false);
@@ -222,7 +222,7 @@ void vtime_advance_halted(vclock t) { advance(t, true); }
 
 void vtime_reset()
 {
-    now = 0;
+    vtime_clock = 0;
     slot_count = 0;
     next_timer = FAR_AWAY;
     next_render = RENDER_STEP;

@@ -16,7 +16,10 @@ using vfine = uint64_t;
 constexpr int VFINE_SHIFT = 16;
 constexpr vfine vfine_of(vclock c) { return c << VFINE_SHIFT; }
 
-vclock vtime_now();
+// The present. Read at every port access, so a variable and not a call;
+// only this module moves it.
+extern vclock vtime_clock;
+inline vclock vtime_now() { return vtime_clock; }
 
 // Timer slots: one per device model. fire() runs at its time, on the CPU
 // thread, before any interrupt it raises is taken.
