@@ -85,6 +85,11 @@ constexpr double AC_COUPLING_POLE = 0.99934572;   // exp(-2 pi 5 / 48000)
 inline double ac_couple(AcCoupling &c, double x)
 {
     c.y1 = AC_COUPLING_POLE * (c.y1 + x - c.x1);
+    // A decay left alone reaches denormal numbers after about 20 s of
+    // silence, which the processor handles many times slower; this far
+    // below one step of the output it is silence.
+    if (c.y1 > -1e-20 && c.y1 < 1e-20)
+        c.y1 = 0;
     c.x1 = x;
     return c.y1;
 }
