@@ -4,10 +4,6 @@
 #pragma once
 #include <cstdint>
 
-// Little-endian words, as WAV and Creative Voice files hold them.
-inline uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-inline uint32_t le32(const uint8_t *p) { return uint32_t(le16(p)) | uint32_t(le16(p + 2)) << 16; }
-
 struct PcmLayout {
     uint32_t channels;       // at least 1
     uint32_t sample_bytes;   // 1 (unsigned), 2, 3 or 4 (signed or float)

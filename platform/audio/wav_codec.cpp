@@ -1,0 +1,112 @@
+// WAV chunks, formats and sample decoding. The decoding loops take one
+// format each, so that the compiler can vectorise them.
+#include "platform/audio/wav_codec.h"
+
+#include <cstring>
+
+#include "platform/bytes/byte_order.h"
+
+namespace {
+
+constexpr uint16_t FORMAT_PCM = 1;
+constexpr uint16_t FORMAT_FLOAT = 3;
+constexpr uint16_t FORMAT_EXTENSIBLE = 0xFFFE;
+// An extensible format's GUID after its first two bytes, which hold the
+// plain format tag.
+constexpr uint8_t GUID_TAIL[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                   0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+int32_t float_sample(const uint8_t *p)
+{
+    uint32_t bits = le32(p);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    if (!(f > -2.0f))
+        f = f < 0 ? -2.0f : 0.0f;
+    if (f > 2.0f)
+        f = 2.0f;
+    double scaled = double(f) * WAV_FULL_SCALE;
+    return int32_t(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+}
+
+}  // namespace
+
+bool wav_walk_chunks(WavReadAt read_at, void *file, uint64_t size, WavChunks &c)
+{
+    c = WavChunks();
+    for (uint64_t pos = 12; pos + 8 <= size;) {
+        uint8_t chunk[8];
+        if (read_at(file, pos, chunk, sizeof chunk) != long(sizeof chunk))
+            return false;
+        uint32_t length = le32(chunk + 4);
+        pos += 8;
+        bool is_data = std::memcmp(chunk, "data", 4) == 0;
+        if (is_data && !c.have_data) {
+            c.have_data = true;
+            c.data_at = pos;
+            c.data_size = length;
+        }
+        if (length > size - pos) {
+            c.overrun = true;
+            return true;
+        }
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && !c.have_fmt) {
+            c.have_fmt = true;
+            c.fmt_size = length < WAV_FMT_MAX ? length : WAV_FMT_MAX;
+            if (read_at(file, pos, c.fmt, c.fmt_size) != long(c.fmt_size))
+                return false;
+        }
+        // Odd sizes are followed by a pad byte; a missing one at the very
+        // end harms nothing.
+        pos += uint64_t(length) + (length & 1);
+    }
+    return true;
+}
+
+bool wav_parse_format(const uint8_t *fmt, size_t size, WavFormat &f)
+{
+    if (size < 16)
+        return false;
+    uint16_t tag = le16(fmt);
+    if (tag == FORMAT_EXTENSIBLE) {
+        if (size < WAV_FMT_MAX || std::memcmp(fmt + 26, GUID_TAIL, sizeof GUID_TAIL) != 0)
+            return false;
+        tag = le16(fmt + 24);
+    }
+    f.channels = le16(fmt + 2);
+    f.rate = le32(fmt + 4);
+    f.frame_bytes = le16(fmt + 12);
+    uint32_t bits = le16(fmt + 14);
+    f.is_float = tag == FORMAT_FLOAT;
+    f.sample_bytes = bits / 8;
+    bool known = (tag == FORMAT_PCM && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
+                 (f.is_float && bits == 32);
+    return known && f.channels != 0 && f.rate != 0 && f.frame_bytes == f.channels * f.sample_bytes;
+}
+
+void wav_decode_samples(const uint8_t *src, size_t count, uint32_t sample_bytes, bool is_float,
+                        int32_t *out)
+{
+    switch (sample_bytes) {
+    case 1:
+        for (size_t i = 0; i < count; ++i)
+            out[i] = (src[i] - 128) * 65536;
+        break;
+    case 2:
+        for (size_t i = 0; i < count; ++i)
+            out[i] = int16_t(le16(src + 2 * i)) * 256;
+        break;
+    case 3:
+        for (size_t i = 0; i < count; ++i)
+            out[i] = int32_t(le24(src + 3 * i) << 8) >> 8;
+        break;
+    default:
+        if (is_float)
+            for (size_t i = 0; i < count; ++i)
+                out[i] = float_sample(src + 4 * i);
+        else
+            for (size_t i = 0; i < count; ++i)
+                out[i] = int32_t(le32(src + 4 * i)) >> 8;
+        break;
+    }
+}
