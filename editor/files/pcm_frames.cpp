@@ -1,10 +1,12 @@
 #include "editor/files/pcm_frames.h"
 
+#include <bit>
 #include <cstring>
 
 #include "editor/editing_state.h"
 #include "editor/files/sound_file_load.h"
 #include "platform/audio/wav_codec.h"
+#include "platform/bytes/byte_order.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -14,8 +16,11 @@ constexpr uint32_t MAX_RATE = 65535;   // file_rate is a word
 // A frame of a WAV file is at most 65535 bytes (the block alignment is a
 // word), one of a voice file 255 channels of 4 bytes: one always fits.
 uint8_t raw[65536];
-int32_t decoded[sizeof raw];
 uint8_t out[sizeof raw];
+// Samples are decoded a few thousand at a time, which stay in the
+// processor's nearest cache until they are averaged.
+constexpr size_t DECODE_RUN = 2048;
+int32_t decoded[DECODE_RUN];
 
 // The mean of a group of samples (every channel of group frames, which lie
 // one after another) rounded to the nearest unsigned 8-bit value, halves
@@ -48,13 +53,144 @@ struct Mean {
     }
 };
 
-// One sample per sample: the plain loop the compiler vectorises.
-void each_to_u8(const int32_t *s, size_t n, uint8_t *to)
+// Runs of a fixed number of groups, from a copy: with a known trip count
+// and no possible overlap the compiler converts many at once. Groups of up
+// to 64 samples of at most twice full scale sum within 32 bits.
+constexpr size_t RUN = 64;
+
+template <uint32_t COUNT>
+size_t small_groups_to_u8(const Mean &m, const int32_t *s, size_t groups, uint8_t *to)
 {
-    for (size_t i = 0; i < n; ++i) {
-        int32_t q = ((s[i] + 32768) >> 16) + 128;
-        to[i] = uint8_t(q < 0 ? 0 : q > 255 ? 255 : q);
+    const int32_t half = int32_t(m.half);
+    const uint32_t shift = m.shift;
+    size_t g = 0;
+    for (; g + RUN <= groups; g += RUN) {
+        int32_t in[RUN * COUNT];
+        uint8_t run[RUN];
+        std::memcpy(in, s + g * COUNT, sizeof in);
+        for (size_t j = 0; j < RUN; ++j) {
+            const int32_t *p = in + j * COUNT;
+            int32_t sum = half + p[0];
+            if constexpr (COUNT >= 2)
+                sum += p[1];
+            if constexpr (COUNT == 4)
+                sum += p[2] + p[3];
+            int32_t q = (sum >> shift) + 128;
+            run[j] = uint8_t(q < 0 ? 0 : q > 255 ? 255 : q);
+        }
+        std::memcpy(to + g, run, sizeof run);
     }
+    for (; g < groups; ++g) {
+        int64_t sum = 0;
+        for (uint32_t k = 0; k < COUNT; ++k)
+            sum += s[g * COUNT + k];
+        to[g] = m.of(sum);
+    }
+    return groups;
+}
+
+size_t whole_groups_to_u8(const Mean &m, const int32_t *s, size_t groups, uint8_t *to)
+{
+    switch (m.odd == 1 ? m.count : 0) {
+    case 1: return small_groups_to_u8<1>(m, s, groups, to);
+    case 2: return small_groups_to_u8<2>(m, s, groups, to);
+    case 4: return small_groups_to_u8<4>(m, s, groups, to);
+    default:
+        for (size_t g = 0; g < groups; ++g) {
+            int64_t sum = 0;
+            for (uint32_t k = 0; k < m.count; ++k)
+                sum += s[g * m.count + k];
+            to[g] = m.of(sum);
+        }
+        return groups;
+    }
+}
+
+// 16-bit mono or stereo: the same rounding in 16-bit arithmetic, eight
+// samples to an instruction. With s = 256a + b (b the low byte), the
+// rounded s / 256 is a + (b >= 128), the rounded mean of two
+// (a0 + a1 + 1 + (b0 + b1 >= 256)) >> 1.
+template <uint32_t COUNT>
+void s16_run(const int16_t *in, uint8_t *run)
+{
+    for (size_t j = 0; j < RUN; ++j) {
+        int16_t q;
+        if constexpr (COUNT == 1) {
+            q = int16_t((in[j] >> 8) + ((in[j] >> 7) & 1) + 128);
+        } else {
+            int16_t s0 = in[2 * j], s1 = in[2 * j + 1];
+            int16_t carry = int16_t(((s0 & 0xFF) + (s1 & 0xFF)) >> 8);
+            q = int16_t((((s0 >> 8) + (s1 >> 8) + 1 + carry) >> 1) + 128);
+        }
+        run[j] = uint8_t(q > 255 ? 255 : q);
+    }
+}
+
+// 8- and 16-bit samples straight to 8 bits, skipping the 24-bit scale:
+// there a group's sum is X << a (X the sum of the stored values, a = 16 or
+// 8), and (X << a) + count * 32768 >> shift equals (2X + (count << (16 - a)))
+// >> (shift + 1 - a). Whole groups only, a run at a time as above.
+template <typename T, uint32_t COUNT>
+size_t narrow_groups_to_u8(const Mean &m, const uint8_t *src, size_t groups, uint8_t *to)
+{
+    constexpr uint32_t a = sizeof(T) == 1 ? 16 : 8;
+    constexpr int32_t zero = sizeof(T) == 1 ? 128 : 0;   // 8-bit samples are unsigned
+    const int32_t bias = int32_t(COUNT << (16 - a)) - 2 * zero * int32_t(COUNT);
+    const uint32_t shift = m.shift + 1 - a;
+    size_t g = 0;
+    for (; g < groups; g += RUN) {
+        size_t k = groups - g < RUN ? groups - g : RUN;
+        T in[RUN * COUNT] = {};
+        uint8_t run[RUN];
+        if constexpr (sizeof(T) == 1 || std::endian::native == std::endian::little) {
+            std::memcpy(in, src + g * COUNT * sizeof(T), k * COUNT * sizeof(T));
+        } else {
+            for (size_t i = 0; i < k * COUNT; ++i)
+                in[i] = T(le16(src + (g * COUNT + i) * 2));
+        }
+        if constexpr (sizeof(T) == 2 && COUNT <= 2) {
+            if (shift == 9 + COUNT - 1) {   // no halving of the rate
+                s16_run<COUNT>(in, run);
+                std::memcpy(to + g, run, k);
+                continue;
+            }
+        }
+        for (size_t j = 0; j < RUN; ++j) {
+            const T *p = in + j * COUNT;
+            int32_t sum = p[0];
+            if constexpr (COUNT >= 2)
+                sum += p[1];
+            if constexpr (COUNT == 4)
+                sum += p[2] + p[3];
+            int32_t q = ((2 * sum + bias) >> shift) + 128;
+            run[j] = uint8_t(q < 0 ? 0 : q > 255 ? 255 : q);
+        }
+        std::memcpy(to + g, run, k);
+    }
+    return groups;
+}
+
+// Whole groups straight from the file's bytes when they are 8 or 16 bits
+// and few; false when the layout needs the 24-bit scale.
+bool narrow_to_u8(const Mean &m, uint32_t sample_bytes, const uint8_t *src, size_t groups,
+                  uint8_t *to)
+{
+    if (m.odd != 1 || m.count > 4 || m.count == 3 || sample_bytes > 2)
+        return false;
+    if (sample_bytes == 1) {
+        switch (m.count) {
+        case 1: narrow_groups_to_u8<uint8_t, 1>(m, src, groups, to); break;
+        case 2: narrow_groups_to_u8<uint8_t, 2>(m, src, groups, to); break;
+        default: narrow_groups_to_u8<uint8_t, 4>(m, src, groups, to); break;
+        }
+    } else {
+        switch (m.count) {
+        case 1: narrow_groups_to_u8<int16_t, 1>(m, src, groups, to); break;
+        case 2: narrow_groups_to_u8<int16_t, 2>(m, src, groups, to); break;
+        default: narrow_groups_to_u8<int16_t, 4>(m, src, groups, to); break;
+        }
+    }
+    return true;
 }
 
 // The groups completed by n more samples, written to `to`; returns their count.
@@ -70,17 +206,9 @@ size_t groups_to_u8(Mean &m, const int32_t *s, size_t n, uint8_t *to)
         m.sum = 0;
         m.have = 0;
     }
-    if (m.count == 1) {
-        each_to_u8(s + i, n - i, to + made);
-        return made + n - i;
-    }
-    for (; n - i >= m.count; i += m.count) {
-        int64_t sum = 0;
-        for (uint32_t k = 0; k < m.count; ++k)
-            sum += s[i + k];
-        to[made++] = m.of(sum);
-    }
-    for (; i < n; ++i, ++m.have)
+    size_t groups = (n - i) / m.count;
+    made += whole_groups_to_u8(m, s + i, groups, to + made);
+    for (i += groups * m.count; i < n; ++i, ++m.have)
         m.sum += s[i];
     return made;
 }
@@ -112,17 +240,28 @@ int32_t read_pcm_frames(int handle, const PcmLayout &layout, uint64_t frames, ui
     uint32_t frame_bytes = layout.channels * layout.sample_bytes;
     Mean mean(layout.channels * layout.group);
     int32_t placed = 0;
+    // Whole groups to a read where they fit, so that the narrow path serves
+    // every read but a short last one.
+    uint64_t per_read = sizeof raw / frame_bytes;
+    if (per_read >= layout.group)
+        per_read -= per_read % layout.group;
     while (frames > 0) {
-        uint64_t want = sizeof raw / frame_bytes;
-        if (want > frames)
-            want = frames;
+        uint64_t want = per_read < frames ? per_read : frames;
         long got = dos_read(handle, raw, long(want * frame_bytes));
         if (got <= 0)
             break;
         uint64_t whole = uint64_t(got) / frame_bytes;
-        wav_decode_samples(raw, size_t(whole * layout.channels), layout.sample_bytes,
-                           layout.is_float, decoded);
-        size_t made = groups_to_u8(mean, decoded, size_t(whole * layout.channels), out);
+        size_t samples = size_t(whole * layout.channels), made = 0;
+        if (mean.have == 0 && samples % mean.count == 0 &&
+            narrow_to_u8(mean, layout.sample_bytes, raw, samples / mean.count, out))
+            made = samples / mean.count;
+        else
+            for (size_t i = 0; i < samples; i += DECODE_RUN) {
+                size_t n = samples - i < DECODE_RUN ? samples - i : DECODE_RUN;
+                wav_decode_samples(raw + i * layout.sample_bytes, n, layout.sample_bytes,
+                                   layout.is_float, decoded);
+                made += groups_to_u8(mean, decoded, n, out + made);
+            }
         place(out, long(made), dest + placed);
         placed += int32_t(made);
         frames -= whole;

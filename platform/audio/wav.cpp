@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <iterator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -230,7 +231,8 @@ bool wav_read(const char *path, WavAudio &out, std::string &error, size_t max_sa
     int16_t *dst = out.samples.data();
     // A frame is at most 65535 bytes: a block always holds one.
     std::vector<uint8_t> buf(65536);
-    std::vector<int32_t> decoded(buf.size());
+    // Decoded a few thousand at a time, to stay in the nearest cache.
+    int32_t decoded[2048];
     uint64_t per_block = buf.size() / format.frame_bytes;
     if (fseek(f, long(chunks.data_at), SEEK_SET) != 0)
         return fail("read error");
@@ -239,9 +241,13 @@ bool wav_read(const char *path, WavAudio &out, std::string &error, size_t max_sa
         size_t n = size_t(k * format.channels);
         if (fread(buf.data(), format.frame_bytes, size_t(k), f) != k)
             return fail("read error");
-        wav_decode_samples(buf.data(), n, format.sample_bytes, format.is_float, decoded.data());
-        to_16_bits(decoded.data(), n, dst);
-        dst += n;
+        for (size_t i = 0; i < n; i += std::size(decoded)) {
+            size_t m = n - i < std::size(decoded) ? n - i : std::size(decoded);
+            wav_decode_samples(buf.data() + i * format.sample_bytes, m, format.sample_bytes,
+                               format.is_float, decoded);
+            to_16_bits(decoded, m, dst);
+            dst += m;
+        }
         frames -= k;
     }
     fclose(f);

@@ -84,29 +84,51 @@ bool wav_parse_format(const uint8_t *fmt, size_t size, WavFormat &f)
     return known && f.channels != 0 && f.rate != 0 && f.frame_bytes == f.channels * f.sample_bytes;
 }
 
+namespace {
+
+// Samples are decoded in runs of a fixed length from a copy of their bytes:
+// with a known trip count and no possible overlap the compiler decodes
+// many at once.
+constexpr size_t RUN = 64;
+
+template <size_t BYTES, int32_t (*ONE)(const uint8_t *)>
+void decode_runs(const uint8_t *src, size_t count, int32_t *out)
+{
+    size_t i = 0;
+    for (; i + RUN <= count; i += RUN) {
+        uint8_t in[RUN * BYTES];
+        int32_t run[RUN];
+        std::memcpy(in, src + i * BYTES, sizeof in);
+        for (size_t j = 0; j < RUN; ++j)
+            run[j] = ONE(in + j * BYTES);
+        std::memcpy(out + i, run, sizeof run);
+    }
+    for (; i < count; ++i)
+        out[i] = ONE(src + i * BYTES);
+}
+
+int32_t u8_sample(const uint8_t *p) { return (p[0] - 128) * 65536; }
+int32_t s16_sample(const uint8_t *p) { return int16_t(le16(p)) * 256; }
+int32_t s24_sample(const uint8_t *p)
+{
+    return int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
+}
+int32_t s32_sample(const uint8_t *p) { return int32_t(le32(p)) >> 8; }
+
+}  // namespace
+
 void wav_decode_samples(const uint8_t *src, size_t count, uint32_t sample_bytes, bool is_float,
                         int32_t *out)
 {
     switch (sample_bytes) {
-    case 1:
-        for (size_t i = 0; i < count; ++i)
-            out[i] = (src[i] - 128) * 65536;
-        break;
-    case 2:
-        for (size_t i = 0; i < count; ++i)
-            out[i] = int16_t(le16(src + 2 * i)) * 256;
-        break;
-    case 3:
-        for (size_t i = 0; i < count; ++i)
-            out[i] = int32_t(le24(src + 3 * i) << 8) >> 8;
-        break;
+    case 1: decode_runs<1, u8_sample>(src, count, out); break;
+    case 2: decode_runs<2, s16_sample>(src, count, out); break;
+    case 3: decode_runs<3, s24_sample>(src, count, out); break;
     default:
         if (is_float)
-            for (size_t i = 0; i < count; ++i)
-                out[i] = float_sample(src + 4 * i);
+            decode_runs<4, float_sample>(src, count, out);
         else
-            for (size_t i = 0; i < count; ++i)
-                out[i] = int32_t(le32(src + 4 * i)) >> 8;
+            decode_runs<4, s32_sample>(src, count, out);
         break;
     }
 }
