@@ -2,6 +2,7 @@
 // format each, so that the compiler can vectorise them.
 #include "platform/audio/wav_codec.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/bytes/byte_order.h"
@@ -91,16 +92,19 @@ namespace {
 // many at once.
 constexpr size_t RUN = 64;
 
-template <size_t BYTES, int32_t (*ONE)(const uint8_t *)>
+// IN_RUN decodes a sample of the copy, which has a spare byte after its
+// last sample.
+template <size_t BYTES, int32_t (*ONE)(const uint8_t *), int32_t (*IN_RUN)(const uint8_t *) = ONE>
 void decode_runs(const uint8_t *src, size_t count, int32_t *out)
 {
     size_t i = 0;
     for (; i + RUN <= count; i += RUN) {
-        uint8_t in[RUN * BYTES];
+        uint8_t in[RUN * BYTES + 1];
         int32_t run[RUN];
-        std::memcpy(in, src + i * BYTES, sizeof in);
+        std::memcpy(in, src + i * BYTES, RUN * BYTES);
+        in[RUN * BYTES] = 0;
         for (size_t j = 0; j < RUN; ++j)
-            run[j] = ONE(in + j * BYTES);
+            run[j] = IN_RUN(in + j * BYTES);
         std::memcpy(out + i, run, sizeof run);
     }
     for (; i < count; ++i)
@@ -113,6 +117,15 @@ int32_t s24_sample(const uint8_t *p)
 {
     return int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
 }
+// Four bytes at once, the fourth shifted out: one load in place of three.
+int32_t s24_sample_padded(const uint8_t *p)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return s24_sample(p);
+    uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return int32_t(w << 8) >> 8;
+}
 int32_t s32_sample(const uint8_t *p) { return int32_t(le32(p)) >> 8; }
 
 }  // namespace
@@ -123,7 +136,7 @@ void wav_decode_samples(const uint8_t *src, size_t count, uint32_t sample_bytes,
     switch (sample_bytes) {
     case 1: decode_runs<1, u8_sample>(src, count, out); break;
     case 2: decode_runs<2, s16_sample>(src, count, out); break;
-    case 3: decode_runs<3, s24_sample>(src, count, out); break;
+    case 3: decode_runs<3, s24_sample, s24_sample_padded>(src, count, out); break;
     default:
         if (is_float)
             decode_runs<4, float_sample>(src, count, out);

@@ -125,17 +125,18 @@ TEST_F(WavLoad, RatesAboveAWordAreHalvedByAveragingPairs)
     EXPECT_EQ(loaded_length, 3);
 }
 
-// Every layout of 8- or 16-bit samples, with and without halving, against
-// the mean worked out the long way: full-scale values, values on either
-// side of a rounding step, and enough frames for many blocks of work.
-TEST_F(WavLoad, EveryNarrowLayoutGivesTheRoundedMean)
+// Layouts of every integer width, with and without halving, against the
+// mean worked out the long way: full-scale values, values on either side
+// of a rounding step, and enough frames for many blocks of work.
+TEST_F(WavLoad, EveryIntegerLayoutGivesTheRoundedMean)
 {
     struct Layout {
         uint16_t bits, channels;
         uint32_t rate;
     } layouts[] = {{8, 1, 8000},  {8, 2, 44100},  {8, 4, 8000},  {8, 1, 96000}, {8, 2, 192000},
                    {16, 1, 8000}, {16, 2, 44100}, {16, 4, 8000}, {16, 1, 96000}, {16, 2, 96000},
-                   {16, 3, 8000}, {16, 2, 200000}};
+                   {16, 3, 8000}, {16, 2, 200000}, {24, 1, 48000}, {24, 2, 96000}, {32, 1, 8000},
+                   {32, 2, 44100}};
     const int32_t edges[] = {-32768, 32767, -32640, 32639, 32640, 127, 128, -128, -129, 0};
     for (const Layout &l : layouts) {
         uint32_t rate = l.rate, group = 1;
@@ -154,9 +155,14 @@ TEST_F(WavLoad, EveryNarrowLayoutGivesTheRoundedMean)
                 uint8_t u = uint8_t((v >> 8) + 128);
                 data.push_back(u);
                 scaled.push_back((int64_t(u) - 128) * 65536);
-            } else {
+            } else if (l.bits == 16) {
                 le(data, uint32_t(v), 2);
                 scaled.push_back(int64_t(v) * 256);
+            } else {
+                // The low bits below the 16 that decide most roundings.
+                int32_t wide = int32_t(uint32_t(v) << (l.bits - 16)) | int32_t(seed & 0xFF);
+                le(data, uint32_t(wide), l.bits / 8);
+                scaled.push_back(l.bits == 24 ? wide : wide >> 8);
             }
         }
         ASSERT_EQ(load(wav(fmt_body(1, l.channels, l.rate, l.bits), data)), 0);
