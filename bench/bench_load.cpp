@@ -1,6 +1,7 @@
 // Loading a 1 MB sound against the floor of one read call of the same
-// bytes: raw, Creative Voice and 8SVX (sign conversion) through
-// load_sound_file, in read pieces of up to 1 MB.
+// bytes: raw, Creative Voice, 8SVX (sign conversion) and WAV (16-bit stereo
+// averaged; 24-bit at 96 kHz, halved) through load_sound_file, in read
+// pieces of up to 1 MB.
 #include <unistd.h>
 
 #include <chrono>
@@ -22,7 +23,7 @@ namespace {
 constexpr int32_t SIZE = 1 << 20;
 
 struct Files {
-    std::string raw, voc, svx;
+    std::string raw, voc, svx, wav16, wav24;
     std::vector<uint8_t> buffer;
 };
 
@@ -41,6 +42,34 @@ void clean_up()
     std::remove(f.raw.c_str());
     std::remove(f.voc.c_str());
     std::remove(f.svx.c_str());
+    std::remove(f.wav16.c_str());
+    std::remove(f.wav24.c_str());
+}
+
+// A WAV file of 1 MB in all, its data the pattern below.
+std::vector<uint8_t> wav_file(int channels, int bits, uint32_t rate)
+{
+    auto le = [](std::vector<uint8_t> &b, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b.push_back(uint8_t(v >> (8 * i)));
+    };
+    uint32_t frame = uint32_t(channels * bits / 8);
+    uint32_t data = (SIZE - 44) / frame * frame;
+    std::vector<uint8_t> b{'R', 'I', 'F', 'F'};
+    le(b, 36 + data, 4);
+    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    le(b, 16, 4);
+    le(b, 1, 2);
+    le(b, uint32_t(channels), 2);
+    le(b, rate, 4);
+    le(b, rate * frame, 4);
+    le(b, frame, 2);
+    le(b, uint32_t(bits), 2);
+    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    le(b, data, 4);
+    for (uint32_t i = 0; i < data; ++i)
+        b.push_back(uint8_t(i * 7 + (i >> 9)));
+    return b;
 }
 
 Files &files()
@@ -52,6 +81,10 @@ Files &files()
         f.raw = base + ".raw";
         f.voc = base + ".voc";
         f.svx = base + ".8svx";
+        f.wav16 = base + "_16.wav";
+        f.wav24 = base + "_24.wav";
+        write_bytes(f.wav16, wav_file(2, 16, 44100));
+        write_bytes(f.wav24, wav_file(1, 24, 96000));
         std::vector<uint8_t> samples(SIZE - 64);
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = uint8_t(i * 7);
@@ -111,6 +144,8 @@ int one_read()
 int load_raw() { return load(files().raw); }
 int load_voc() { return load(files().voc); }
 int load_svx() { return load(files().svx); }
+int load_wav16() { return load(files().wav16); }
+int load_wav24() { return load(files().wav24); }
 
 }  // namespace
 
@@ -128,6 +163,8 @@ BENCHMARK(run<one_read>)->Name("OneReadCall_1MB");
 BENCHMARK(run<load_raw>)->Name("LoadRaw_1MB");
 BENCHMARK(run<load_voc>)->Name("LoadVoice_1MB");
 BENCHMARK(run<load_svx>)->Name("LoadSvx_1MB");
+BENCHMARK(run<load_wav16>)->Name("LoadWav16Stereo_1MB");
+BENCHMARK(run<load_wav24>)->Name("LoadWav24At96k_1MB");
 
 #else
 
@@ -136,7 +173,8 @@ int main()
     struct Case {
         const char *name;
         int (*fn)();
-    } cases[] = {{"one read call", one_read}, {"raw", load_raw}, {"voice", load_voc}, {"8svx", load_svx}};
+    } cases[] = {{"one read call", one_read}, {"raw", load_raw},         {"voice", load_voc},
+                 {"8svx", load_svx},          {"wav 16 stereo", load_wav16}, {"wav 24 96k", load_wav24}};
     for (const Case &c : cases) {
         const int rounds = 200;
         auto start = std::chrono::steady_clock::now();

@@ -1,12 +1,8 @@
 // Interleaved PCM frames of any width and channel count read as the
-// editor's unsigned 8-bit mono: the WAV reader and the Creative Voice
-// reader's 16-bit and multi-channel blocks share it.
+// editor's unsigned 8-bit mono: the WAV reader, the Creative Voice
+// reader's 16-bit and multi-channel blocks and libsndfile's frames share it.
 #pragma once
 #include <cstdint>
-
-// Little-endian words, as WAV and Creative Voice files hold them.
-inline uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-inline uint32_t le32(const uint8_t *p) { return uint32_t(le16(p)) | uint32_t(le16(p + 2)) << 16; }
 
 struct PcmLayout {
     uint32_t channels;       // at least 1
@@ -24,15 +20,13 @@ struct PcmSamples {
     PcmLayout layout;
     uint8_t *dest;           // where the first sample goes
     int32_t placed = 0;
-    int64_t sum = 0;
-    uint32_t in_group = 0;
-    long filled = 0;         // samples converted, not yet placed
+    int64_t sum = 0;         // of the group begun in an earlier piece
+    uint32_t have = 0;       // samples in that sum
 };
 // count whole frames of layout at frames; samples placed as read_pcm_frames
 // places them.
 void add_pcm_frames(PcmSamples &s, const uint8_t *frames, long count);
-// Places what is pending; the samples placed in all. A last incomplete
-// group is dropped.
+// The samples placed in all; a last incomplete group is dropped.
 int32_t end_pcm_frames(PcmSamples &s);
 // Reads frames (a multiple of layout.group) from the file's position and
 // places one sample per group at dest, added at mix_percent in mix_mode.

@@ -9,6 +9,7 @@
 #include "editor/files/pcm_frames.h"
 #include "editor/files/sndfile_bridge.h"
 #include "platform/bios/bios.h"
+#include "platform/bytes/byte_order.h"
 #include "platform/dos/dos.h"
 #include "platform/core/memory.h"
 
@@ -24,9 +25,6 @@ constexpr int32_t MIX_FAST_LIMIT = 25000;
 // A file being mixed is read through here piece by piece; a piece this size
 // stays in the processor's cache until it is added.
 uint8_t mix_piece[MIX_PIECE];
-
-uint16_t be16(const uint8_t *p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t be32(const uint8_t *p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 
 void skip(int handle, long bytes) { dos_lseek(handle, bytes, 1); }
 
@@ -282,7 +280,7 @@ int read_voice_file(int handle, int32_t space, uint8_t *dest)
             return ERR_READ;
         if (type == 8 || type > 9)
             return ERR_FORMAT;
-        int32_t length = len[0] | len[1] << 8 | len[2] << 16;
+        int32_t length = int32_t(le24(len));
         int32_t bytes = -1;   // sample bytes this block carries, -1: none
         switch (type) {
         case 1: {

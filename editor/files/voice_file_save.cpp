@@ -4,6 +4,7 @@
 
 #include "editor/files/sound_file_load.h"
 #include "editor/files/sound_file_save.h"
+#include "platform/bytes/byte_order.h"
 
 namespace {
 
@@ -13,7 +14,8 @@ constexpr uint16_t MAX_TIME_CONSTANT_RATE = 62500;
 
 bool write_block_head(int handle, uint8_t type, int32_t length)
 {
-    uint8_t head[4] = {type, uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16)};
+    uint8_t head[4] = {type};
+    put_le24(head + 1, uint32_t(length));
     return write_bytes(handle, head, sizeof head);
 }
 
@@ -27,8 +29,8 @@ bool write_first_block(int handle, int32_t count, uint16_t rate, int32_t &in_blo
     header[20] = 0x1A; header[21] = 0x00;   // offset of the first block
     uint16_t version = extended ? 0x0114 : 0x010A;   // 1.20 knows type 9 blocks
     uint16_t check = uint16_t(~version + 0x1234);
-    header[22] = uint8_t(version); header[23] = uint8_t(version >> 8);
-    header[24] = uint8_t(check); header[25] = uint8_t(check >> 8);
+    put_le16(header + 22, version);
+    put_le16(header + 24, check);
     if (!write_bytes(handle, header, sizeof header))
         return false;
     if (!extended) {
@@ -39,7 +41,8 @@ bool write_first_block(int handle, int32_t count, uint16_t rate, int32_t &in_blo
                write_bytes(handle, parameters, sizeof parameters);
     }
     // Rate, 8 bits, 1 channel, codec 0 (unsigned PCM), 4 bytes reserved.
-    uint8_t format[12] = {uint8_t(rate), uint8_t(rate >> 8), 0, 0, 8, 1, 0, 0, 0, 0, 0, 0};
+    uint8_t format[12] = {0, 0, 0, 0, 8, 1, 0, 0, 0, 0, 0, 0};
+    put_le16(format, rate);
     in_block = count < MAX_BLOCK - 12 ? count : MAX_BLOCK - 12;
     return write_block_head(handle, 9, in_block + 12) && write_bytes(handle, format, sizeof format);
 }

@@ -9,6 +9,7 @@
 #include "sound/ct_voice.h"
 #include "sound/output_module.h"
 #include "platform/core/cpu.h"
+#include "platform/bytes/byte_order.h"
 #include <cstdint>
 #include <cstring>
 
@@ -34,9 +35,7 @@ void put_header(uint8_t *p, int32_t at, int size, uint8_t type, uint32_t length)
     s.at = at;
     std::memcpy(s.bytes, p + at, size_t(size));
     p[at] = type;
-    p[at + 1] = uint8_t(length);
-    p[at + 2] = uint8_t(length >> 8);
-    p[at + 3] = uint8_t(length >> 16);
+    put_le24(p + at + 1, length);
 }
 
 }  // namespace

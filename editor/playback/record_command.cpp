@@ -15,6 +15,7 @@
 #include "sound/output_module.h"
 #include "sound/record_direct.h"
 #include "sound/scope.h"
+#include "platform/bytes/byte_order.h"
 #include <cstdio>
 #include <cstring>
 
@@ -23,10 +24,7 @@
 constexpr int32_t DMA_MIN_BLOCK = 8;
 constexpr uint16_t MIN_RECORD_RATE = 4000;
 
-static uint32_t block_length(const uint8_t *header)
-{
-    return header[1] | uint32_t(header[2]) << 8 | uint32_t(header[3]) << 16;
-}
+static uint32_t block_length(const uint8_t *header) { return le24(header + 1); }
 
 // The driver leaves a sound-data header over the first 6 samples and an
 // end byte after the last one recorded; both become silence. Past the

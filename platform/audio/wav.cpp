@@ -3,20 +3,21 @@
 #include "platform/audio/wav.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <iterator>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/audio/wav_codec.h"
+#include "platform/bytes/byte_order.h"
+#include "platform/file_replace/file_replace.h"
 
 namespace {
 
 // The RIFF size fields are 32-bit: the data may not grow past this.
 constexpr uint64_t MAX_DATA_BYTES = 0xFFFFFFFFull - (WAV_HEADER_SIZE - 8);
-
-void put16(uint8_t *p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void put32(uint8_t *p, uint32_t v) { put16(p, v & 0xFFFF); put16(p + 2, v >> 16); }
-uint32_t get16(const uint8_t *p) { return p[0] | (uint32_t(p[1]) << 8); }
-uint32_t get32(const uint8_t *p) { return get16(p) | (get16(p + 2) << 16); }
 
 void write_failed(WavWriter &w, const char *path, const char *why)
 {
@@ -32,17 +33,17 @@ void wav_header(uint8_t *h, int rate, int channels, int bits, uint32_t data_byte
     uint32_t frame_bytes = uint32_t(channels * bits / 8);
     memcpy(h, "RIFF", 4);
     // An odd data chunk is followed by a pad byte, which the RIFF size counts.
-    put32(h + 4, uint32_t(WAV_HEADER_SIZE - 8 + data_bytes + (data_bytes & 1)));
+    put_le32(h + 4, uint32_t(WAV_HEADER_SIZE - 8 + data_bytes + (data_bytes & 1)));
     memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);
-    put16(h + 20, 1);               // PCM
-    put16(h + 22, uint32_t(channels));
-    put32(h + 24, uint32_t(rate));
-    put32(h + 28, uint32_t(rate) * frame_bytes);
-    put16(h + 32, frame_bytes);
-    put16(h + 34, uint32_t(bits));
+    put_le32(h + 16, 16);
+    put_le16(h + 20, 1);               // PCM
+    put_le16(h + 22, uint32_t(channels));
+    put_le32(h + 24, uint32_t(rate));
+    put_le32(h + 28, uint32_t(rate) * frame_bytes);
+    put_le16(h + 32, frame_bytes);
+    put_le16(h + 34, uint32_t(bits));
     memcpy(h + 36, "data", 4);
-    put32(h + 40, data_bytes);
+    put_le32(h + 40, data_bytes);
 }
 
 bool wav_writer_open(WavWriter &w, const char *path, int rate)
@@ -84,7 +85,7 @@ bool wav_writer_append(WavWriter &w, const int16_t *frames, size_t n)
     while (n > 0) {
         size_t k = n < sizeof buf / 2 ? n : sizeof buf / 2;
         for (size_t i = 0; i < k; i++) {
-            put16(buf + 2 * i, uint16_t(frames[i]));
+            put_le16(buf + 2 * i, uint16_t(frames[i]));
             w.sounded |= frames[i] != 0;
         }
         if (fwrite(buf, 2, k, w.file) != k) {
@@ -136,6 +137,28 @@ bool wav_write_file(const char *path, const int16_t *frames, size_t n, int rate)
     return wav_writer_close(w);
 }
 
+namespace {
+
+long file_read_at(void *file, uint64_t pos, uint8_t *buf, size_t n)
+{
+    FILE *f = static_cast<FILE *>(file);
+    if (pos > uint64_t(LONG_MAX) || fseek(f, long(pos), SEEK_SET) != 0)
+        return -1;
+    size_t got = fread(buf, 1, n, f);
+    return ferror(f) ? -1 : long(got);
+}
+
+// Decoded samples rounded to 16 bits; 8- and 16-bit ones come back exactly.
+void to_16_bits(const int32_t *s, size_t n, int16_t *to)
+{
+    for (size_t i = 0; i < n; i++) {
+        int32_t v = (s[i] + 128) >> 8;
+        to[i] = int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+    }
+}
+
+}  // namespace
+
 bool wav_read(const char *path, WavAudio &out, std::string &error, size_t max_samples)
 {
     out = WavAudio();
@@ -170,72 +193,56 @@ bool wav_read(const char *path, WavAudio &out, std::string &error, size_t max_sa
     if (fread(riff, 1, 12, f) != 12 || memcmp(riff, "RIFF", 4) != 0 ||
         memcmp(riff + 8, "WAVE", 4) != 0)
         return fail("not a WAV file");
+    WavChunks chunks;
+    if (!wav_walk_chunks(file_read_at, f, uint64_t(file_size), chunks))
+        return fail("read error");
+    if (!chunks.have_fmt)
+        return fail("not a WAV file (no format chunk)");
+    WavFormat format;
+    if (!wav_parse_format(chunks.fmt, chunks.fmt_size, format))
+        return fail("unsupported or malformed format (PCM of 8, 16, 24 or 32 bits or "
+                    "32-bit float is read)");
+    if (format.rate > uint32_t(INT32_MAX))
+        return fail("bad sample rate");
+    if (!chunks.have_data)
+        return fail("no sound data");
+    out.channels = int(format.channels);
+    out.rate = int(format.rate);
+    out.bits = int(format.sample_bytes * 8);
 
-    uint64_t pos = 12;
-    bool have_format = false;
-    uint32_t block_align = 0;
-    while (pos + 8 <= uint64_t(file_size)) {
-        uint8_t ch[8];
-        if (fseek(f, long(pos), SEEK_SET) != 0 || fread(ch, 1, 8, f) != 8)
-            return fail("read error");
-        uint32_t size = get32(ch + 4);
-        pos += 8;
-        uint64_t present = uint64_t(file_size) - pos;   // bytes really after the header
-        if (memcmp(ch, "fmt ", 4) == 0) {
-            uint8_t fmt[40] = {};
-            if (size < 16 || present < 16)
-                return fail("truncated format chunk");
-            size_t want = size < sizeof fmt ? size : sizeof fmt;
-            if (fread(fmt, 1, want, f) != want)
-                return fail("truncated format chunk");
-            uint32_t tag = get16(fmt);
-            // WAVE_FORMAT_EXTENSIBLE names its real format in the sub-format GUID.
-            if (tag == 0xFFFE && want >= 26)
-                tag = get16(fmt + 24);
-            out.channels = int(get16(fmt + 2));
-            out.rate = int(get32(fmt + 4) & 0x7FFFFFFF);
-            block_align = get16(fmt + 12);
-            out.bits = int(get16(fmt + 14));
-            if (tag != 1)
-                return fail("not PCM (only 8- or 16-bit PCM is read)");
-            if (out.bits != 8 && out.bits != 16)
-                return fail("only 8- or 16-bit PCM is read");
-            if (out.channels < 1 || out.channels > 64 || out.rate < 1)
-                return fail("bad channel count or sample rate");
-            if (block_align != uint32_t(out.channels * out.bits / 8))
-                return fail("bad block alignment");
-            have_format = true;
-        } else if (memcmp(ch, "data", 4) == 0) {
-            if (!have_format)
-                return fail("sound data before its format");
-            uint64_t bytes = size < present ? size : present;
-            uint64_t frames = bytes / block_align;
-            if (frames > max_samples / uint64_t(out.channels)) {
-                frames = max_samples / uint64_t(out.channels);
-                out.cut_short = true;
-            }
-            out.samples.resize(size_t(frames) * size_t(out.channels));
-            int16_t *dst = out.samples.data();
-            uint64_t left = frames * block_align;
-            uint8_t buf[65536];
-            while (left > 0) {
-                size_t k = left < sizeof buf ? size_t(left) : sizeof buf;
-                if (fread(buf, 1, k, f) != k)
-                    return fail("read error");
-                if (out.bits == 8)
-                    for (size_t i = 0; i < k; i++)
-                        *dst++ = int16_t((buf[i] - 128) * 256);
-                else
-                    for (size_t i = 0; i + 1 < k; i += 2)
-                        *dst++ = int16_t(get16(buf + i));
-                left -= k;
-            }
-            fclose(f);
-            return true;
-        }
-        pos += uint64_t(size) + (size & 1);   // chunks are padded to even sizes
+    // A data chunk cut short by the end of the file yields the frames present.
+    uint64_t present = uint64_t(file_size) - chunks.data_at;
+    uint64_t bytes = chunks.data_size < present ? chunks.data_size : present;
+    uint64_t frames = bytes / format.frame_bytes;
+    if (frames > max_samples / format.channels) {
+        frames = max_samples / format.channels;
+        out.cut_short = true;
     }
-    return fail(have_format ? "no sound data" : "not a WAV file (no format chunk)");
+    out.samples.resize(size_t(frames) * format.channels);
+    int16_t *dst = out.samples.data();
+    // A frame is at most 65535 bytes: a block always holds one.
+    std::vector<uint8_t> buf(65536);
+    // Decoded a few thousand at a time, to stay in the nearest cache.
+    int32_t decoded[2048];
+    uint64_t per_block = buf.size() / format.frame_bytes;
+    if (fseek(f, long(chunks.data_at), SEEK_SET) != 0)
+        return fail("read error");
+    while (frames > 0) {
+        uint64_t k = frames < per_block ? frames : per_block;
+        size_t n = size_t(k * format.channels);
+        if (fread(buf.data(), format.frame_bytes, size_t(k), f) != k)
+            return fail("read error");
+        for (size_t i = 0; i < n; i += std::size(decoded)) {
+            size_t m = n - i < std::size(decoded) ? n - i : std::size(decoded);
+            wav_decode_samples(buf.data() + i * format.sample_bytes, m, format.sample_bytes,
+                               format.is_float, decoded);
+            to_16_bits(decoded, m, dst);
+            dst += m;
+        }
+        frames -= k;
+    }
+    fclose(f);
+    return true;
 }
 
 bool wav_read_u8(const char *path, std::vector<uint8_t> &samples, int &rate, int &channels,

@@ -1,6 +1,6 @@
 // WAV files: the machine's 16-bit mono output written as it is rendered, and
-// PCM WAV input (8 or 16 bits, any channel count and rate) for the recording
-// source, tests and tools.
+// WAV input (every format the codec reads, any channel count and rate) for
+// the recording source, tests and tools.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -42,12 +42,12 @@ bool wav_write_file(const char *path, const int16_t *frames, size_t n, int rate)
 struct WavAudio {
     int rate = 0;
     int channels = 0;
-    int bits = 0;                  // as stored: 8 or 16
-    std::vector<int16_t> samples;  // interleaved; 8-bit samples as (v - 128) * 256
+    int bits = 0;                  // as stored: 8, 16, 24 or 32
+    std::vector<int16_t> samples;  // interleaved, rounded to 16 bits; 8-bit samples as (v - 128) * 256
     bool cut_short = false;        // the file holds more than was read
     size_t frames() const { return channels ? samples.size() / size_t(channels) : 0; }
 };
-// Reads a PCM WAV file, at most max_samples samples (whole frames) of it.
+// Reads a WAV file, at most max_samples samples (whole frames) of it.
 // False with a short reason in error for a missing, unreadable, malformed or
 // unsupported file. A data chunk cut short by the end of the file yields the
 // frames present.

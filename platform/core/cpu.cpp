@@ -8,6 +8,7 @@
 #include "platform/core/memory.h"
 #include "platform/chips/pic.h"
 #include "platform/core/vtime.h"
+#include "platform/bytes/byte_order.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -182,7 +183,7 @@ far_ptr getvect(int n)
 {
     // The table is plain memory, read at every interrupt taken.
     const uint8_t *v = real_ptr(0, uint16_t(n * 4));
-    return make_far(uint16_t(v[2] | v[3] << 8), uint16_t(v[0] | v[1] << 8));
+    return make_far(le16(v + 2), le16(v));
 }
 
 void setvect(int n, far_ptr p)

@@ -7,6 +7,7 @@
 // (or leaves the ADC) at its exact time, between timer clocks, and only the
 // event that moves it waits for the clock.
 #include "platform/drivers/voice_driver.h"
+#include "platform/bytes/byte_order.h"
 #include "platform/core/cpu.h"
 #include "platform/core/machine.h"
 #include "platform/core/power_order.h"
@@ -70,10 +71,6 @@ vclock sample_time(uint32_t i)
     return sample_fine(i) >> VFINE_SHIFT;
 }
 
-uint32_t get24(const uint8_t *p)
-{
-    return p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-}
 
 // Takes the next block with samples, starting at time t. Blocks other than
 // sound data (1) and continuation (2) are stepped over by their length;
@@ -84,7 +81,7 @@ bool next_sound_block(vfine t)
         uint8_t type = walk[0];
         if (type == 0)
             return false;
-        uint32_t len = get24(walk + 1);
+        uint32_t len = le24(walk + 1);
         const uint8_t *body = walk + 4;
         walk = body + len;
         uint32_t count = 0;
@@ -105,25 +102,18 @@ bool next_sound_block(vfine t)
     }
 }
 
-void put24(uint8_t *p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-}
-
 // The header of the block being filled, as it stands.
 void close_input_block()
 {
     uint8_t *h = input_buffer + input_block;
     if (input_block == 0) {
         h[0] = 1;
-        put24(h + 1, input_count + 2);
+        put_le24(h + 1, input_count + 2);
         h[4] = input_tc;
         h[5] = 0;
     } else {
         h[0] = 2;
-        put24(h + 1, input_count);
+        put_le24(h + 1, input_count);
     }
 }
 

@@ -4,6 +4,8 @@
 // one colour then cost a few bytes, and no compression library is needed.
 #include "platform/screen/png_write.h"
 
+#include "platform/bytes/byte_order.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -40,10 +42,9 @@ uint32_t adler32(const Bytes &d)
 
 void put32(Bytes &out, uint32_t v)
 {
-    out.push_back(uint8_t(v >> 24));
-    out.push_back(uint8_t(v >> 16));
-    out.push_back(uint8_t(v >> 8));
-    out.push_back(uint8_t(v));
+    uint8_t b[4];
+    put_be32(b, v);
+    out.insert(out.end(), b, b + 4);
 }
 
 // Deflate's bit stream: values go in least significant bit first, Huffman

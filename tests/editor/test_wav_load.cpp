@@ -4,6 +4,7 @@
 // blocks from sox go through the same conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -122,6 +123,61 @@ TEST_F(WavLoad, RatesAboveAWordAreHalvedByAveragingPairs)
     ASSERT_EQ(load(wav(fmt_body(1, 1, 65535, 8), {1, 2, 3})), 0);
     EXPECT_EQ(file_rate, 65535);
     EXPECT_EQ(loaded_length, 3);
+}
+
+// Layouts of every integer width, with and without halving, against the
+// mean worked out the long way: full-scale values, values on either side
+// of a rounding step, and enough frames for many blocks of work.
+TEST_F(WavLoad, EveryIntegerLayoutGivesTheRoundedMean)
+{
+    struct Layout {
+        uint16_t bits, channels;
+        uint32_t rate;
+    } layouts[] = {{8, 1, 8000},  {8, 2, 44100},  {8, 4, 8000},  {8, 1, 96000}, {8, 2, 192000},
+                   {16, 1, 8000}, {16, 2, 44100}, {16, 4, 8000}, {16, 1, 96000}, {16, 2, 96000},
+                   {16, 3, 8000}, {16, 2, 200000}, {24, 1, 48000}, {24, 2, 96000}, {32, 1, 8000},
+                   {32, 2, 44100}};
+    const int32_t edges[] = {-32768, 32767, -32640, 32639, 32640, 127, 128, -128, -129, 0};
+    for (const Layout &l : layouts) {
+        uint32_t rate = l.rate, group = 1;
+        while (rate > 65535) {
+            rate /= 2;
+            group *= 2;
+        }
+        const uint32_t count = l.channels * group, samples = 1001 * count;
+        Bytes data;
+        std::vector<int64_t> scaled;   // each sample at 24-bit scale
+        uint32_t seed = 12345;
+        for (uint32_t i = 0; i < samples; ++i) {
+            seed = seed * 1103515245 + 12345;
+            int32_t v = i < std::size(edges) * 4 ? edges[i / 4] : int32_t(seed >> 16) - 32768;
+            if (l.bits == 8) {
+                uint8_t u = uint8_t((v >> 8) + 128);
+                data.push_back(u);
+                scaled.push_back((int64_t(u) - 128) * 65536);
+            } else if (l.bits == 16) {
+                le(data, uint32_t(v), 2);
+                scaled.push_back(int64_t(v) * 256);
+            } else {
+                // The low bits below the 16 that decide most roundings.
+                int32_t wide = int32_t(uint32_t(v) << (l.bits - 16)) | int32_t(seed & 0xFF);
+                le(data, uint32_t(wide), l.bits / 8);
+                scaled.push_back(l.bits == 24 ? wide : wide >> 8);
+            }
+        }
+        ASSERT_EQ(load(wav(fmt_body(1, l.channels, l.rate, l.bits), data)), 0);
+        ASSERT_EQ(loaded_length, 1001);
+        EXPECT_EQ(file_rate, rate);
+        for (uint32_t g = 0; g < 1001; ++g) {
+            int64_t sum = 0;
+            for (uint32_t k = 0; k < count; ++k)
+                sum += scaled[g * count + k];
+            double mean = std::floor((double(sum) + count * 32768.0) / (count * 65536.0)) + 128;
+            int want = int(std::clamp(mean, 0.0, 255.0));
+            ASSERT_EQ(area[g], want) << l.bits << " bits, " << l.channels << " channels, "
+                                     << l.rate << " Hz, sample " << g;
+        }
+    }
 }
 
 TEST_F(WavLoad, ChunksAreWalkedByTheirSizesWithThePadByte)

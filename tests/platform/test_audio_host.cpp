@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,10 @@ protected:
         std::remove(out_path.c_str());
         std::remove(in_path.c_str());
     }
-    // A PCM file of the given layout; samples interleaved, as stored.
-    void write_input(int rate, int channels, int bits, const std::vector<int> &samples)
+    // A WAV file of the given layout (tag 1 PCM, 3 float); samples
+    // interleaved, as stored.
+    void write_input(int rate, int channels, int bits, const std::vector<int> &samples,
+                     int tag = 1, bool extensible = false)
     {
         std::vector<uint8_t> b;
         auto put = [&](uint32_t v, int n) {
@@ -44,16 +47,25 @@ protected:
                 b.push_back(uint8_t(v >> (8 * i)));
         };
         uint32_t data = uint32_t(samples.size() * bits / 8);
+        uint32_t fmt = extensible ? 40 : 16;
         b.insert(b.end(), {'R', 'I', 'F', 'F'});
-        put(36 + data, 4);
+        put(20 + fmt + data, 4);
         b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-        put(16, 4);
-        put(1, 2);
+        put(fmt, 4);
+        put(extensible ? 0xFFFE : uint32_t(tag), 2);
         put(channels, 2);
         put(rate, 4);
         put(rate * channels * bits / 8, 4);
         put(channels * bits / 8, 2);
         put(bits, 2);
+        if (extensible) {
+            put(22, 2);
+            put(bits, 2);
+            put(0, 4);
+            put(tag, 2);   // the sub-format GUID: the tag, then a fixed tail
+            b.insert(b.end(), {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA,
+                               0x00, 0x38, 0x9B, 0x71});
+        }
         b.insert(b.end(), {'d', 'a', 't', 'a'});
         put(data, 4);
         for (int s : samples)
@@ -203,6 +215,46 @@ TEST_F(AudioHost, RecordingFileChannelsAreAveraged)
     audio_host_open();
     for (int k = 0; k < 20; k++)
         ASSERT_EQ(capture_sample_at(1000 + 20 * vclock(k)), 64 + 2 * k) << k;
+}
+
+int as_float(float f)
+{
+    int v;
+    memcpy(&v, &f, sizeof v);
+    return v;
+}
+
+// Every format the editor opens also records: wide PCM, float and the
+// extensible forms, here with three channels whose mean is the level.
+TEST_F(AudioHost, RecordingFileOfWideOrFloatSamplesIsRead)
+{
+    struct Case {
+        const char *name;
+        int tag, bits;
+        bool extensible;
+        int (*encode)(int level);   // an 8-bit level relative to 128
+    } cases[] = {
+        {"24-bit", 1, 24, false, [](int l) { return l * 65536; }},
+        {"32-bit", 1, 32, false, [](int l) { return int(uint32_t(l) << 24); }},
+        {"float", 3, 32, false, [](int l) { return as_float(float(l) / 128.0f); }},
+        {"extensible 24-bit", 1, 24, true, [](int l) { return l * 65536; }},
+        {"extensible float", 3, 32, true, [](int l) { return as_float(float(l) / 128.0f); }},
+    };
+    for (const Case &c : cases) {
+        std::vector<int> samples;
+        for (int k = 0; k < 20; k++) {
+            int level = 4 * k - 40;
+            samples.insert(samples.end(), {c.encode(level - 8), c.encode(level), c.encode(level + 8)});
+        }
+        write_input(EXACT_RATE, 3, c.bits, samples, c.tag, c.extensible);
+        machine_config.clock = CLOCK_FAST;
+        machine_config.audio_discard = true;
+        machine_config.audio_in = in_path;
+        audio_host_open();
+        for (int k = 0; k < 20; k++)
+            ASSERT_EQ(capture_sample_at(1000 + 20 * vclock(k)), 88 + 4 * k) << c.name << " " << k;
+        audio_host_close();
+    }
 }
 
 // Runs the capture device through SDL's disk driver, which records from a

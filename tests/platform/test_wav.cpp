@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,8 +56,8 @@ void put_fmt(std::vector<uint8_t> &b, int tag, int channels, int rate, int bits,
         put16(b, bits);
         put32(b, 0);
         put16(b, tag);   // the sub-format GUID starts with the format tag
-        for (int i = 0; i < 14; i++)
-            b.push_back(0);
+        b.insert(b.end(), {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00,
+                           0x38, 0x9B, 0x71});
     }
 }
 
@@ -229,6 +230,50 @@ TEST(Wav, ReadsEightBitStereoAndExtensibleSixteenBit)
     EXPECT_EQ(wav_sample_u8(128), 129);
 }
 
+// Wider and float samples are rounded to 16 bits; floats beyond full scale
+// saturate and NaN is silence. The extensible forms read the same.
+TEST(Wav, ReadsTwentyFourAndThirtyTwoBitAndFloatRounded)
+{
+    auto put_float = [](std::vector<uint8_t> &b, float f) {
+        uint32_t bits;
+        memcpy(&bits, &f, sizeof bits);
+        put32(b, bits);
+    };
+    struct Case {
+        int tag, bits;
+        std::vector<uint8_t> data;
+        std::vector<int16_t> want;
+    };
+    std::vector<uint8_t> pcm24{0x80, 0x00, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x00, 0x80,
+                               0xFF, 0xFF, 0x7F, 0x80, 0x12, 0x00};
+    std::vector<uint8_t> pcm32;
+    for (uint32_t v : {0x00008000u, 0x00007FFFu, 0x80000000u, 0x7FFFFFFFu, 0xFFFF8000u})
+        put32(pcm32, v);
+    std::vector<uint8_t> f32;
+    for (float f : {0.5f, -1.0f, 1.5f, -3.0f, std::nanf("")})
+        put_float(f32, f);
+    const Case cases[] = {
+        {1, 24, pcm24, {1, 0, -32768, 32767, 0x13}},
+        {1, 32, pcm32, {1, 0, -32768, 32767, 0}},
+        {3, 32, f32, {16384, -32768, 32767, -32768, 0}},
+    };
+    for (const Case &c : cases)
+        for (bool extensible : {false, true}) {
+            std::vector<uint8_t> b;
+            put_fmt(b, c.tag, 1, 96000, c.bits, -1, extensible);
+            put_id(b, "data");
+            put32(b, uint32_t(c.data.size()));
+            b.insert(b.end(), c.data.begin(), c.data.end());
+            std::string path = write_bytes("wide.wav", riff(b));
+            WavAudio a;
+            std::string error;
+            ASSERT_TRUE(wav_read(path.c_str(), a, error)) << c.bits << " " << error;
+            EXPECT_EQ(a.bits, c.bits);
+            EXPECT_EQ(a.rate, 96000);
+            EXPECT_EQ(a.samples, c.want) << c.tag << "/" << c.bits << " extensible " << extensible;
+        }
+}
+
 TEST(Wav, ShortDataChunkAndSampleLimit)
 {
     // The data chunk claims far more than the file holds (a recorder that
@@ -291,13 +336,19 @@ TEST(Wav, RefusesMalformedFilesWithAReason)
     }
     {
         std::vector<uint8_t> c;
-        put_fmt(c, 3, 1, 8000, 32);
-        cases.push_back({"float", riff(data(c))});
+        put_fmt(c, 3, 1, 8000, 16);
+        cases.push_back({"16-bit float", riff(data(c))});
     }
     {
         std::vector<uint8_t> c;
-        put_fmt(c, 1, 1, 8000, 24);
-        cases.push_back({"24-bit", riff(data(c))});
+        put_fmt(c, 1, 1, 8000, 12);
+        cases.push_back({"12-bit", riff(data(c))});
+    }
+    {
+        std::vector<uint8_t> c;
+        put_fmt(c, 1, 1, 8000, 16, -1, true);
+        c[8 + 26] = 0x01;   // not the PCM sub-format GUID
+        cases.push_back({"unknown sub-format", riff(data(c))});
     }
     {
         std::vector<uint8_t> c;

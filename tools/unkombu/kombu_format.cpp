@@ -1,6 +1,8 @@
 // KOMBU header fields and the per-mode code tables.
 #include "tools/unkombu/kombu_format.h"
 
+#include "platform/bytes/byte_order.h"
+
 #include <cstring>
 
 static const char KOMBU_MAGIC[8] = {'K', 'O', 'M', 'B', 'U', ' ', ' ', 0x1A};
@@ -18,8 +20,8 @@ bool kombu_read_header(const uint8_t *raw, KombuHeader *header)
 {
     if (memcmp(raw, KOMBU_MAGIC, sizeof KOMBU_MAGIC) != 0)
         return false;
-    header->count = raw[12] | raw[13] << 8 | raw[14] << 16 | static_cast<uint32_t>(raw[15]) << 24;
-    header->mode = static_cast<int16_t>(raw[16] | raw[17] << 8);
+    header->count = le32(raw + 12);
+    header->mode = static_cast<int16_t>(le16(raw + 16));
     // A name without its NUL inside the field is taken as all 14 bytes.
     memcpy(header->name, raw + 18, KOMBU_NAME_SIZE);
     header->name[KOMBU_NAME_SIZE] = '\0';

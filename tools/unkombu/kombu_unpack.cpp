@@ -4,6 +4,7 @@
 #include "tools/unkombu/kombu_unpack.h"
 #include "tools/unkombu/kombu_groups.h"
 #include "tools/common/fd_io.h"
+#include "platform/bytes/byte_order.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,7 +57,7 @@ static int decode_codes(const uint8_t *chunk, uint32_t first, uint32_t n, const 
     const uint32_t end = first + n;
     for (; k < end && k % 8 != 0; ++k) {
         uint32_t bit = k * MODE;
-        unsigned word = chunk[bit >> 3] | static_cast<unsigned>(chunk[(bit >> 3) + 1]) << 8;
+        unsigned word = le16(chunk + (bit >> 3));
         running = kombu_add_delta(running, deltas[(word >> (bit & 7)) & MASK]);
         *out++ = static_cast<uint8_t>(running);
     }
@@ -76,7 +77,7 @@ static int decode_codes(const uint8_t *chunk, uint32_t first, uint32_t n, const 
     }
     for (; k < end; ++k) {
         uint32_t bit = k * MODE;
-        unsigned word = chunk[bit >> 3] | static_cast<unsigned>(chunk[(bit >> 3) + 1]) << 8;
+        unsigned word = le16(chunk + (bit >> 3));
         running = kombu_add_delta(running, deltas[(word >> (bit & 7)) & MASK]);
         *out++ = static_cast<uint8_t>(running);
     }
