@@ -4,6 +4,7 @@
 
 #include "editor/files/sound_file_load.h"
 #include "editor/files/sound_file_save.h"
+#include "platform/bytes/byte_order.h"
 
 namespace {
 
@@ -13,14 +14,6 @@ constexpr int32_t PIECE = 60000;
 
 // The signed copy of the samples is made a piece at a time.
 uint8_t piece[PIECE];
-
-void put_be32(uint8_t *p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
 
 }  // namespace
 
@@ -35,8 +28,7 @@ bool write_iff_file(int handle, const uint8_t *samples, int32_t count, uint16_t 
     put_be32(head + 16, VHDR_BYTES);
     uint8_t *vhdr = head + 20;
     put_be32(vhdr, body);   // one-shot part: the whole sound; no repeat part
-    vhdr[12] = uint8_t(rate >> 8);
-    vhdr[13] = uint8_t(rate);
+    put_be16(vhdr + 12, rate);
     vhdr[14] = 1;           // one octave
     vhdr[15] = 0;           // not compressed
     put_be32(vhdr + 16, FULL_VOLUME);
