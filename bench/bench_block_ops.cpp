@@ -79,7 +79,7 @@ void rate_down() { convert_block_rate(22050, 11025, converted_length(22050, 1102
 void rate_up() { convert_block_rate(11025, 16000, converted_length(11025, 16000, BLOCK)); }
 void delete_half()
 {
-    sample_length = 2 * BLOCK;   // the block and 16 MB after it that close up
+    sample_length = 2 * BLOCK;  // the block and 16 MB after it that close up
     delete_block_samples();
 }
 void blank() { far_fill(0, 128, BLOCK); }
@@ -108,10 +108,20 @@ struct Operation {
     const char *name;
     void (*fn)();
 } const operations[] = {
-    {"Memmove_16MB", memmove_16mb}, {"Volume", volume}, {"MaxVolume", max_volume},
-    {"FadeOut", fade_out}, {"Reverse", reverse}, {"Amigafy", amigafy}, {"Echo", echo},
-    {"RateDown", rate_down}, {"RateUp", rate_up}, {"Delete", delete_half}, {"Blank", blank},
-    {"Insert", insert}, {"InsFile", insert_file}, {"MixFile", mix_file},
+    {"Memmove_16MB", memmove_16mb},
+    {"Volume", volume},
+    {"MaxVolume", max_volume},
+    {"FadeOut", fade_out},
+    {"Reverse", reverse},
+    {"Amigafy", amigafy},
+    {"Echo", echo},
+    {"RateDown", rate_down},
+    {"RateUp", rate_up},
+    {"Delete", delete_half},
+    {"Blank", blank},
+    {"Insert", insert},
+    {"InsFile", insert_file},
+    {"MixFile", mix_file},
 };
 
 }  // namespace

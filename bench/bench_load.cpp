@@ -95,8 +95,19 @@ Files &files()
 
         std::vector<uint8_t> voc(VOICE_SIGNATURE, VOICE_SIGNATURE + VOICE_SIGNATURE_SIZE);
         uint32_t length = uint32_t(samples.size()) + 2;
-        voc.insert(voc.end(), {0x1A, 0x00, 0x0A, 0x01, 0x29, 0x11, 1, uint8_t(length),
-                               uint8_t(length >> 8), uint8_t(length >> 16), 166, 0});
+        voc.insert(voc.end(),
+                   {0x1A,
+                    0x00,
+                    0x0A,
+                    0x01,
+                    0x29,
+                    0x11,
+                    1,
+                    uint8_t(length),
+                    uint8_t(length >> 8),
+                    uint8_t(length >> 16),
+                    166,
+                    0});
         voc.insert(voc.end(), samples.begin(), samples.end());
         voc.push_back(0);
         write_bytes(f.voc, voc);
@@ -110,7 +121,7 @@ Files &files()
         be32(svx, 20);
         std::vector<uint8_t> vhdr(20, 0);
         vhdr[12] = 0x2A;
-        vhdr[13] = 0xF8;   // 11000 Hz
+        vhdr[13] = 0xF8;  // 11000 Hz
         svx.insert(svx.end(), vhdr.begin(), vhdr.end());
         svx.insert(svx.end(), {'B', 'O', 'D', 'Y'});
         be32(svx, uint32_t(samples.size()));
@@ -120,7 +131,7 @@ Files &files()
         f.buffer.resize(SIZE + SAMPLE_RESERVE);
         return f;
     }();
-    static const int cleanup_registered = std::atexit(clean_up);   // after f: runs before its end
+    static const int cleanup_registered = std::atexit(clean_up);  // after f: runs before its end
     (void)cleanup_registered;
     return f;
 }
@@ -151,8 +162,7 @@ int load_wav24() { return load(files().wav24); }
 
 #ifdef SONIVEX_HAVE_BENCHMARK
 
-template <int (*fn)()>
-void run(benchmark::State &state)
+template <int (*fn)()> void run(benchmark::State &state)
 {
     for (auto _ : state)
         if (fn() != 0)
@@ -173,8 +183,12 @@ int main()
     struct Case {
         const char *name;
         int (*fn)();
-    } cases[] = {{"one read call", one_read}, {"raw", load_raw},         {"voice", load_voc},
-                 {"8svx", load_svx},          {"wav 16 stereo", load_wav16}, {"wav 24 96k", load_wav24}};
+    } cases[] = {{"one read call", one_read},
+                 {"raw", load_raw},
+                 {"voice", load_voc},
+                 {"8svx", load_svx},
+                 {"wav 16 stereo", load_wav16},
+                 {"wav 24 96k", load_wav24}};
     for (const Case &c : cases) {
         const int rounds = 200;
         auto start = std::chrono::steady_clock::now();

@@ -86,13 +86,13 @@ void wait_and_inject(int ms)
 }
 const HostInput bench_input = {inject_if_due, wait_and_inject};
 
-} // namespace
+}  // namespace
 
 int main()
 {
     power_on_real_time();
     lpt = peek(BDA_SEG, BDA_LPT1);
-    cpu_percent_while_halted(0.3);   // settle the sound card
+    cpu_percent_while_halted(0.3);  // settle the sound card
     std::printf("idle machine: %.2f %% of a core per second of virtual time (goal < 1 %%)\n",
                 cpu_percent_while_halted(3));
 
@@ -124,14 +124,13 @@ int main()
         // The change is in the frame rendered at key_time; the card reaches
         // that frame after the time it still has to play before it.
         double seen = std::chrono::duration<double, std::milli>(steady::now() - inject_at).count();
-        double ahead = (double(key_time * MIX_RATE / PIT_HZ) - double(audio_host_frames_played())) *
-                       1000 / MIX_RATE;
+        double ahead =
+            (double(key_time * MIX_RATE / PIT_HZ) - double(audio_host_frames_played())) * 1000 / MIX_RATE;
         double ms = seen + (ahead > 0 ? ahead : 0);
         worst = ms > worst ? ms : worst;
         sum += ms;
     }
-    std::printf("key to changed sample: %.1f ms mean, %.1f ms worst (goal < 15 ms)\n",
-                sum / rounds, worst);
+    std::printf("key to changed sample: %.1f ms mean, %.1f ms worst (goal < 15 ms)\n", sum / rounds, worst);
     machine_power_off();
     return 0;
 }

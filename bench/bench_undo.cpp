@@ -26,10 +26,10 @@ namespace {
 
 constexpr int32_t MB = 1 << 20;
 constexpr int32_t SIZES[] = {16 * MB, 90 * MB};
-constexpr int32_t FILE_BYTES = MB;          // inserted, mixed and loaded
-constexpr int32_t INSERTED = 999999;        // the most Insert takes
+constexpr int32_t FILE_BYTES = MB;    // inserted, mixed and loaded
+constexpr int32_t INSERTED = 999999;  // the most Insert takes
 
-int32_t size;   // the sound of this round
+int32_t size;  // the sound of this round
 
 // Room for the largest growth (Sample Rate 11025 to 16000), touched once
 // whole, so that a sound growing into it adds nothing resident.
@@ -78,13 +78,34 @@ void whole(void (*work)())
     undo_end();
 }
 
-void volume() { whole([] { scale_samples(size, 0, 50); }); }
-void fade_out() { whole([] { fade_out_samples(0, size, 100); }); }
-void reverse() { whole([] { reverse_samples(0, size); }); }
-void amigafy() { whole([] { amigafy_samples(0, size); }); }
-void blank() { whole([] { far_fill(0, 128, size); }); }
-void rate_down() { whole([] { convert_block_rate(11025, 8000, converted_length(11025, 8000, size)); }); }
-void rate_up() { whole([] { convert_block_rate(11025, 16000, converted_length(11025, 16000, size)); }); }
+void volume()
+{
+    whole([] { scale_samples(size, 0, 50); });
+}
+void fade_out()
+{
+    whole([] { fade_out_samples(0, size, 100); });
+}
+void reverse()
+{
+    whole([] { reverse_samples(0, size); });
+}
+void amigafy()
+{
+    whole([] { amigafy_samples(0, size); });
+}
+void blank()
+{
+    whole([] { far_fill(0, 128, size); });
+}
+void rate_down()
+{
+    whole([] { convert_block_rate(11025, 8000, converted_length(11025, 8000, size)); });
+}
+void rate_up()
+{
+    whole([] { convert_block_rate(11025, 16000, converted_length(11025, 16000, size)); });
+}
 void delete_half()
 {
     block_end = size / 2;
@@ -109,16 +130,25 @@ void insert_file()
     insert_file_samples(raw_file().c_str());
     undo_end();
 }
-void mix_file() { mix_file_samples(raw_file().c_str(), 50); }   // keeps its own step
-void load() { open_path(raw_file().c_str()); }                   // likewise
+void mix_file() { mix_file_samples(raw_file().c_str(), 50); }  // keeps its own step
+void load() { open_path(raw_file().c_str()); }                 // likewise
 
 struct Command {
     const char *name;
     void (*fn)();
 } const commands[] = {
-    {"Volume", volume}, {"FadeOut", fade_out}, {"Reverse", reverse}, {"Amigafy", amigafy},
-    {"Blank", blank}, {"Echo", echo}, {"RateDown", rate_down}, {"RateUp", rate_up},
-    {"Delete", delete_half}, {"Insert", insert}, {"InsFile", insert_file}, {"MixFile", mix_file},
+    {"Volume", volume},
+    {"FadeOut", fade_out},
+    {"Reverse", reverse},
+    {"Amigafy", amigafy},
+    {"Blank", blank},
+    {"Echo", echo},
+    {"RateDown", rate_down},
+    {"RateUp", rate_up},
+    {"Delete", delete_half},
+    {"Insert", insert},
+    {"InsFile", insert_file},
+    {"MixFile", mix_file},
     {"Load", load},
 };
 
@@ -212,8 +242,8 @@ void run(benchmark::State &state, void (*fn)(), int32_t sound)
 static const int registered = [] {
     for (int32_t sound : SIZES)
         for (const Command &c : commands)
-            benchmark::RegisterBenchmark((std::string(c.name) + "/" + std::to_string(sound / MB) + "MB").c_str(),
-                                         run, c.fn, sound)
+            benchmark::RegisterBenchmark(
+                (std::string(c.name) + "/" + std::to_string(sound / MB) + "MB").c_str(), run, c.fn, sound)
                 ->UseManualTime()
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
@@ -224,14 +254,26 @@ static const int registered = [] {
 
 int main()
 {
-    std::printf("%-9s %6s %10s %9s %14s %9s %9s\n", "command", "sound", "added ms", "held MB",
-                "peak extra MB", "undo ms", "redo ms");
+    std::printf("%-9s %6s %10s %9s %14s %9s %9s\n",
+                "command",
+                "sound",
+                "added ms",
+                "held MB",
+                "peak extra MB",
+                "undo ms",
+                "redo ms");
     for (int32_t sound : SIZES) {
         size = sound;
         for (const Command &c : commands) {
             Figures f = measure(c.fn);
-            std::printf("%-9s %4d MB %10.1f %9.1f %14.1f %9.1f %9.1f\n", c.name, sound / MB,
-                        f.command_s * 1000, f.held_mb, f.peak_extra_mb, f.undo_s * 1000, f.redo_s * 1000);
+            std::printf("%-9s %4d MB %10.1f %9.1f %14.1f %9.1f %9.1f\n",
+                        c.name,
+                        sound / MB,
+                        f.command_s * 1000,
+                        f.held_mb,
+                        f.peak_extra_mb,
+                        f.undo_s * 1000,
+                        f.redo_s * 1000);
         }
     }
     return 0;

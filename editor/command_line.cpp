@@ -58,7 +58,9 @@ void show_usage(const char *message, int exit_code)
     std::printf("\t\t4 = LPT2, printer port 2\n");
     std::printf("\t\t5 = Sound Blaster, DMA\n");
     std::printf("\t/%c<kbytes>     Sets sample memory in KB, <kbytes> = %u to %u\n",
-                'M', unsigned(MEMORY_MIN_KB), unsigned(MEMORY_MAX_KB));
+                'M',
+                unsigned(MEMORY_MIN_KB),
+                unsigned(MEMORY_MAX_KB));
     std::printf("\n%s\n\n", message);
     dos_exit(exit_code);
 }
@@ -81,8 +83,11 @@ void parse_command_line(int argc, char **argv)
         }
         if (!dos_arg_is_option(arg)) {
             if (file_name) {
-                std::snprintf(message_text, sizeof message_text,
-                              "Filename: %s\nUnknown parameter \"%s\"", file_name, arg);
+                std::snprintf(message_text,
+                              sizeof message_text,
+                              "Filename: %s\nUnknown parameter \"%s\"",
+                              file_name,
+                              arg);
                 show_usage(message_text);
             }
             file_name = arg;
@@ -112,11 +117,8 @@ void parse_command_line(int argc, char **argv)
             config.memory_limit = value * 1024;
             dos_memory_wanted(uint32_t(config.memory_limit));
             break;
-        case 'P':
-            play_only = 1;
-            break;
-        case '?':
-            show_usage(HELP_MESSAGE, 0);
+        case 'P': play_only = 1; break;
+        case '?': show_usage(HELP_MESSAGE, 0);
         default:
             std::snprintf(message_text, sizeof message_text, "Unknown option \"%c\"", arg[1]);
             show_usage(message_text);

@@ -55,9 +55,9 @@ void settle_sample_rate()
 
 [[noreturn]] void play_only_run()
 {
-    allocate_sample_buffer();   // a failure leaves no space: the load says so
+    allocate_sample_buffer();  // a failure leaves no space: the load says so
     if (report_start_error(load_sound_file(file_name, buffer_capacity, sample_buffer)) != 0)
-        dos_exit(1);   // a script playing the file can tell it did not
+        dos_exit(1);  // a script playing the file can tell it did not
     int device = config.output_device;
     if (!select_device(int16_t(device)))
         std::printf("Device %d not found. Using PC Speaker\n", device);

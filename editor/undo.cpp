@@ -23,16 +23,16 @@ constexpr uint8_t SILENCE = 128;
 // sides of the step, only moved by the difference in length.
 struct Step {
     int32_t first = 0, count = 0;
-    bool silent = false;   // the range is all silence: no bytes kept
+    bool silent = false;  // the range is all silence: no bytes kept
     std::vector<uint8_t> bytes;
     int32_t length = 0, loaded = 0, start = 0, end = 0, view = 0, view_samples = 0;
     uint16_t rate = 0;
-    std::string file;   // the window title's file: a load changes it
+    std::string file;  // the window title's file: a load changes it
 };
 
 std::deque<Step> undo_steps, redo_steps;
 Step before;
-bool begun;   // between undo_begin and undo_end
+bool begun;  // between undo_begin and undo_end
 // False when the range before the command was too large for the allowance:
 // it is then not copied at all, and the history ends with the command.
 bool recordable;

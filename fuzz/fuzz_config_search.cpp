@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     long at = find_config_record(fd);
     close(fd);
-    if (at >= 0 && (size_t(at) + CONFIG_MARKER_LENGTH > size || std::memcmp(data + at, CONFIG_MARKER, CONFIG_MARKER_LENGTH) != 0))
+    if (at >= 0 && (size_t(at) + CONFIG_MARKER_LENGTH > size ||
+                    std::memcmp(data + at, CONFIG_MARKER, CONFIG_MARKER_LENGTH) != 0))
         std::abort();
     return 0;
 }

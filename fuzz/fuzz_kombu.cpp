@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static FILE *progress = std::fopen("/dev/null", "w");
     static int out = open("/dev/null", O_WRONLY);
     KombuHeader header;
-    if (size < size_t(KOMBU_HEADER_SIZE) || !kombu_read_header(data, &header) || !kombu_chunk_fits(header.mode))
+    if (size < size_t(KOMBU_HEADER_SIZE) || !kombu_read_header(data, &header) ||
+        !kombu_chunk_fits(header.mode))
         return 0;
     int in = input_file(data + KOMBU_HEADER_SIZE, size - KOMBU_HEADER_SIZE);
     if (in < 0)

@@ -13,5 +13,5 @@ void ctv_speaker(uint16_t on);
 uint16_t ctv_output(uint8_t *data);
 // Starts input into buffer; it then begins with a sound-data block header.
 uint16_t ctv_input(uint8_t *buffer, uint32_t length, uint16_t rate);
-void ctv_stop();          // ends the running transfer
-void ctv_terminate();     // ends any transfer, speaker off
+void ctv_stop();       // ends the running transfer
+void ctv_terminate();  // ends any transfer, speaker off

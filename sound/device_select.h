@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-extern int16_t current_device;   // -1 until a device is selected
+extern int16_t current_device;  // -1 until a device is selected
 
 // Closes current_device with close_fn and opens device with open_fn (true:
 // it answered). 1 when it is open; 0 when it failed: a beep, and PC speaker

@@ -33,7 +33,7 @@ const SoundModule INITIAL_STATE = {
     .ems_offset = 0,
 };
 
-} // namespace
+}  // namespace
 
 SoundModule snd = INITIAL_STATE;
 
@@ -53,14 +53,14 @@ void set_output_device(uint16_t device) { snd.device = device; }
 
 int speaker_enable()
 {
-    outportb(PIT_MODE, 0x90);             // channel 2, low byte only, mode 0
+    outportb(PIT_MODE, 0x90);  // channel 2, low byte only, mode 0
     outportb(PORT_B, inportb(PORT_B) | 0x03);
     return 0;
 }
 
 void speaker_disable()
 {
-    outportb(PIT_MODE, 0xB6);             // channel 2, low/high byte, mode 3
+    outportb(PIT_MODE, 0xB6);  // channel 2, low/high byte, mode 3
     outportb(PORT_B, uint8_t(inportb(PORT_B) & ~0x03));
 }
 
@@ -88,23 +88,20 @@ int lpt1_dac_open() { return dac_open(printer_count_bits() != 0, BDA_LPT1); }
 
 int lpt2_dac_open() { return dac_open(printer_count_bits() & 2, BDA_LPT2); }
 
-uint16_t keys_waiting()
-{
-    return uint16_t(peek(BDA_SEG, BDA_KBD_HEAD) - peek(BDA_SEG, BDA_KBD_TAIL));
-}
+uint16_t keys_waiting() { return uint16_t(peek(BDA_SEG, BDA_KBD_HEAD) - peek(BDA_SEG, BDA_KBD_TAIL)); }
 
 static int from_bcd(uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); }
 
 void resync_dos_clock()
 {
     Regs r;
-    r.set_ah(0x04);                   // real-time clock date
+    r.set_ah(0x04);  // real-time clock date
     r.cx = 0;
     int86(0x1A, r);
     if (r.ch() < 0x19)
-        return;                       // no clock answered
+        return;  // no clock answered
     Regs t;
-    t.set_ah(0x02);                   // real-time clock time
+    t.set_ah(0x02);  // real-time clock time
     int86(0x1A, t);
     dos_settime(from_bcd(t.ch()), from_bcd(t.cl()), from_bcd(t.dh()), 0);
 }

@@ -15,7 +15,7 @@ enum : uint16_t {
     DEV_SB_DMA = 5,
 };
 constexpr int DEV_COUNT = 6;
-constexpr int TIMER_DEV_COUNT = 5;   // devices driven by the timer interrupt
+constexpr int TIMER_DEV_COUNT = 5;  // devices driven by the timer interrupt
 
 enum : uint16_t { PLAY_IDLE = 0, PLAY_RUNNING = 1, PLAY_KEY_STOP = 2 };
 
@@ -34,15 +34,15 @@ struct SoundModule {
     volatile uint16_t base_rate;
     volatile uint16_t step_frac;
     volatile uint16_t step_whole;
-    uint8_t *volatile read_ptr;      // next sample; the write position when recording
-    volatile int32_t position;       // samples advanced; samples_left in expanded playback
-    uint8_t *volatile end_mark;      // block end rounded up to 16 bytes of address
+    uint8_t *volatile read_ptr;  // next sample; the write position when recording
+    volatile int32_t position;   // samples advanced; samples_left in expanded playback
+    uint8_t *volatile end_mark;  // block end rounded up to 16 bytes of address
     volatile uint16_t play_state;
     volatile int16_t phase;
     // Sound Blaster base port of the direct device and of recording.
     uint16_t sb_base;
-    uint16_t lpt_port;               // printer data port of the DAC devices
-    uint16_t device;                 // 0..4
+    uint16_t lpt_port;  // printer data port of the DAC devices
+    uint16_t device;    // 0..4
     // Expanded-memory playback: the handle's page count, the page frame
     // and the 16-bit read offset into it.
     uint16_t ems_pages;
@@ -60,10 +60,10 @@ void sound_module_reset();
 // Devices.
 void set_base_rate(uint16_t rate);
 void set_output_device(uint16_t device);
-int speaker_enable();                 // channel 2 in pulse mode, gate and data on; 0
-void speaker_disable();               // channel 2 back to square waves, speaker off
-int lpt1_dac_open();                  // 0, or -1 when BIOS knows no LPT1
-int lpt2_dac_open();                  // 0, or -1 when BIOS knows no LPT2
+int speaker_enable();    // channel 2 in pulse mode, gate and data on; 0
+void speaker_disable();  // channel 2 back to square waves, speaker off
+int lpt1_dac_open();     // 0, or -1 when BIOS knows no LPT1
+int lpt2_dac_open();     // 0, or -1 when BIOS knows no LPT2
 // BIOS keyboard buffer head minus tail: nonzero while keys wait.
 uint16_t keys_waiting();
 // Sets the DOS time from the real-time clock (the tick count stood still

@@ -105,15 +105,15 @@ static void ems_map(uint8_t physical, uint16_t logical, uint16_t handle)
 void play_expanded(int32_t length, uint16_t rate, uint16_t handle)
 {
     compute_step(rate);
-    snd.position = length;            // samples left
+    snd.position = length;  // samples left
     Regs r;
-    r.set_ah(0x41);                   // page frame segment
+    r.set_ah(0x41);  // page frame segment
     int86(0x67, r);
     snd.ems_frame_seg = r.bx;
     snd.ems_offset = 0;
     ems_map(0, 0, handle);
     Regs q;
-    q.set_ah(0x4C);                   // pages of the handle
+    q.set_ah(0x4C);  // pages of the handle
     q.dx = handle;
     int86(0x67, q);
     snd.ems_pages = q.bx;
@@ -166,7 +166,7 @@ void stop_expanded()
 {
     bool was = save_and_disable();
     if (snd.position > 10)
-        snd.position = 10;   // samples left
+        snd.position = 10;  // samples left
     restore_interrupt_flag(was);
 }
 

@@ -13,14 +13,11 @@
 #include "platform/chips/io_ports.h"
 
 static bool recording;
-static volatile bool stop_requested;   // by a close request
+static volatile bool stop_requested;  // by a close request
 
 // A DSP that stops taking commands or answering ends the recording instead
 // of holding the machine; the reset at the end then reports the failure.
-static bool ask_for_sample()
-{
-    return dsp_write_at(snd.sb_base, 0x20) == 0;
-}
+static bool ask_for_sample() { return dsp_write_at(snd.sb_base, 0x20) == 0; }
 
 int record_direct(int32_t length, uint16_t rate, uint8_t *start)
 {

@@ -24,7 +24,7 @@ constexpr long WRITE_WAIT_POLLS = 65536;
 uint8_t saved_master_mask;
 volatile uint16_t calibration_flag;
 
-} // namespace
+}  // namespace
 
 // A count-down loop of n rounds; 0 runs 65536.
 static void delay_loop(uint16_t n)
@@ -138,12 +138,12 @@ int sb_probe()
         calibrate_delay();
     }
     fm_write(0x01, 0x00);
-    fm_write(0x04, 0x60);             // reset both timers
-    fm_write(0x04, 0x80);             // and their flags
+    fm_write(0x04, 0x60);  // reset both timers
+    fm_write(0x04, 0x80);  // and their flags
     if (fm_wait_status(0x00) != 0)
         return result;
     fm_write(0x02, 0xFF);
-    fm_write(0x04, 0x21);             // start timer 1
+    fm_write(0x04, 0x21);  // start timer 1
     if (fm_wait_status(0xC0) != 0)
         return result;
     fm_write(0x04, 0x60);
@@ -158,11 +158,10 @@ static void set_vector(int n, far_ptr p)
     enable();
 }
 
-template <uint16_t IRQ>
-static void irq_found(Regs &)
+template <uint16_t IRQ> static void irq_found(Regs &)
 {
     sb_irq = IRQ;
-    inportb(sb_port + DSP_READ_STATUS);           // acknowledges the DSP
+    inportb(sb_port + DSP_READ_STATUS);  // acknowledges the DSP
     outportb(PIC1_COMMAND, PIC_EOI);
 }
 
@@ -198,9 +197,9 @@ void calibrate_delay()
     far_ptr saved_int08 = getvect(0x08);
     disable();
     saved_master_mask = inportb(PIC1_MASK);
-    outportb(PIC1_MASK, 0xFE);             // the timer alone
+    outportb(PIC1_MASK, 0xFE);  // the timer alone
     outportb(PIT_MODE, 0x36);
-    outportb(PIT_CH0, 7000 & 0xFF);      // about 170.5 Hz
+    outportb(PIT_CH0, 7000 & 0xFF);  // about 170.5 Hz
     outportb(PIT_CH0, 7000 >> 8);
     setvect(0x08, calibration_tick);
     calibration_flag = 0;

@@ -32,4 +32,4 @@ int sb_probe();          // SB_ECHO / SB_FM / SB_DSP bits at sb_port
 uint16_t sb_find_irq();  // 2, 3, 5, 7, or 0 when no interrupt arrives
 void calibrate_delay();
 void fm_write(uint8_t reg, uint8_t value);
-int fm_wait_status(uint8_t expected);   // 0 success, -1 after 64 polls
+int fm_wait_status(uint8_t expected);  // 0 success, -1 after 64 polls

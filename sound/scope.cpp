@@ -21,10 +21,7 @@ uint16_t point_offset(uint16_t column, int rows_up)
     return uint16_t(scope.bottom_offset + (scope.x_left + column) / 8 - rows_up * EGA_ROW_BYTES);
 }
 
-void select_column_bit(uint16_t column)
-{
-    gc_write(8, uint8_t(0x80 >> ((scope.x_left + column) & 7)));
-}
+void select_column_bit(uint16_t column) { gc_write(8, uint8_t(0x80 >> ((scope.x_left + column) & 7))); }
 
 // Erases the column's old point and draws the new one.
 void plot(uint16_t column, int rows_up)
@@ -40,7 +37,7 @@ void xor_mode_on()
 {
     gc_write(0, scope.xor_colour);
     gc_write(1, 0x0F);
-    gc_write(3, 0x18);                // XOR, no rotation
+    gc_write(3, 0x18);  // XOR, no rotation
 }
 
 void plain_mode()
@@ -61,10 +58,10 @@ void next_point(uint8_t sample)
         scope.scope_column = 0;
 }
 
-} // namespace
+}  // namespace
 
-void scope_setup(int x_left, int x_right, int bottom_row, int shift, int x_scale,
-                 int trace_colour, int background_colour)
+void scope_setup(int x_left, int x_right, int bottom_row, int shift, int x_scale, int trace_colour,
+                 int background_colour)
 {
     scope.x_left = uint16_t(x_left);
     scope.width = uint16_t(x_right - x_left);

@@ -16,8 +16,7 @@ void end_of_interrupt() { outportb(PIC1_COMMAND, PIC_EOI); }
 
 // The per-device output step. The speaker's channel 2 is in mode 0 with
 // low-byte access: each write is a pulse of (s >> 2) + 1 timer clocks.
-template <int DEV>
-void output(uint8_t s)
+template <int DEV> void output(uint8_t s)
 {
     if constexpr (DEV == DEV_SPEAKER_A || DEV == DEV_SPEAKER_B) {
         if constexpr (DEV == DEV_SPEAKER_A)
@@ -28,7 +27,7 @@ void output(uint8_t s)
         // holding the machine inside the interrupt.
         if (dsp_write_at(snd.sb_base, 0x10) == 0)
             dsp_write_at(snd.sb_base, s);
-    } else {                          // either printer DAC, at lpt_port
+    } else {  // either printer DAC, at lpt_port
         outportb(snd.lpt_port, s);
     }
 }
@@ -47,8 +46,7 @@ void finish_buffer(bool foreground)
 }
 
 // One tick of a buffer playback. Returns false when the block has ended.
-template <int DEV, bool COUNT>
-bool buffer_tick()
+template <int DEV, bool COUNT> bool buffer_tick()
 {
     uint8_t *p = snd.read_ptr;
     uint8_t s = *p;
@@ -75,8 +73,7 @@ bool buffer_tick()
     return true;
 }
 
-template <int DEV>
-void background_tick(Regs &)
+template <int DEV> void background_tick(Regs &)
 {
     if (buffer_tick<DEV, true>())
         end_of_interrupt();
@@ -84,8 +81,7 @@ void background_tick(Regs &)
         finish_buffer(false);
 }
 
-template <int DEV>
-void foreground_tick(Regs &)
+template <int DEV> void foreground_tick(Regs &)
 {
     if (buffer_tick<DEV, false>())
         end_of_interrupt();
@@ -106,8 +102,7 @@ void finish_expanded()
 
 // Exactly the given number of samples leaves: the count goes down by the
 // steps taken and the playback ends as soon as it reaches 0.
-template <int DEV>
-bool expanded_step()
+template <int DEV> bool expanded_step()
 {
     uint16_t off = snd.ems_offset;
     output<DEV>(real_ptr(snd.ems_frame_seg, 0)[off]);
@@ -129,34 +124,36 @@ bool expanded_step()
     return true;
 }
 
-template <int DEV>
-void expanded_tick(Regs &)
+template <int DEV> void expanded_tick(Regs &)
 {
     if (!expanded_step<DEV>())
         finish_expanded();
     end_of_interrupt();
 }
 
-bool key_went_down()
-{
-    return (inportb(KBC_STATUS) & 0x01) && !(inportb(KBC_DATA) & 0x80);
-}
+bool key_went_down() { return (inportb(KBC_STATUS) & 0x01) && !(inportb(KBC_DATA) & 0x80); }
 
-} // namespace
+}  // namespace
 
 const isr_fn background_handlers[TIMER_DEV_COUNT] = {
-    background_tick<DEV_SPEAKER_A>, background_tick<DEV_SPEAKER_B>,
-    background_tick<DEV_SB_DIRECT>, background_tick<DEV_LPT1_DAC>,
+    background_tick<DEV_SPEAKER_A>,
+    background_tick<DEV_SPEAKER_B>,
+    background_tick<DEV_SB_DIRECT>,
+    background_tick<DEV_LPT1_DAC>,
     background_tick<DEV_LPT2_DAC>,
 };
 const isr_fn foreground_handlers[TIMER_DEV_COUNT] = {
-    foreground_tick<DEV_SPEAKER_A>, foreground_tick<DEV_SPEAKER_B>,
-    foreground_tick<DEV_SB_DIRECT>, foreground_tick<DEV_LPT1_DAC>,
+    foreground_tick<DEV_SPEAKER_A>,
+    foreground_tick<DEV_SPEAKER_B>,
+    foreground_tick<DEV_SB_DIRECT>,
+    foreground_tick<DEV_LPT1_DAC>,
     foreground_tick<DEV_LPT2_DAC>,
 };
 const isr_fn expanded_handlers[TIMER_DEV_COUNT] = {
-    expanded_tick<DEV_SPEAKER_A>, expanded_tick<DEV_SPEAKER_B>,
-    expanded_tick<DEV_SB_DIRECT>, expanded_tick<DEV_LPT1_DAC>,
+    expanded_tick<DEV_SPEAKER_A>,
+    expanded_tick<DEV_SPEAKER_B>,
+    expanded_tick<DEV_SB_DIRECT>,
+    expanded_tick<DEV_LPT1_DAC>,
     expanded_tick<DEV_LPT2_DAC>,
 };
 

@@ -7,16 +7,11 @@ int open_timer_device(int16_t device, uint16_t sb_base)
 {
     switch (device) {
     case DEV_SPEAKER_A:
-    case DEV_SPEAKER_B:
-        return speaker_enable();
-    case DEV_SB_DIRECT:
-        return sb_direct_open(sb_base) == 0 ? 0 : -1;
-    case DEV_LPT1_DAC:
-        return lpt1_dac_open();
-    case DEV_LPT2_DAC:
-        return lpt2_dac_open();
-    default:
-        return -1;
+    case DEV_SPEAKER_B: return speaker_enable();
+    case DEV_SB_DIRECT: return sb_direct_open(sb_base) == 0 ? 0 : -1;
+    case DEV_LPT1_DAC: return lpt1_dac_open();
+    case DEV_LPT2_DAC: return lpt2_dac_open();
+    default: return -1;
     }
 }
 
@@ -24,14 +19,9 @@ void close_timer_device(int16_t device)
 {
     switch (device) {
     case DEV_SPEAKER_A:
-    case DEV_SPEAKER_B:
-        speaker_disable();
-        break;
-    case DEV_SB_DIRECT:
-        sb_direct_speaker_off();
-        break;
-    default:
-        break;
+    case DEV_SPEAKER_B: speaker_disable(); break;
+    case DEV_SB_DIRECT: sb_direct_speaker_off(); break;
+    default: break;
     }
 }
 

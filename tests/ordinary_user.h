@@ -10,8 +10,8 @@
 
 #include <functional>
 
-constexpr uid_t ORDINARY_UID = 65534;   // nobody
-constexpr gid_t ORDINARY_GID = 65534;   // nogroup
+constexpr uid_t ORDINARY_UID = 65534;  // nobody
+constexpr gid_t ORDINARY_GID = 65534;  // nogroup
 
 // The body's result (0 to 255), or -1 when the child could not run it.
 inline int as_ordinary_user(const std::function<int()> &body)

@@ -34,8 +34,7 @@ inline Spectrum spectrum_of(const double *x, size_t n, double rate, double full_
     double gain = 0;
     for (size_t i = 0; i < n; i++) {
         double t = 2 * M_PI * double(i) / double(n);
-        double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) -
-                   0.01168 * std::cos(3 * t);
+        double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
         a[i] = x[i] * w;
         gain += w;
     }
@@ -157,8 +156,7 @@ inline std::vector<int16_t> band_limited_dac(const std::vector<HeldLevel> &level
     auto b = std::make_unique<Blep>();
     *b = Blep{};
     auto pos = [](uint64_t c) {
-        return uint64_t((static_cast<unsigned __int128>(c) * MIX_RATE * BLEP_UNITS + PIT_HZ / 2) /
-                        PIT_HZ);
+        return uint64_t((static_cast<unsigned __int128>(c) * MIX_RATE * BLEP_UNITS + PIT_HZ / 2) / PIT_HZ);
     };
     std::vector<int16_t> out(frames);
     AcCoupling coupling;

@@ -15,15 +15,13 @@
 // when sox is missing or fails.
 inline bool make_sweep(const std::string &path)
 {
-    std::string cmd = "sox -n -r 44100 -b 16 -c 1 " + path +
-                      " synth 1 sine 200-1500 vol 0.8 >/dev/null 2>&1";
+    std::string cmd = "sox -n -r 44100 -b 16 -c 1 " + path + " synth 1 sine 200-1500 vol 0.8 >/dev/null 2>&1";
     return std::system("command -v sox >/dev/null 2>&1") == 0 && std::system(cmd.c_str()) == 0;
 }
 
 // The correlation of the recorded samples with the source sampled at
 // rate Hz from a start delay of 0 to 60 ms (in source samples), the best.
-inline double best_correlation(const uint8_t *recorded, size_t n, const WavAudio &source,
-                               double rate)
+inline double best_correlation(const uint8_t *recorded, size_t n, const WavAudio &source, double rate)
 {
     double best = -1;
     for (size_t delay = 0; delay < size_t(source.rate) * 60 / 1000; delay++) {

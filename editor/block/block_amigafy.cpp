@@ -7,10 +7,7 @@
 #include "editor/screen/waveform.h"
 #include "editor/undo.h"
 
-void amigafy_samples(int32_t first, int32_t count)
-{
-    flip_sign_bits(sample_buffer + first, count);
-}
+void amigafy_samples(int32_t first, int32_t count) { flip_sign_bits(sample_buffer + first, count); }
 
 uint16_t block_amigafy()
 {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int16_t ECHO_LIMIT = 999;   // three digits
+constexpr int16_t ECHO_LIMIT = 999;  // three digits
 constexpr int ECHO_RUN = 32;
 
 }  // namespace

@@ -83,7 +83,7 @@ void fade_out_samples(int32_t first, int32_t count, int32_t percent)
     int32_t i = 0;
     while (i < count) {
         int64_t k = count - int64_t(i) * percent / 100, top = 1, bottom = 1;
-        if (k < count)   // otherwise every sample stays as it is
+        if (k < count)  // otherwise every sample stays as it is
             fraction_below(k, count, top, bottom);
         // The stretch lasts while count - i * percent / 100 >= k_min.
         int64_t k_min = (top * count + bottom - 1) / bottom;

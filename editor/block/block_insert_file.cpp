@@ -75,7 +75,7 @@ uint16_t block_insert_file()
     int code = insert_file_samples(path);
     undo_end();
     show_load_error(code);
-    show_busy();   // the error box may have cleared the lamp
+    show_busy();  // the error box may have cleared the lamp
     show_free_memory();
     draw_waveform(view_start, view_start + view_length);
     return 1;

@@ -40,8 +40,7 @@ int32_t step_offset[PERIOD_MAX + SPAN_MIN];
 
 // direction is 1 for a source moving up, -1 down. Returns the number of
 // steps in the table and sets how far the source moves over them.
-int32_t fill_step_offsets(uint32_t q, uint32_t r, uint32_t new_rate, int32_t direction,
-                          int32_t &advance)
+int32_t fill_step_offsets(uint32_t q, uint32_t r, uint32_t new_rate, int32_t direction, int32_t &advance)
 {
     uint32_t start = new_rate - r, acc = start;
     int32_t moved = 0, span = 0;
@@ -122,8 +121,8 @@ uint16_t block_rate_convert()
 {
     constexpr long RATE_MIN = 1000, RATE_MAX = 65535;
     stop_and_wait();
-    std::snprintf(message_text, sizeof message_text, " New Rate (%u - %uHz): ", unsigned(RATE_MIN),
-                  unsigned(RATE_MAX));
+    std::snprintf(
+        message_text, sizeof message_text, " New Rate (%u - %uHz): ", unsigned(RATE_MIN), unsigned(RATE_MAX));
     long new_rate;
     if (!input_number(160, 5, message_text, new_rate))
         return 1;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int16_t SCALE_LIMIT = 12800;   // the largest gain Max Volume finds
+constexpr int16_t SCALE_LIMIT = 12800;  // the largest gain Max Volume finds
 constexpr int SCALE_RUN = 32;
 constexpr int32_t SCAN_RUN = 64;
 

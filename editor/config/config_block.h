@@ -6,19 +6,19 @@
 #include <cstdint>
 
 struct ConfigBlock {
-    char marker[16];            // "Data.Config.Area", no terminator inside
-    uint8_t reserved_16[4];     // zero; byte 16 ends the marker text
-    uint16_t base_rate;         // output timer rate in Hz
-    uint16_t background_mode;   // 1: playback from the editor runs in the background
-    uint16_t scope_at_start;    // 1: oscilloscope on at start
-    uint16_t play_bar_on;       // 1: play bar drawn during playback
-    int32_t memory_limit;       // largest sample buffer in bytes
+    char marker[16];           // "Data.Config.Area", no terminator inside
+    uint8_t reserved_16[4];    // zero; byte 16 ends the marker text
+    uint16_t base_rate;        // output timer rate in Hz
+    uint16_t background_mode;  // 1: playback from the editor runs in the background
+    uint16_t scope_at_start;   // 1: oscilloscope on at start
+    uint16_t play_bar_on;      // 1: play bar drawn during playback
+    int32_t memory_limit;      // largest sample buffer in bytes
     uint16_t reserved_32;
-    uint16_t graph_colour;      // waveform colour 0..15
-    uint16_t sb_port_digit;     // Sound Blaster port 0x200 + 16 * digit
+    uint16_t graph_colour;   // waveform colour 0..15
+    uint16_t sb_port_digit;  // Sound Blaster port 0x200 + 16 * digit
     uint16_t reserved_38;
-    uint16_t output_device;     // device selected at start, 0..5
-    uint16_t max_record_rate;   // highest recording rate offered, Hz
+    uint16_t output_device;    // device selected at start, 0..5
+    uint16_t max_record_rate;  // highest recording rate offered, Hz
 } __attribute__((packed));
 
 static_assert(sizeof(ConfigBlock) == 44);

@@ -15,7 +15,7 @@ constexpr uint8_t ALL_ATTRIBUTES = FA_RDONLY | FA_HIDDEN | FA_SYSTEM | FA_LABEL 
 // Read-only files are listed: they are opened for reading, and only a save
 // onto one is refused.
 constexpr uint8_t NOT_LISTED = FA_HIDDEN | FA_SYSTEM | FA_LABEL;
-constexpr size_t MAX_LISTED = 32767;   // the scan index is 16-bit
+constexpr size_t MAX_LISTED = 32767;  // the scan index is 16-bit
 
 struct Entry {
     std::string name;
@@ -23,7 +23,6 @@ struct Entry {
 };
 // The listed entries of the last scan, in order.
 std::vector<Entry> listing;
-
 
 void scan_directory()
 {
@@ -36,8 +35,9 @@ void scan_directory()
             continue;
         listing.push_back({f.ff_name, f.ff_attrib});
     }
-    std::sort(listing.begin(), listing.end(),
-              [](const Entry &a, const Entry &b) { return std::strcmp(a.name.c_str(), b.name.c_str()) < 0; });
+    std::sort(listing.begin(), listing.end(), [](const Entry &a, const Entry &b) {
+        return std::strcmp(a.name.c_str(), b.name.c_str()) < 0;
+    });
     if (listing.size() > MAX_LISTED)
         listing.resize(MAX_LISTED);
 }

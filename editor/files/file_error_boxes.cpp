@@ -15,7 +15,7 @@ const char *load_error_text(int code)
     case ERR_READ: return " Read error or file too small.";
     case ERR_FORMAT: return " File is corrupted or in a bad format.";
     case ERR_FLOPPY: return " Incorrect drive name for floppy.";
-    default: return "";   // the beep and the wait only
+    default: return "";  // the beep and the wait only
     }
 }
 
@@ -25,7 +25,7 @@ const char *write_error_text(int code)
     case ERR_OPEN: return " File cannot be opened. Press a key.";
     case ERR_WRITE: return " Write error or disk full. Press a key.";
     case ERR_FLOPPY: return " Incorrect drive name for floppy.";
-    default: return "";   // the beep and the wait only
+    default: return "";  // the beep and the wait only
     }
 }
 
@@ -38,7 +38,9 @@ void show_load_error(int code)
     loaded_length = 0;
     // The buffer's size is set at start: a sound too large for it needs a
     // new start with a larger one.
-    show_message(32, PROMPT_Y, load_error_text(code),
+    show_message(32,
+                 PROMPT_Y,
+                 load_error_text(code),
                  code == ERR_MEMORY ? " Start with /M<KB> for a larger buffer." : nullptr);
     clear_work_area();
 }

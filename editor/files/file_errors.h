@@ -3,10 +3,10 @@
 #pragma once
 
 enum {
-    ERR_OPEN = 1,      // cannot be opened, or the name is a DOS device
-    ERR_MEMORY = 2,    // larger than the space given (or no buffer)
-    ERR_READ = 3,      // fewer bytes than a header needs
-    ERR_WRITE = 4,     // write error or disk full
-    ERR_FORMAT = 5,    // inconsistent or unsupported structure
-    ERR_FLOPPY = 6,    // the absent floppy of a one-floppy machine
+    ERR_OPEN = 1,    // cannot be opened, or the name is a DOS device
+    ERR_MEMORY = 2,  // larger than the space given (or no buffer)
+    ERR_READ = 3,    // fewer bytes than a header needs
+    ERR_WRITE = 4,   // write error or disk full
+    ERR_FORMAT = 5,  // inconsistent or unsupported structure
+    ERR_FLOPPY = 6,  // the absent floppy of a one-floppy machine
 };

@@ -24,7 +24,7 @@ uint16_t list_active;
 
 namespace {
 
-constexpr int LIST_ITEMS = LIST_SLOTS + 3;   // the names, two paging items, the terminator
+constexpr int LIST_ITEMS = LIST_SLOTS + 3;  // the names, two paging items, the terminator
 
 // One page: its items, and for each name slot the label shown and the
 // whole name it opens.
@@ -72,7 +72,7 @@ bool build_page()
             item.command = page_back;
             last_page_placed = true;
         } else {
-            item.hot = TOP_FILE;   // the terminator names the bar item to return to
+            item.hot = TOP_FILE;  // the terminator names the bar item to return to
             break;
         }
     }
@@ -99,7 +99,7 @@ uint16_t select_file()
         while (result != RESULT_LEFT && list_page == page && list_active && !quit_requested);
         if (list_page < 0)
             list_page = 0;
-        if (result == RESULT_LEFT)   // Esc, Home or a right click: already back at the bar
+        if (result == RESULT_LEFT)  // Esc, Home or a right click: already back at the bar
             list_active = 0;
     }
     if (current_menu == file_list)
@@ -112,7 +112,7 @@ uint16_t file_item()
     int slot = menu_selection;
     int result = open_path(slot_names[slot]);
     if (file_list[slot].mark) {
-        list_page = -1;   // a new directory: its first page
+        list_page = -1;  // a new directory: its first page
         return 0;
     }
     list_active = 0;

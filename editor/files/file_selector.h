@@ -11,8 +11,8 @@ bool input_path(const char *prompt, char *text);
 // Names on one page of the list.
 constexpr int LIST_SLOTS = 18;
 
-extern int16_t list_page;      // 0 first; -1 asks for page 0 of a new directory
-extern uint16_t list_active;   // the selector keeps running while 1
+extern int16_t list_page;     // 0 first; -1 asks for page 0 of a new directory
+extern uint16_t list_active;  // the selector keeps running while 1
 
 uint16_t select_file();
 uint16_t open_path_dialog();

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr uint32_t VHDR_BYTES = 20;
-constexpr uint32_t FULL_VOLUME = 0x10000;   // 1.0 in 16.16 fixed point
+constexpr uint32_t FULL_VOLUME = 0x10000;  // 1.0 in 16.16 fixed point
 constexpr int32_t PIECE = 60000;
 
 // The signed copy of the samples is made a piece at a time.
@@ -20,17 +20,17 @@ uint8_t piece[PIECE];
 bool write_iff_file(int handle, const uint8_t *samples, int32_t count, uint16_t rate)
 {
     uint32_t body = uint32_t(count);
-    uint32_t pad = body & 1;   // a chunk of odd size is followed by a pad byte
+    uint32_t pad = body & 1;  // a chunk of odd size is followed by a pad byte
     uint8_t head[48] = {};
     std::memcpy(head, "FORM", 4);
     put_be32(head + 4, 4 + 8 + VHDR_BYTES + 8 + body + pad);
     std::memcpy(head + 8, "8SVXVHDR", 8);
     put_be32(head + 16, VHDR_BYTES);
     uint8_t *vhdr = head + 20;
-    put_be32(vhdr, body);   // one-shot part: the whole sound; no repeat part
+    put_be32(vhdr, body);  // one-shot part: the whole sound; no repeat part
     put_be16(vhdr + 12, rate);
-    vhdr[14] = 1;           // one octave
-    vhdr[15] = 0;           // not compressed
+    vhdr[14] = 1;  // one octave
+    vhdr[15] = 0;  // not compressed
     put_be32(vhdr + 16, FULL_VOLUME);
     std::memcpy(head + 40, "BODY", 4);
     put_be32(head + 44, body);

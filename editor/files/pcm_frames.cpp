@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t MAX_RATE = 65535;   // file_rate is a word
+constexpr uint32_t MAX_RATE = 65535;  // file_rate is a word
 
 // A frame of a WAV file is at most 65535 bytes (the block alignment is a
 // word), one of a voice file 255 channels of 4 bytes: one always fits.
@@ -110,8 +110,7 @@ size_t whole_groups_to_u8(const Mean &m, const int32_t *s, size_t groups, uint8_
 // samples to an instruction. With s = 256a + b (b the low byte), the
 // rounded s / 256 is a + (b >= 128), the rounded mean of two
 // (a0 + a1 + 1 + (b0 + b1 >= 256)) >> 1.
-template <uint32_t COUNT>
-void s16_run(const int16_t *in, uint8_t *run)
+template <uint32_t COUNT> void s16_run(const int16_t *in, uint8_t *run)
 {
     for (size_t j = 0; j < RUN; ++j) {
         int16_t q;
@@ -134,7 +133,7 @@ template <typename T, uint32_t COUNT>
 size_t narrow_groups_to_u8(const Mean &m, const uint8_t *src, size_t groups, uint8_t *to)
 {
     constexpr uint32_t a = sizeof(T) == 1 ? 16 : 8;
-    constexpr int32_t zero = sizeof(T) == 1 ? 128 : 0;   // 8-bit samples are unsigned
+    constexpr int32_t zero = sizeof(T) == 1 ? 128 : 0;  // 8-bit samples are unsigned
     const int32_t bias = int32_t(COUNT << (16 - a)) - 2 * zero * int32_t(COUNT);
     const uint32_t shift = m.shift + 1 - a;
     size_t g = 0;
@@ -149,7 +148,7 @@ size_t narrow_groups_to_u8(const Mean &m, const uint8_t *src, size_t groups, uin
                 in[i] = T(le16(src + (g * COUNT + i) * 2));
         }
         if constexpr (sizeof(T) == 2 && COUNT <= 2) {
-            if (shift == 9 + COUNT - 1) {   // no halving of the rate
+            if (shift == 9 + COUNT - 1) {  // no halving of the rate
                 s16_run<COUNT>(in, run);
                 std::memcpy(to + g, run, k);
                 continue;
@@ -172,8 +171,7 @@ size_t narrow_groups_to_u8(const Mean &m, const uint8_t *src, size_t groups, uin
 
 // Whole groups straight from the file's bytes when they are 8 or 16 bits
 // and few; false when the layout needs the 24-bit scale.
-bool narrow_to_u8(const Mean &m, uint32_t sample_bytes, const uint8_t *src, size_t groups,
-                  uint8_t *to)
+bool narrow_to_u8(const Mean &m, uint32_t sample_bytes, const uint8_t *src, size_t groups, uint8_t *to)
 {
     if (m.odd != 1 || m.count > 4 || m.count == 3 || sample_bytes > 2)
         return false;
@@ -244,8 +242,8 @@ void add_pcm_frames(PcmSamples &s, const uint8_t *frames, long count)
     size_t samples = size_t(count) * layout.channels;
     for (size_t i = 0; i < samples; i += DECODE_RUN) {
         size_t n = samples - i < DECODE_RUN ? samples - i : DECODE_RUN;
-        wav_decode_samples(frames + i * layout.sample_bytes, n, layout.sample_bytes, layout.is_float,
-                           decoded);
+        wav_decode_samples(
+            frames + i * layout.sample_bytes, n, layout.sample_bytes, layout.is_float, decoded);
         size_t made = groups_to_u8(mean, decoded, n, out);
         place(out, long(made), s.dest + s.placed);
         s.placed += int32_t(made);
@@ -259,7 +257,7 @@ int32_t end_pcm_frames(PcmSamples &s) { return s.placed; }
 int32_t read_pcm_frames(int handle, const PcmLayout &layout, uint64_t frames, uint8_t *dest)
 {
     uint32_t frame_bytes = layout.channels * layout.sample_bytes;
-    uint32_t count = layout.channels * layout.group;   // samples in a group
+    uint32_t count = layout.channels * layout.group;  // samples in a group
     PcmSamples samples{layout, dest};
     // Whole groups to a read where they fit, so that the narrow path serves
     // every read but a short last one.
@@ -281,7 +279,7 @@ int32_t read_pcm_frames(int handle, const PcmLayout &layout, uint64_t frames, ui
             add_pcm_frames(samples, raw, long(whole));
         }
         frames -= whole;
-        if (got < long(want * frame_bytes))   // a short read ends quietly
+        if (got < long(want * frame_bytes))  // a short read ends quietly
             break;
     }
     return end_pcm_frames(samples);

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 struct PcmLayout {
-    uint32_t channels;       // at least 1
-    uint32_t sample_bytes;   // 1 (unsigned), 2, 3 or 4 (signed or float)
-    bool is_float;           // 4-byte samples are 32-bit float
-    uint32_t group;          // frames averaged into one sample
+    uint32_t channels;      // at least 1
+    uint32_t sample_bytes;  // 1 (unsigned), 2, 3 or 4 (signed or float)
+    bool is_float;          // 4-byte samples are 32-bit float
+    uint32_t group;         // frames averaged into one sample
 };
 
 // file_rate is a word: halves rate until it fits and returns how many
@@ -18,10 +18,10 @@ uint32_t pcm_rate_group(uint32_t &rate);
 // over: a group's mean may span two pieces.
 struct PcmSamples {
     PcmLayout layout;
-    uint8_t *dest;           // where the first sample goes
+    uint8_t *dest;  // where the first sample goes
     int32_t placed = 0;
-    int64_t sum = 0;         // of the group begun in an earlier piece
-    uint32_t have = 0;       // samples in that sum
+    int64_t sum = 0;    // of the group begun in an earlier piece
+    uint32_t have = 0;  // samples in that sum
 };
 // count whole frames of layout at frames; samples placed as read_pcm_frames
 // places them.

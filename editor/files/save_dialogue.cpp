@@ -33,7 +33,7 @@ void save_sound(int32_t start, int32_t count, SoundFileFormat format, int top_it
     drawing_done();
     int code = write_sound_file(name, count, start, format);
     if (code == 0 && start == 0 && count == sample_length)
-        note_sound_clean();   // the whole sound, Block > Write of a whole-sound block too
+        note_sound_clean();  // the whole sound, Block > Write of a whole-sound block too
     show_write_error(code);
 }
 

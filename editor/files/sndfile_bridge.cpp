@@ -60,10 +60,7 @@ bool open_source(int &handle, Source &source)
 }
 
 // Frames of the next read: as many whole ones as the buffer holds.
-sf_count_t frames_per_read(const Source &source)
-{
-    return FLOATS / sf_count_t(source.layout.channels);
-}
+sf_count_t frames_per_read(const Source &source) { return FLOATS / sf_count_t(source.layout.channels); }
 
 bool readable(const Source &source)
 {

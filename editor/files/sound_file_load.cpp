@@ -90,8 +90,7 @@ bool block_in_file(int handle, int32_t bytes)
 // A sound block's bytes as count samples at dest. The editor's own form
 // goes straight through read_samples; any other is converted, and what a
 // cut file does not hold is silence there as well.
-void read_block_samples(int handle, int32_t bytes, const PcmLayout &layout, int32_t count,
-                        uint8_t *dest)
+void read_block_samples(int handle, int32_t bytes, const PcmLayout &layout, int32_t count, uint8_t *dest)
 {
     if (layout.channels == 1 && layout.sample_bytes == 1 && layout.group == 1) {
         read_samples(handle, bytes, dest, false);
@@ -103,7 +102,7 @@ void read_block_samples(int handle, int32_t bytes, const PcmLayout &layout, int3
         if (placed < count && !mix_mode)
             std::memset(dest + placed, 128, size_t(count - placed));
     }
-    dos_lseek(handle, end, 0);   // past a part frame or group at the block's end
+    dos_lseek(handle, end, 0);  // past a part frame or group at the block's end
 }
 
 bool is_wav(const uint8_t *head)
@@ -111,10 +110,7 @@ bool is_wav(const uint8_t *head)
     return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
 }
 
-bool is_voice(const uint8_t *head)
-{
-    return std::memcmp(head, VOICE_SIGNATURE, VOICE_SIGNATURE_SIZE) == 0;
-}
+bool is_voice(const uint8_t *head) { return std::memcmp(head, VOICE_SIGNATURE, VOICE_SIGNATURE_SIZE) == 0; }
 
 bool is_8svx(const uint8_t *head)
 {
@@ -281,12 +277,12 @@ int read_voice_file(int handle, int32_t space, uint8_t *dest)
         if (type == 8 || type > 9)
             return ERR_FORMAT;
         int32_t length = int32_t(le24(len));
-        int32_t bytes = -1;   // sample bytes this block carries, -1: none
+        int32_t bytes = -1;  // sample bytes this block carries, -1: none
         switch (type) {
         case 1: {
             if (length < 2)
                 return ERR_FORMAT;
-            uint8_t tc_pack[2];   // time constant, packing (ignored: taken as 8-bit)
+            uint8_t tc_pack[2];  // time constant, packing (ignored: taken as 8-bit)
             if (dos_read(handle, tc_pack, 2) != 2)
                 return ERR_READ;
             if (rate == 0) {
@@ -300,11 +296,11 @@ int read_voice_file(int handle, int32_t space, uint8_t *dest)
             break;
         }
         case 2: bytes = length; break;
-        case 3: skip(handle, 3); break;        // silence: not generated
-        case 4: skip(handle, 2); break;        // marker
-        case 5: skip(handle, length); break;   // text
-        case 6: skip(handle, 2); break;        // repeat start: repeats not performed
-        case 7: break;                         // repeat end
+        case 3: skip(handle, 3); break;       // silence: not generated
+        case 4: skip(handle, 2); break;       // marker
+        case 5: skip(handle, length); break;  // text
+        case 6: skip(handle, 2); break;       // repeat start: repeats not performed
+        case 7: break;                        // repeat end
         case 9: {
             if (length < SOUND_FORMAT_BYTES)
                 return ERR_FORMAT;
@@ -360,7 +356,7 @@ int read_iff_file(int handle, int32_t space, uint8_t *dest)
                 return ERR_FORMAT;
             if (dos_read(handle, vhdr, sizeof vhdr) != long(sizeof vhdr))
                 return ERR_READ;
-            if (vhdr[15] != 0)   // compressed
+            if (vhdr[15] != 0)  // compressed
                 return ERR_FORMAT;
             if (rate == 0)
                 rate = be16(vhdr + 12);
@@ -414,7 +410,7 @@ void read_samples(int handle, int32_t count, uint8_t *dest, bool is_signed)
                 flip_sign_bits(dest, got);
             dest += got;
             count -= int32_t(got);
-            if (got < piece)   // a short read ends the load quietly
+            if (got < piece)  // a short read ends the load quietly
                 break;
         }
         // The length still counts what the file did not hold: silence, not

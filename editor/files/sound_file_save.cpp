@@ -13,10 +13,7 @@ namespace {
 
 constexpr int32_t WRITE_PIECE = 60000;
 
-bool write_all(int handle, const void *data, long n)
-{
-    return dos_write(handle, data, n) == n;
-}
+bool write_all(int handle, const void *data, long n) { return dos_write(handle, data, n) == n; }
 
 bool write_wav_header(int handle, int32_t count)
 {
@@ -51,10 +48,10 @@ int write_sound_file(const char *path, int32_t count, int32_t start, SoundFileFo
         return ERR_OPEN;
 
     const uint8_t *p = sample_buffer + start;
-    bool whole = format == SAVE_VOICE ? write_voice_file(handle, p, count, sample_rate)
-                 : format == SAVE_WAV ? write_wav_header(handle, count) && write_bytes(handle, p, count)
+    bool whole = format == SAVE_VOICE  ? write_voice_file(handle, p, count, sample_rate)
+                 : format == SAVE_WAV  ? write_wav_header(handle, count) && write_bytes(handle, p, count)
                  : format == SAVE_8SVX ? write_iff_file(handle, p, count, sample_rate)
-                                      : write_bytes(handle, p, count);
+                                       : write_bytes(handle, p, count);
     // A WAV chunk of odd size is followed by a pad byte.
     if (whole && format == SAVE_WAV && (count & 1)) {
         uint8_t pad = 0;

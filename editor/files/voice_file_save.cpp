@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int32_t MAX_BLOCK = 0xFFFFFF;   // a block's length field is 24 bits
+constexpr int32_t MAX_BLOCK = 0xFFFFFF;  // a block's length field is 24 bits
 // The highest rate a time constant gives exactly: 256 - 16.
 constexpr uint16_t MAX_TIME_CONSTANT_RATE = 62500;
 
@@ -26,8 +26,9 @@ bool write_first_block(int handle, int32_t count, uint16_t rate, int32_t &in_blo
     bool extended = rate > MAX_TIME_CONSTANT_RATE;
     uint8_t header[26];
     std::memcpy(header, VOICE_SIGNATURE, VOICE_SIGNATURE_SIZE);
-    header[20] = 0x1A; header[21] = 0x00;   // offset of the first block
-    uint16_t version = extended ? 0x0114 : 0x010A;   // 1.20 knows type 9 blocks
+    header[20] = 0x1A;
+    header[21] = 0x00;                              // offset of the first block
+    uint16_t version = extended ? 0x0114 : 0x010A;  // 1.20 knows type 9 blocks
     uint16_t check = uint16_t(~version + 0x1234);
     put_le16(header + 22, version);
     put_le16(header + 24, check);
@@ -35,7 +36,7 @@ bool write_first_block(int handle, int32_t count, uint16_t rate, int32_t &in_blo
         return false;
     if (!extended) {
         uint32_t r = rate < 4000 ? 4000 : rate;
-        uint8_t parameters[2] = {uint8_t(256 - 1000000 / r), 0};   // time constant, 8-bit unpacked
+        uint8_t parameters[2] = {uint8_t(256 - 1000000 / r), 0};  // time constant, 8-bit unpacked
         in_block = count < MAX_BLOCK - 2 ? count : MAX_BLOCK - 2;
         return write_block_head(handle, 1, in_block + 2) &&
                write_bytes(handle, parameters, sizeof parameters);
@@ -52,14 +53,12 @@ bool write_first_block(int handle, int32_t count, uint16_t rate, int32_t &in_blo
 bool write_voice_file(int handle, const uint8_t *samples, int32_t count, uint16_t rate)
 {
     int32_t in_block;
-    if (!write_first_block(handle, count, rate, in_block) ||
-        !write_bytes(handle, samples, in_block))
+    if (!write_first_block(handle, count, rate, in_block) || !write_bytes(handle, samples, in_block))
         return false;
     // What is left follows in continuation blocks, in the first block's form.
     for (int32_t done = in_block; done < count; done += in_block) {
         in_block = count - done < MAX_BLOCK ? count - done : MAX_BLOCK;
-        if (!write_block_head(handle, 2, in_block) ||
-            !write_bytes(handle, samples + done, in_block))
+        if (!write_block_head(handle, 2, in_block) || !write_bytes(handle, samples + done, in_block))
             return false;
     }
     // The terminator only after every sample got there.

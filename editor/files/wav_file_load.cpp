@@ -25,8 +25,7 @@ int read_wav_file(int handle, long size, int32_t space, uint8_t *dest)
     if (!wav_walk_chunks(read_at, &handle, uint64_t(size), chunks))
         return ERR_READ;
     WavFormat format;
-    if (chunks.overrun || !chunks.have_data ||
-        !wav_parse_format(chunks.fmt, chunks.fmt_size, format))
+    if (chunks.overrun || !chunks.have_data || !wav_parse_format(chunks.fmt, chunks.fmt_size, format))
         return ERR_FORMAT;
 
     // A last incomplete group of frames is dropped.

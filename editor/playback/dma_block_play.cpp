@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr int32_t MAX_VOICE_LENGTH = 0xFFFFFF;      // the 24-bit length field
-constexpr int32_t FIRST_HEADER = 6;                 // type, length, TC, pack
-constexpr int32_t NEXT_HEADER = 4;                  // type, length
+constexpr int32_t MAX_VOICE_LENGTH = 0xFFFFFF;  // the 24-bit length field
+constexpr int32_t FIRST_HEADER = 6;             // type, length, TC, pack
+constexpr int32_t NEXT_HEADER = 4;              // type, length
 // Enough headers for the longest block 32-bit indexes allow.
 constexpr int MAX_HEADERS = INT32_MAX / (MAX_VOICE_LENGTH - 2) + 2;
 
@@ -66,20 +66,20 @@ void play_dma_block()
     saved_count = 0;
     int32_t rest = n - FIRST_HEADER;
     int32_t count = rest < MAX_VOICE_LENGTH - 2 ? rest : MAX_VOICE_LENGTH - 2;
-    put_header(p, 0, FIRST_HEADER, 1, uint32_t(count + 2));   // sound data
+    put_header(p, 0, FIRST_HEADER, 1, uint32_t(count + 2));  // sound data
     p[4] = uint8_t(tc);
-    p[5] = 0;                                                 // 8-bit unpacked
+    p[5] = 0;  // 8-bit unpacked
     int32_t at = FIRST_HEADER + count;
     rest -= count;
     // The last few samples would only make a header with nothing after it.
     while (rest > NEXT_HEADER) {
         count = rest - NEXT_HEADER < MAX_VOICE_LENGTH ? rest - NEXT_HEADER : MAX_VOICE_LENGTH;
-        put_header(p, at, NEXT_HEADER, 2, uint32_t(count));   // continuation
+        put_header(p, at, NEXT_HEADER, 2, uint32_t(count));  // continuation
         at += NEXT_HEADER + count;
         rest -= NEXT_HEADER + count;
     }
     uint8_t saved_end = p[at];
-    p[at] = 0;                                                // terminator
+    p[at] = 0;  // terminator
 
     ctv_output(p);
     wait_voice_transfer();

@@ -35,7 +35,7 @@ static void record_dma(uint8_t *p, int32_t n, uint16_t rate)
 {
     ctv_speaker(0);
     if (ctv_input(p, uint32_t(n), rate) != 0)
-        return;                       // nothing started: the block is as it was
+        return;  // nothing started: the block is as it was
     mouse_show();
     wait_voice_transfer();
     mouse_hide();
@@ -54,16 +54,14 @@ uint16_t record_command()
 {
     stop_and_wait();
     char prompt[48];
-    std::snprintf(prompt, sizeof prompt, " Sample Rate (4000 - %uHz): ",
-                  unsigned(config.max_record_rate));
+    std::snprintf(prompt, sizeof prompt, " Sample Rate (4000 - %uHz): ", unsigned(config.max_record_rate));
     long value;
     if (!input_number(120, 5, prompt, value))
         return 1;
     // The whole number is held against the limits: 70000 is too high, not
     // 70000 - 65536.
     int32_t n = block_end - block_start;
-    if (value < MIN_RECORD_RATE || value > config.max_record_rate
-        || (dma_active && n < DMA_MIN_BLOCK)) {
+    if (value < MIN_RECORD_RATE || value > config.max_record_rate || (dma_active && n < DMA_MIN_BLOCK)) {
         beep();
         return 1;
     }

@@ -25,7 +25,7 @@ void reshape_scope()
         toggle_scope();
 }
 
-} // namespace
+}  // namespace
 
 // Off, the oscilloscope stays silent and gives its rectangle to the graph.
 uint16_t toggle_scope()

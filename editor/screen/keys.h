@@ -4,7 +4,7 @@
 
 // Characters.
 enum : int {
-    CHAR_EXTENDED = 0,   // the next read is a scan code
+    CHAR_EXTENDED = 0,  // the next read is a scan code
     CHAR_BACKSPACE = 8,
     CHAR_TAB = 9,
     CHAR_ENTER = 13,

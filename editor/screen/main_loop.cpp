@@ -46,12 +46,18 @@ struct HitRectangle {
 // Click areas of the title bar, the Start/Stop button and the status line's
 // buttons, tested in this order; hit_rectangles[op] is the area of op.
 constexpr HitRectangle hit_rectangles[STATUS_OP_COUNT] = {
-    {STATUS_TITLE_BAR, 0, 0, 639, 15},        {STATUS_START_STOP, 488, 17, 631, 26},
-    {STATUS_START_DOWN, 0, 80, 23, 89},       {STATUS_START_UP, 88, 80, 111, 89},
-    {STATUS_RATE_DOWN, 144, 80, 167, 89},     {STATUS_RATE_UP, 208, 80, 231, 89},
-    {STATUS_END_DOWN, 264, 80, 287, 89},      {STATUS_END_UP, 352, 80, 375, 89},
-    {STATUS_INCREMENT_DOWN, 536, 80, 559, 89}, {STATUS_INCREMENT_UP, 472, 80, 495, 89},
-    {STATUS_BASE_DOWN, 576, 80, 583, 89},     {STATUS_BASE_UP, 624, 80, 631, 89},
+    {STATUS_TITLE_BAR, 0, 0, 639, 15},
+    {STATUS_START_STOP, 488, 17, 631, 26},
+    {STATUS_START_DOWN, 0, 80, 23, 89},
+    {STATUS_START_UP, 88, 80, 111, 89},
+    {STATUS_RATE_DOWN, 144, 80, 167, 89},
+    {STATUS_RATE_UP, 208, 80, 231, 89},
+    {STATUS_END_DOWN, 264, 80, 287, 89},
+    {STATUS_END_UP, 352, 80, 375, 89},
+    {STATUS_INCREMENT_DOWN, 536, 80, 559, 89},
+    {STATUS_INCREMENT_UP, 472, 80, 495, 89},
+    {STATUS_BASE_DOWN, 576, 80, 583, 89},
+    {STATUS_BASE_UP, 624, 80, 631, 89},
 };
 
 constexpr bool hit_rectangles_in_op_order()
@@ -64,7 +70,7 @@ constexpr bool hit_rectangles_in_op_order()
 static_assert(hit_rectangles_in_op_order());
 
 constexpr int PLAY_BAR_COLOUR = 15;
-constexpr int32_t BAR_STEP = 150;          // samples of progress between bar moves
+constexpr int32_t BAR_STEP = 150;           // samples of progress between bar moves
 constexpr uint16_t FIRST_REPEAT_TICKS = 6;  // a held button repeats after these
 constexpr int RETRACE_READS = 60000;
 constexpr uint8_t RETRACE_BIT = 0x08;
@@ -163,7 +169,7 @@ void play_block()
         play_dma_block();
         mouse_hide();
     } else if (length < 1) {
-        return;   // an empty sound has nothing to play
+        return;  // an empty sound has nothing to play
     } else if (background_mode) {
         play_background(length, sample_rate, start);
     } else {
@@ -178,9 +184,19 @@ void play_block()
 void draw_status_line()
 {
     char line[96];
-    std::snprintf(line, sizeof line,
+    std::snprintf(line,
+                  sizeof line,
                   "[%c]%08ld[%c]    [%c]%05d[%c]    [%c]%08ld[%c]   [OFF]    [+]%05d[-]  [     ]",
-                  27, 0L, 26, 27, int(sample_rate), 26, 27, long(sample_length), 26, int(increment));
+                  27,
+                  0L,
+                  26,
+                  27,
+                  int(sample_rate),
+                  26,
+                  27,
+                  long(sample_length),
+                  26,
+                  int(increment));
     scope_suspend();
     graph_set_colour(7);
     graph_text(0, STATUS_Y, line);
@@ -264,17 +280,16 @@ void main_loop()
 {
     start_screen();
     while (!quit_requested || close_answered_no()) {
-        bool repeating = repeat_on && background_mode && block_end > block_start &&
-                         mouse_buttons() != RIGHT_BUTTON_ALONE;
+        bool repeating =
+            repeat_on && background_mode && block_end > block_start && mouse_buttons() != RIGHT_BUTTON_ALONE;
         if (!repeating) {
             if (scope_on)
                 scope_reset_trace(0);
-            ignore_dropped_file();   // dropped during playback
-            while (!quit_requested && wait_input_event() != RESULT_PLAY) {
-            }
+            ignore_dropped_file();  // dropped during playback
+            while (!quit_requested && wait_input_event() != RESULT_PLAY) {}
         }
         if (quit_requested)
-            continue;   // the loop's test: a break may ask first
+            continue;  // the loop's test: a break may ask first
         if (scope_on)
             scope_resume();
         play_block();
@@ -294,7 +309,7 @@ uint16_t wait_input_event()
             code = handle_key(key);
             mouse_show();
             discard_waiting_keys();
-            ignore_dropped_file();   // dropped while a command had the editor
+            ignore_dropped_file();  // dropped while a command had the editor
         } else {
             int x = 0, y = 0, buttons = 0;
             mouse_get_state(&x, &y, &buttons);
@@ -542,8 +557,8 @@ uint16_t handle_mouse_click(int x, int y, int buttons)
     for (int i = 0; current_menu[i].label; i++) {
         const menu_item &item = current_menu[i];
         int length = int(std::strlen(item.label));
-        if (x < 8 * item.column - 6 || x > 8 * (item.column + length + 1) - 2 ||
-            y < 9 * item.row || y > 9 * item.row + 8)
+        if (x < 8 * item.column - 6 || x > 8 * (item.column + length + 1) - 2 || y < 9 * item.row ||
+            y > 9 * item.row + 8)
             continue;
         move_highlight(i);
         if (!item.command)

@@ -7,7 +7,7 @@
 // Results that end a wait.
 enum : uint16_t { RESULT_COMMAND = 13, RESULT_LEFT = 27, RESULT_PLAY = 32 };
 
-extern uint16_t bar_hidden;      // 1 when no play bar is on the screen
+extern uint16_t bar_hidden;  // 1 when no play bar is on the screen
 extern int16_t bar_column;
 extern int32_t bar_position;
 extern uint16_t mouse_repeat_delay;

@@ -48,8 +48,7 @@ void toggle_box(int index)
     scope_suspend();
     graph_set_write_mode(GRAPH_XOR);
     graph_set_colour(HIGHLIGHT_COLOUR);
-    graph_rectangle(8 * item.column - 7, 9 * item.row - 1, 8 * (item.column + length) + 7,
-                    9 * item.row + 8);
+    graph_rectangle(8 * item.column - 7, 9 * item.row - 1, 8 * (item.column + length) + 7, 9 * item.row + 8);
     graph_set_write_mode(GRAPH_COPY);
     drawing_done();
 }

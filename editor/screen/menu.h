@@ -8,27 +8,41 @@
 typedef uint16_t (*menu_command)();
 
 struct menu_item {
-    const char *label;      // nullptr ends a menu
-    int8_t column;          // x = 8 * column
-    int8_t row;             // y = 9 * row
-    int8_t hot;             // index of the hot letter in label, -1 none;
-                            // in the terminator: the bar item to return to
-    uint8_t mark;           // 1: a check mark (character 7) left of the label
-    menu_command command;   // nullptr: the item only takes the highlight
+    const char *label;     // nullptr ends a menu
+    int8_t column;         // x = 8 * column
+    int8_t row;            // y = 9 * row
+    int8_t hot;            // index of the hot letter in label, -1 none;
+                           // in the terminator: the bar item to return to
+    uint8_t mark;          // 1: a check mark (character 7) left of the label
+    menu_command command;  // nullptr: the item only takes the highlight
 };
 
 // Bar items that other code names.
 enum : int {
-    TOP_FILE = 0, TOP_SOUND = 1, TOP_SCOPE = 2, TOP_BLOCK = 3, TOP_ZOOM = 4,
-    TOP_UNZOOM = 5, TOP_OPTIONS = 6, TOP_ABOUT = 7, TOP_START_INDEX = 8,
-    TOP_SAMPLE_RATE = 9, TOP_END_INDEX = 10, TOP_REPEAT = 11,
+    TOP_FILE = 0,
+    TOP_SOUND = 1,
+    TOP_SCOPE = 2,
+    TOP_BLOCK = 3,
+    TOP_ZOOM = 4,
+    TOP_UNZOOM = 5,
+    TOP_OPTIONS = 6,
+    TOP_ABOUT = 7,
+    TOP_START_INDEX = 8,
+    TOP_SAMPLE_RATE = 9,
+    TOP_END_INDEX = 10,
+    TOP_REPEAT = 11,
 };
 // Items whose marks other code sets.
 enum : int {
-    SCOPE_ITEM_FULL = 0, SCOPE_ITEM_HALF = 1, SCOPE_ITEM_QUARTER = 2,
-    SCOPE_ITEM_TOGGLE = 3, SCOPE_ITEM_X1 = 4,
-    OPTIONS_ITEM_SCOPE_SIZE = 0, OPTIONS_ITEM_GRAPH_SIZE = 1,
-    OPTIONS_ITEM_BACKGROUND = 2, OPTIONS_ITEM_PLAY_BAR = 3,
+    SCOPE_ITEM_FULL = 0,
+    SCOPE_ITEM_HALF = 1,
+    SCOPE_ITEM_QUARTER = 2,
+    SCOPE_ITEM_TOGGLE = 3,
+    SCOPE_ITEM_X1 = 4,
+    OPTIONS_ITEM_SCOPE_SIZE = 0,
+    OPTIONS_ITEM_GRAPH_SIZE = 1,
+    OPTIONS_ITEM_BACKGROUND = 2,
+    OPTIONS_ITEM_PLAY_BAR = 3,
 };
 
 extern menu_item top_menu[];

@@ -13,11 +13,31 @@
 
 namespace {
 
-uint16_t open_file_menu() { open_submenu(file_menu); return 0; }
-uint16_t open_sound_menu() { open_submenu(sound_menu); return 0; }
-uint16_t open_scope_menu() { open_submenu(scope_menu); return 0; }
-uint16_t open_block_menu() { open_submenu(block_menu); return 0; }
-uint16_t open_options_menu() { open_submenu(options_menu); return 0; }
+uint16_t open_file_menu()
+{
+    open_submenu(file_menu);
+    return 0;
+}
+uint16_t open_sound_menu()
+{
+    open_submenu(sound_menu);
+    return 0;
+}
+uint16_t open_scope_menu()
+{
+    open_submenu(scope_menu);
+    return 0;
+}
+uint16_t open_block_menu()
+{
+    open_submenu(block_menu);
+    return 0;
+}
+uint16_t open_options_menu()
+{
+    open_submenu(options_menu);
+    return 0;
+}
 uint16_t close_about() { return 1; }
 
 }  // namespace

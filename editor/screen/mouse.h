@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-extern uint8_t mouse_state;            // 0 untested, 1 present, 0xFF none
+extern uint8_t mouse_state;  // 0 untested, 1 present, 0xFF none
 extern const uint16_t pointer_shape[32];
 
 void mouse_reset();

@@ -35,7 +35,14 @@ uint16_t yes_no_answer_code = 'N';
 bool input_number(int x, int digits, const char *prompt, long &value)
 {
     char buffer[NUMBER_DIGITS_MAX + 1];
-    if (!input_field(x, PROMPT_Y, std::min(digits, NUMBER_DIGITS_MAX), 3, 0, prompt, buffer, DIGIT_CHARS,
+    if (!input_field(x,
+                     PROMPT_Y,
+                     std::min(digits, NUMBER_DIGITS_MAX),
+                     3,
+                     0,
+                     prompt,
+                     buffer,
+                     DIGIT_CHARS,
                      CHARS_ALLOWED))
         return false;
     value = std::atol(buffer);
@@ -111,12 +118,12 @@ int previous_char(const char *text, int pos)
 // Redraws the field from character cell `from` on: its fill, and the text
 // in the font's code page. The box shows width + 1 cells from character
 // first on; text past them is not drawn.
-void redraw_field(int f, int y, int text_colour, int fill_colour, const char *buffer, int from,
-                  int first, int width)
+void redraw_field(int f, int y, int text_colour, int fill_colour, const char *buffer, int from, int first,
+                  int width)
 {
     char shown[PATH_GLYPHS + 1];
     int total = int(font_text(buffer, shown, sizeof shown));
-    int end = std::min(total + 1, first + width + 1);   // one past the last cell drawn
+    int end = std::min(total + 1, first + width + 1);  // one past the last cell drawn
     if (end <= from)
         return;
     int last = std::min(end, total);
@@ -156,13 +163,13 @@ void clear_work_area()
     drawing_done();
 }
 
-uint16_t input_field(int x, int y, int max_length, int text_colour, int fill_colour,
-                     const char *prompt, char *buffer, const char *char_set, int mode)
+uint16_t input_field(int x, int y, int max_length, int text_colour, int fill_colour, const char *prompt,
+                     char *buffer, const char *char_set, int mode)
 {
     clear_work_area();
     int f = x + 8 * int(std::strlen(prompt));
     int width = std::min(max_length, FIELD_VISIBLE);
-    int first = 0;   // the first character in view
+    int first = 0;  // the first character in view
     scope_suspend();
     graph_set_colour(PROMPT_COLOUR);
     graph_text(x, y, prompt);
@@ -186,9 +193,10 @@ uint16_t input_field(int x, int y, int max_length, int text_colour, int fill_col
         if (quit_requested)
             return 0;
         int old_len = len;
-        int changed_from = pos_cell;   // the first cell to redraw
+        int changed_from = pos_cell;  // the first cell to redraw
         uint32_t chars[TYPED_MAX];
-        int count = key >= 32 && key < 256 ? typed_key(typed, uint8_t(key), chars) : typed_flush(typed, chars);
+        int count =
+            key >= 32 && key < 256 ? typed_key(typed, uint8_t(key), chars) : typed_flush(typed, chars);
         for (int i = 0; i < count; ++i) {
             char bytes[4];
             int n = int(utf8_encode(chars[i], bytes));
@@ -203,8 +211,14 @@ uint16_t input_field(int x, int y, int max_length, int text_colour, int fill_col
             switch (read_key()) {
             case SCAN_HOME: pos = 0; break;
             case SCAN_END: pos = len; break;
-            case SCAN_LEFT: if (pos > 0) pos = previous_char(buffer, pos); break;
-            case SCAN_RIGHT: if (pos < len) pos = next_char(buffer, pos, len); break;
+            case SCAN_LEFT:
+                if (pos > 0)
+                    pos = previous_char(buffer, pos);
+                break;
+            case SCAN_RIGHT:
+                if (pos < len)
+                    pos = next_char(buffer, pos, len);
+                break;
             case SCAN_DEL:
                 if (pos < len) {
                     int end = next_char(buffer, pos, len);
@@ -311,8 +325,8 @@ void show_message(int x, int y, const char *text, const char *second_line)
 
 void ask_exit_question()
 {
-    ask_yes_no(2, 4, TOP_FILE, " Exit Sonivex ? ",
-               unsaved_changes() ? " The sound has unsaved changes." : nullptr);
+    ask_yes_no(
+        2, 4, TOP_FILE, " Exit Sonivex ? ", unsaved_changes() ? " The sound has unsaved changes." : nullptr);
 }
 
 uint16_t confirm_exit()

@@ -6,18 +6,18 @@
 
 constexpr int WORK_LEFT = 1, WORK_TOP = 26, WORK_RIGHT = 515, WORK_BOTTOM = 71;
 constexpr int PROMPT_Y = 36;
-extern const char DIGIT_CHARS[];       // allowed set for numbers
-extern const char FILENAME_EXCLUDED[]; // excluded set for names (nothing printable)
+extern const char DIGIT_CHARS[];        // allowed set for numbers
+extern const char FILENAME_EXCLUDED[];  // excluded set for names (nothing printable)
 enum : int { CHARS_EXCLUDED = 0, CHARS_ALLOWED = 1 };
 
-extern uint16_t yes_no_answer_code;    // 'Y' or 'N'
+extern uint16_t yes_no_answer_code;  // 'Y' or 'N'
 
 void clear_work_area();
 // 1 on Enter, 0 on Esc; buffer holds max_length + 1 bytes. The text is
 // UTF-8: max_length counts bytes, the field shows characters in the
 // font's code page (a placeholder for those it lacks).
-uint16_t input_field(int x, int y, int max_length, int text_colour, int fill_colour,
-                     const char *prompt, char *buffer, const char *char_set, int mode);
+uint16_t input_field(int x, int y, int max_length, int text_colour, int fill_colour, const char *prompt,
+                     char *buffer, const char *char_set, int mode);
 // A number of up to digits (at most NUMBER_DIGITS_MAX) digits typed at the
 // prompt line: false on Esc; an empty field is 0.
 constexpr int NUMBER_DIGITS_MAX = 10;

@@ -66,20 +66,13 @@ uint16_t step_status_field(StatusOp op)
     int d = (op & 1) ? 1 : -1;
     switch (op) {
     case STATUS_TITLE_BAR:
-    case STATUS_START_STOP:
-        return RESULT_PLAY;
+    case STATUS_START_STOP: return RESULT_PLAY;
     case STATUS_START_DOWN:
-    case STATUS_START_UP:
-        set_block_mark(block_start + d * int32_t(increment), MARK_START);
-        break;
+    case STATUS_START_UP: set_block_mark(block_start + d * int32_t(increment), MARK_START); break;
     case STATUS_RATE_DOWN:
-    case STATUS_RATE_UP:
-        step_sample_rate(d);
-        break;
+    case STATUS_RATE_UP: step_sample_rate(d); break;
     case STATUS_END_DOWN:
-    case STATUS_END_UP:
-        set_block_mark(block_end + d * int32_t(increment), MARK_END);
-        break;
+    case STATUS_END_UP: set_block_mark(block_end + d * int32_t(increment), MARK_END); break;
     case STATUS_INCREMENT_DOWN:
         increment = increment > 1 ? uint16_t(increment / 10) : INCREMENT_MAX;
         print_number(INCREMENT_X, increment);
@@ -88,14 +81,9 @@ uint16_t step_status_field(StatusOp op)
         increment = increment < INCREMENT_MAX ? uint16_t(increment * 10) : 1;
         print_number(INCREMENT_X, increment);
         break;
-    case STATUS_BASE_DOWN:
-        step_base_rate(-1);
-        break;
-    case STATUS_BASE_UP:
-        step_base_rate(+1);
-        break;
-    default:
-        break;
+    case STATUS_BASE_DOWN: step_base_rate(-1); break;
+    case STATUS_BASE_UP: step_base_rate(+1); break;
+    default: break;
     }
     return RESULT_COMMAND;
 }

@@ -4,10 +4,7 @@
 
 namespace {
 
-size_t sequence_length(uint8_t lead)
-{
-    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-}
+size_t sequence_length(uint8_t lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2; }
 
 bool is_lead(uint8_t b) { return b >= 0xC2 && b <= 0xF4; }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 struct TypedText {
-    uint8_t held[4];   // the start of a UTF-8 sequence waiting for its rest
+    uint8_t held[4];  // the start of a UTF-8 sequence waiting for its rest
     int count;
 };
 

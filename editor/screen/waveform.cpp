@@ -92,7 +92,7 @@ void draw_polyline(int32_t first, int32_t last)
     }
 }
 
-} // namespace
+}  // namespace
 
 // 64-bit products: a long view times the graph width does not fit in 32
 // bits; for every view that does, the result is the 32-bit one. An empty
@@ -130,7 +130,7 @@ void draw_waveform(int32_t first, int32_t last)
     draw_mark(index_to_column(block_end), END_PATTERN);
     bar_hidden = 1;
     drawing_done();
-    print_index(START_FIELD_X, block_start);   // a drawing step of its own
+    print_index(START_FIELD_X, block_start);  // a drawing step of its own
     print_index(END_FIELD_X, block_end);
 }
 
@@ -190,8 +190,8 @@ void draw_scope_frame()
 void apply_scope_setup()
 {
     scope_suspend();
-    scope_setup(scope_left, SCOPE_RIGHT, scope_bottom, scope_mode, scope_x_scale, scope_colour,
-                scope_background);
+    scope_setup(
+        scope_left, SCOPE_RIGHT, scope_bottom, scope_mode, scope_x_scale, scope_colour, scope_background);
     drawing_done();
 }
 

@@ -6,10 +6,10 @@
 // Graph geometry, screen pixels.
 constexpr int16_t GRAPH_LEFT = 2;
 constexpr int16_t GRAPH_TOP = 91;
-extern int16_t graph_right;    // scope_left - 2 with the scope on, 636 off
-extern int16_t graph_bottom;   // GRAPH_TOP + (255 >> graph_shift)
-extern int16_t graph_centre;   // row of sample value 128
-extern int16_t graph_shift;    // 0 full height, 1 half height
+extern int16_t graph_right;   // scope_left - 2 with the scope on, 636 off
+extern int16_t graph_bottom;  // GRAPH_TOP + (255 >> graph_shift)
+extern int16_t graph_centre;  // row of sample value 128
+extern int16_t graph_shift;   // 0 full height, 1 half height
 
 // Oscilloscope geometry and settings.
 constexpr int16_t SCOPE_RIGHT = 636;

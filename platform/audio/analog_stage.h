@@ -6,10 +6,10 @@
 #pragma once
 
 enum AnalogOutput {
-    ANALOG_NONE,          // nothing after the device
-    ANALOG_PC_SPEAKER,    // the small cone: high-pass 120 Hz (3rd order), low-pass 4800 Hz (2nd)
-    ANALOG_PRINTER_DAC,   // a printer-port DAC's output: low-pass 9000 Hz (2nd order)
-    ANALOG_SB20,          // the Sound Blaster 2.0's output filter: low-pass 4800 Hz (2nd order)
+    ANALOG_NONE,         // nothing after the device
+    ANALOG_PC_SPEAKER,   // the small cone: high-pass 120 Hz (3rd order), low-pass 4800 Hz (2nd)
+    ANALOG_PRINTER_DAC,  // a printer-port DAC's output: low-pass 9000 Hz (2nd order)
+    ANALOG_SB20,         // the Sound Blaster 2.0's output filter: low-pass 4800 Hz (2nd order)
 };
 
 // A second-order section, transposed direct form II.
@@ -58,8 +58,7 @@ void analog_stage_init(AnalogStage &s, AnalogOutput kind);
 // One frame through a stage of N sections (N == s.sections). N is a
 // constant so that a loop over frames on a local copy of the stage keeps
 // its whole state in registers.
-template <int N>
-inline double analog_stage_run(AnalogStage &s, double x)
+template <int N> inline double analog_stage_run(AnalogStage &s, double x)
 {
 #pragma GCC unroll 4
     for (int i = 0; i < N; i++)
@@ -80,7 +79,7 @@ struct AcCoupling {
     double x1 = 0, y1 = 0;
 };
 
-constexpr double AC_COUPLING_POLE = 0.99934572;   // exp(-2 pi 5 / 48000)
+constexpr double AC_COUPLING_POLE = 0.99934572;  // exp(-2 pi 5 / 48000)
 
 inline double ac_couple(AcCoupling &c, double x)
 {

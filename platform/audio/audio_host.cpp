@@ -26,14 +26,14 @@
 namespace {
 
 enum OutMode {
-    OUT_DISCARD,   // frames dropped; paced by the wall clock unless fast
-    OUT_FILE,      // frames to a WAV file; paced likewise
-    OUT_CARD,      // frames to the card, which paces
+    OUT_DISCARD,  // frames dropped; paced by the wall clock unless fast
+    OUT_FILE,     // frames to a WAV file; paced likewise
+    OUT_CARD,     // frames to the card, which paces
 };
 
-constexpr int BUFFER_FRAMES = 256;          // about 5.3 ms per card buffer
-constexpr uint64_t RING = 16384;            // output ring, frames (power of two)
-constexpr uint64_t CAPTURE_RING = 65536;    // capture ring, frames (power of two)
+constexpr int BUFFER_FRAMES = 256;        // about 5.3 ms per card buffer
+constexpr uint64_t RING = 16384;          // output ring, frames (power of two)
+constexpr uint64_t CAPTURE_RING = 65536;  // capture ring, frames (power of two)
 // A card that takes no frames for this long is gone; a card that has not
 // started yet gets longer (a wireless headset takes a while to wake).
 constexpr uint64_t STALL_NS = 500000000;
@@ -49,8 +49,8 @@ constexpr vfine SOURCE_GAP = vfine_of(PIT_HZ / 4);
 bool is_open;
 bool fast_clock;
 OutMode out_mode;
-bool out_failed;   // the WAV file named could not be written
-uint64_t lead = 2 * BUFFER_FRAMES;   // frames the machine may run ahead
+bool out_failed;                    // the WAV file named could not be written
+uint64_t lead = 2 * BUFFER_FRAMES;  // frames the machine may run ahead
 
 // Wall-clock pacing: frame wall_frame is due at wall_ns.
 uint64_t wall_frame;
@@ -63,22 +63,22 @@ bool sdl_audio;
 SDL_AudioDeviceID out_dev;
 int16_t ring[RING];
 std::atomic<uint64_t> write_pos, read_pos;
-int16_t held;                        // the callback's last frame
-uint64_t seen_read_pos, seen_ns;     // when read_pos last moved (CPU thread)
+int16_t held;                     // the callback's last frame
+uint64_t seen_read_pos, seen_ns;  // when read_pos last moved (CPU thread)
 
 // Where the recording source stands: source sample `index` lies at virtual
 // time `time`, and the source runs on at its own rate from there, so the ADC
 // reads it at the exact instant of its conversion.
 struct SourceClock {
-    bool running;        // read at least once
-    vfine time;          // the anchor
-    uint64_t index;      // the source sample at the anchor
-    vfine last;          // the last time read
-    uint64_t last_index; // the source sample read then
+    bool running;         // read at least once
+    vfine time;           // the anchor
+    uint64_t index;       // the source sample at the anchor
+    vfine last;           // the last time read
+    uint64_t last_index;  // the source sample read then
 };
 
 // Recording from a file: its samples mixed to mono, at the file's own rate.
-bool file_in_used;                   // a file was named, readable or not
+bool file_in_used;  // a file was named, readable or not
 std::vector<int16_t> file_in;
 uint32_t file_in_rate;
 SourceClock file_clock;
@@ -86,10 +86,10 @@ SourceClock file_clock;
 // Recording from the host's capture device, opened on first use: 16-bit
 // mono at the device's own rate into a ring counted in captured samples.
 bool capture_tried;
-bool capture_sdl;                    // the capture side initialised SDL audio
+bool capture_sdl;  // the capture side initialised SDL audio
 SDL_AudioDeviceID in_dev;
 uint32_t capture_rate;
-uint64_t capture_margin;             // samples a new recording starts behind the newest
+uint64_t capture_margin;  // samples a new recording starts behind the newest
 std::atomic<int16_t> capture_ring[CAPTURE_RING];
 std::atomic<uint64_t> captured;
 SourceClock capture_clock;
@@ -119,7 +119,7 @@ void SDLCALL play_callback(void *, Uint8 *stream, int len)
     if (avail)
         held = out[avail - 1];
     for (uint64_t i = avail; i < n; i++)
-        out[i] = held;   // underrun: hold the level, no click; time runs on
+        out[i] = held;  // underrun: hold the level, no click; time runs on
     read_pos.store(r + n, std::memory_order_release);
 }
 
@@ -147,8 +147,10 @@ SDL_AudioSpec mono_spec(SDL_AudioFormat format, SDL_AudioCallback callback)
 
 void no_card(const char *why)
 {
-    fprintf(stderr, "%s: no sound device (%s); running on the wall clock without sound\n",
-            program_invocation_short_name, why);
+    fprintf(stderr,
+            "%s: no sound device (%s); running on the wall clock without sound\n",
+            program_invocation_short_name,
+            why);
     out_mode = OUT_DISCARD;
 }
 
@@ -194,7 +196,8 @@ bool card_lost()
     }
     if (now - seen_ns < (r ? STALL_NS : START_NS))
         return false;
-    fprintf(stderr, "%s: the sound device stopped; running on the wall clock without sound\n",
+    fprintf(stderr,
+            "%s: the sound device stopped; running on the wall clock without sound\n",
             program_invocation_short_name);
     SDL_CloseAudioDevice(out_dev);
     out_dev = 0;
@@ -243,8 +246,11 @@ void load_file_in(const char *path)
     WavAudio a;
     std::string error;
     if (!wav_read(path, a, error, FILE_IN_MAX_SAMPLES)) {
-        fprintf(stderr, "%s: cannot use %s as the recording source (%s); recording silence\n",
-                program_invocation_short_name, path, error.c_str());
+        fprintf(stderr,
+                "%s: cannot use %s as the recording source (%s); recording silence\n",
+                program_invocation_short_name,
+                path,
+                error.c_str());
         return;
     }
     uint64_t n = a.frames();
@@ -252,8 +258,10 @@ void load_file_in(const char *path)
     if (a.cut_short || n > max_frames) {
         if (n > max_frames)
             n = max_frames;
-        fprintf(stderr, "%s: %s: only its first %llu seconds are used for recording\n",
-                program_invocation_short_name, path,
+        fprintf(stderr,
+                "%s: %s: only its first %llu seconds are used for recording\n",
+                program_invocation_short_name,
+                path,
                 static_cast<unsigned long long>(n / uint64_t(a.rate)));
     }
     int ch = a.channels;
@@ -270,8 +278,7 @@ void load_file_in(const char *path)
 // The source position at time t as a sample index and a fraction of PIT_HZ.
 // A read after a pause (or the first) anchors the clock: sample `next` is
 // then heard at t.
-bool source_position(SourceClock &sc, uint32_t rate, vfine t, uint64_t next,
-                     uint64_t &index, uint32_t &frac)
+bool source_position(SourceClock &sc, uint32_t rate, vfine t, uint64_t next, uint64_t &index, uint32_t &frac)
 {
     if (!sc.running || t > sc.last + SOURCE_GAP) {
         sc.running = true;
@@ -312,9 +319,11 @@ uint8_t capture_from_file(vfine t)
 
 void no_capture(const char *why)
 {
-    fprintf(stderr, "%s: no recording device (%s); recording silence (SONIVEX_AUDIO_IN=file.wav "
-                    "records from a file)\n",
-            program_invocation_short_name, why);
+    fprintf(stderr,
+            "%s: no recording device (%s); recording silence (SONIVEX_AUDIO_IN=file.wav "
+            "records from a file)\n",
+            program_invocation_short_name,
+            why);
 }
 
 void open_capture()
@@ -333,11 +342,11 @@ void open_capture()
         }
         capture_sdl = true;
     }
-    const char *name = machine_config.capture_device.empty()
-                           ? nullptr : machine_config.capture_device.c_str();
+    const char *name =
+        machine_config.capture_device.empty() ? nullptr : machine_config.capture_device.c_str();
     SDL_AudioSpec want = mono_spec(AUDIO_S16SYS, capture_callback), have{};
-    in_dev = SDL_OpenAudioDevice(name, 1, &want, &have,
-                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    in_dev = SDL_OpenAudioDevice(
+        name, 1, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     restore_stderr(saved);
     if (!in_dev) {
         std::string why = SDL_GetError();
@@ -396,9 +405,8 @@ void audio_host_open()
     else if (!machine_config.audio_out.empty()) {
         out_failed = !wav_writer_open(wav_out, machine_config.audio_out.c_str(), MIX_RATE);
         out_mode = out_failed ? OUT_DISCARD : OUT_FILE;
-    }
-    else if (fast_clock)
-        out_mode = OUT_DISCARD;   // no card can play at that pace
+    } else if (fast_clock)
+        out_mode = OUT_DISCARD;  // no card can play at that pace
     else
         open_card();
     file_in_used = !machine_config.audio_in.empty();

@@ -13,7 +13,7 @@ constexpr int MIX_RATE = 48000;
 // capture source. Never fails: with no usable card it falls back to the wall
 // clock with the sound discarded and says so once on stderr.
 void audio_host_open();
-void audio_host_close();   // flushes and finishes a WAV file
+void audio_host_close();  // flushes and finishes a WAV file
 // Whether the WAV file SONIVEX_AUDIO_OUT names could not be written (not
 // created, a write failed, or it could not be put in place); the answer
 // for the whole run once audio_host_close has finished it.

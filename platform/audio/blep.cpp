@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr double CUTOFF = 22000.0 / 48000;     // cycles per frame
+constexpr double CUTOFF = 22000.0 / 48000;  // cycles per frame
 constexpr double BETA = 8.5;
 constexpr double HALF = (BLEP_TAPS - 1) / 2.0;  // the window's half-width, frames
 constexpr int ROW_SHIFT = BLEP_SHIFT - 8;       // a row sums to 1 << ROW_SHIFT
@@ -153,10 +153,7 @@ void add_taps(int64_t *dst, const int32_t *r0, const int32_t *r1, int32_t w0, in
 
 }  // namespace
 
-int64_t blep_first_frame(uint64_t pos)
-{
-    return int64_t((pos + BLEP_UNITS / 2) / BLEP_UNITS) - BLEP_AHEAD;
-}
+int64_t blep_first_frame(uint64_t pos) { return int64_t((pos + BLEP_UNITS / 2) / BLEP_UNITS) - BLEP_AHEAD; }
 
 void blep_step(Blep &b, uint64_t pos, int32_t d, uint64_t next)
 {

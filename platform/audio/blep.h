@@ -5,21 +5,21 @@
 #pragma once
 #include <cstdint>
 
-constexpr int BLEP_TAPS = 32;             // frames one step spreads over
+constexpr int BLEP_TAPS = 32;  // frames one step spreads over
 // Positions within a frame: tabulated steps, and between two of them.
 constexpr int BLEP_PHASES = 512;
 constexpr int BLEP_BETWEEN = 256;
-constexpr uint64_t BLEP_UNITS = uint64_t(BLEP_PHASES) * BLEP_BETWEEN;   // per frame
-constexpr int BLEP_SHIFT = 28;            // a step of 1 sums to 1 << BLEP_SHIFT
+constexpr uint64_t BLEP_UNITS = uint64_t(BLEP_PHASES) * BLEP_BETWEEN;  // per frame
+constexpr int BLEP_SHIFT = 28;                                         // a step of 1 sums to 1 << BLEP_SHIFT
 // A step reaches back this many frames before the frame nearest its time:
 // a frame is final once no later change can reach it.
 constexpr int BLEP_AHEAD = BLEP_TAPS / 2 - 1;
-constexpr int BLEP_RING = 1024;           // frames of steps still to be taken
+constexpr int BLEP_RING = 1024;  // frames of steps still to be taken
 
 struct Blep {
-    int64_t pending[BLEP_RING];   // differences by frame, not yet taken
-    int64_t value;                // the level so far, in 1 / 2^BLEP_SHIFT
-    uint64_t busy_until;          // frames from here on hold value unchanged
+    int64_t pending[BLEP_RING];  // differences by frame, not yet taken
+    int64_t value;               // the level so far, in 1 / 2^BLEP_SHIFT
+    uint64_t busy_until;         // frames from here on hold value unchanged
 };
 
 // Positions are in 1 / BLEP_UNITS frames. The first frame a step at pos

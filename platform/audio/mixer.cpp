@@ -37,9 +37,9 @@ namespace {
 using u128 = unsigned __int128;
 
 constexpr int MAX_SOURCES = 16;
-constexpr int CHUNK = 512;                 // frames rendered per pass
+constexpr int CHUNK = 512;  // frames rendered per pass
 static_assert(CHUNK + BLEP_TAPS <= BLEP_RING, "a pass must fit in the step ring");
-constexpr double SPEAKER_GAIN = 20000.0;   // a fully-on step, before the DC blocker
+constexpr double SPEAKER_GAIN = 20000.0;  // a fully-on step, before the DC blocker
 // DC blocker pole: about 20 Hz, where a small speaker in a PC case has long
 // stopped moving air; a switch of the output dies away within 90 ms. What
 // still sounds when the run ends dies away the same way.
@@ -71,8 +71,7 @@ const SpeakerFilter &speaker_filter()
             double alpha = std::sin(w) / (2 * q[i]);
             double c = std::cos(w);
             double a0 = 1 + alpha;
-            r.stage[i] = {(1 - c) / 2 / a0, (1 - c) / a0, (1 - c) / 2 / a0,
-                          -2 * c / a0, (1 - alpha) / a0};
+            r.stage[i] = {(1 - c) / 2 / a0, (1 - c) / a0, (1 - c) / 2 / a0, -2 * c / a0, (1 - alpha) / a0};
         }
         return r;
     }();
@@ -86,27 +85,27 @@ struct Change {
 
 struct Source {
     MixKind kind = MIX_DAC;
-    int level = 0;                 // after the last change handed to the steps
-    std::vector<Change> queue;     // pending changes, in time order
-    size_t head = 0;               // first pending entry of queue
-    Blep blep{};                   // the output so far; a DAC's relative to 128
-    AnalogStage stage;             // the device's analogue stage, if any
-    bool stage_busy = false;       // DAC: the stage has not settled on the level
+    int level = 0;              // after the last change handed to the steps
+    std::vector<Change> queue;  // pending changes, in time order
+    size_t head = 0;            // first pending entry of queue
+    Blep blep{};                // the output so far; a DAC's relative to 128
+    AnalogStage stage;          // the device's analogue stage, if any
+    bool stage_busy = false;    // DAC: the stage has not settled on the level
     // Speaker only.
     BiquadState lp[2];
     double dc_x = 0, dc_y = 0;
-    bool resting = true;           // settled: outputs 0 until the next edge
-    int quiet = 0;                 // frames in a row below half a step
+    bool resting = true;  // settled: outputs 0 until the next edge
+    int quiet = 0;        // frames in a row below half a step
 };
 
 Source sources[MAX_SOURCES];
 int source_count;
 uint64_t frames_rendered;
-bool ac_coupled;                   // the host card's input: see analog_stage.h
+bool ac_coupled;  // the host card's input: see analog_stage.h
 AcCoupling coupling;
-bool ending;                       // the run is over: the outputs settle
-double end_fade;                   // and the output dies away
-double last_output;                // the last frame, unrounded
+bool ending;         // the run is over: the outputs settle
+double end_fade;     // and the output dies away
+double last_output;  // the last frame, unrounded
 
 // Both conversions below are a ratio of integers, num / den in lowest
 // terms, applied as whole periods of den plus the remainder: exact, and
@@ -186,8 +185,7 @@ int32_t dac_frame(int64_t value)
 
 // Through the analogue stage of N sections, until it has settled on the
 // level held. Returns the first frame not rendered.
-template <int N>
-uint64_t dac_stage_frames(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
+template <int N> uint64_t dac_stage_frames(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
 {
     constexpr double unit = double(MIX_DAC_STEP) / double(int64_t(1) << BLEP_SHIFT);
     AnalogStage stage = s.stage;
@@ -236,8 +234,7 @@ void render_dac(Source &s, uint64_t f0, int n, int32_t *acc)
 
 // The speaker's frames through an analogue stage of N sections, on local
 // copies of the filter states.
-template <int N>
-void speaker_frames(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
+template <int N> void speaker_frames(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
 {
     const SpeakerFilter &flt = speaker_filter();
     BiquadState lp0 = s.lp[0], lp1 = s.lp[1];
@@ -274,7 +271,7 @@ void render_speaker(Source &s, uint64_t f0, int n, int32_t *acc)
     take_changes(s, end, f0);
     if (s.resting) {
         if (s.blep.busy_until <= f0)
-            return;   // settled output is silence
+            return;  // settled output is silence
         s.resting = false;
     }
     static_assert(ANALOG_MAX_SECTIONS == 3);
@@ -323,10 +320,7 @@ int mix_source_new(MixKind kind, AnalogOutput analog)
     return source_count++;
 }
 
-void mix_level(int source, vclock when, int level)
-{
-    mix_level_fine(source, vfine_of(when), level);
-}
+void mix_level(int source, vclock when, int level) { mix_level_fine(source, vfine_of(when), level); }
 
 void mix_level_fine(int source, vfine when, int level)
 {
@@ -341,7 +335,9 @@ void mix_level_fine(int source, vfine when, int level)
         Change &last = s.queue.back();
         if (when < last.when) {
             // Stamped out of order: into its place among the pending ones.
-            auto at = std::upper_bound(s.queue.begin() + long(s.head), s.queue.end(), when,
+            auto at = std::upper_bound(s.queue.begin() + long(s.head),
+                                       s.queue.end(),
+                                       when,
                                        [](vfine w, const Change &c) { return w < c.when; });
             if (at != s.queue.begin() + long(s.head) && (at - 1)->when == when)
                 (at - 1)->level = level;
@@ -350,7 +346,7 @@ void mix_level_fine(int source, vfine when, int level)
             return;
         }
         if (when == last.when) {
-            last.level = level;   // same instant: the newest level wins
+            last.level = level;  // same instant: the newest level wins
             return;
         }
         if (last.level == level)
@@ -433,12 +429,6 @@ void mix_reset()
     last_output = 0;
 }
 
-uint8_t capture_sample_at(vclock t)
-{
-    return audio_host_capture(vfine_of(t));
-}
+uint8_t capture_sample_at(vclock t) { return audio_host_capture(vfine_of(t)); }
 
-uint8_t capture_sample_at_fine(vfine t)
-{
-    return audio_host_capture(t);
-}
+uint8_t capture_sample_at_fine(vfine t) { return audio_host_capture(t); }

@@ -36,7 +36,7 @@ void wav_header(uint8_t *h, int rate, int channels, int bits, uint32_t data_byte
     put_le32(h + 4, uint32_t(WAV_HEADER_SIZE - 8 + data_bytes + (data_bytes & 1)));
     memcpy(h + 8, "WAVEfmt ", 8);
     put_le32(h + 16, 16);
-    put_le16(h + 20, 1);               // PCM
+    put_le16(h + 20, 1);  // PCM
     put_le16(h + 22, uint32_t(channels));
     put_le32(h + 24, uint32_t(rate));
     put_le32(h + 28, uint32_t(rate) * frame_bytes);
@@ -190,8 +190,7 @@ bool wav_read(const char *path, WavAudio &out, std::string &error, size_t max_sa
         return fail("not a regular file");
 
     uint8_t riff[12];
-    if (fread(riff, 1, 12, f) != 12 || memcmp(riff, "RIFF", 4) != 0 ||
-        memcmp(riff + 8, "WAVE", 4) != 0)
+    if (fread(riff, 1, 12, f) != 12 || memcmp(riff, "RIFF", 4) != 0 || memcmp(riff + 8, "WAVE", 4) != 0)
         return fail("not a WAV file");
     WavChunks chunks;
     if (!wav_walk_chunks(file_read_at, f, uint64_t(file_size), chunks))
@@ -234,8 +233,8 @@ bool wav_read(const char *path, WavAudio &out, std::string &error, size_t max_sa
             return fail("read error");
         for (size_t i = 0; i < n; i += std::size(decoded)) {
             size_t m = n - i < std::size(decoded) ? n - i : std::size(decoded);
-            wav_decode_samples(buf.data() + i * format.sample_bytes, m, format.sample_bytes,
-                               format.is_float, decoded);
+            wav_decode_samples(
+                buf.data() + i * format.sample_bytes, m, format.sample_bytes, format.is_float, decoded);
             to_16_bits(decoded, m, dst);
             dst += m;
         }

@@ -22,11 +22,11 @@ void wav_header(uint8_t *h, int rate, int channels, int bits, uint32_t data_byte
 // finished, leaves the target as it was.
 struct WavWriter {
     FILE *file = nullptr;
-    FileReplace out;         // the new version; its target is the file named
+    FileReplace out;  // the new version; its target is the file named
     int rate = 0;
-    uint64_t frames = 0;     // frames written so far
-    bool sounded = false;    // a frame other than 0 was written
-    bool failed = false;     // a write failed (reported once); appends stop
+    uint64_t frames = 0;   // frames written so far
+    bool sounded = false;  // a frame other than 0 was written
+    bool failed = false;   // a write failed (reported once); appends stop
 };
 // False (with a message on stderr) when the file cannot be created. A
 // target that is not a regular file (a pipe, a device) is written directly.
@@ -51,8 +51,7 @@ struct WavAudio {
 // False with a short reason in error for a missing, unreadable, malformed or
 // unsupported file. A data chunk cut short by the end of the file yields the
 // frames present.
-bool wav_read(const char *path, WavAudio &out, std::string &error,
-              size_t max_samples = SIZE_MAX);
+bool wav_read(const char *path, WavAudio &out, std::string &error, size_t max_samples = SIZE_MAX);
 // The same as unsigned 8-bit samples (128 = silence), interleaved.
 bool wav_read_u8(const char *path, std::vector<uint8_t> &samples, int &rate, int &channels,
                  std::string &error);

@@ -14,8 +14,8 @@ constexpr uint16_t FORMAT_FLOAT = 3;
 constexpr uint16_t FORMAT_EXTENSIBLE = 0xFFFE;
 // An extensible format's GUID after its first two bytes, which hold the
 // plain format tag.
-constexpr uint8_t GUID_TAIL[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                   0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr uint8_t GUID_TAIL[14] = {
+    0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 int32_t float_sample(const uint8_t *p)
 {
@@ -130,8 +130,7 @@ int32_t s32_sample(const uint8_t *p) { return int32_t(le32(p)) >> 8; }
 
 }  // namespace
 
-void wav_decode_samples(const uint8_t *src, size_t count, uint32_t sample_bytes, bool is_float,
-                        int32_t *out)
+void wav_decode_samples(const uint8_t *src, size_t count, uint32_t sample_bytes, bool is_float, int32_t *out)
 {
     switch (sample_bytes) {
     case 1: decode_runs<1, u8_sample>(src, count, out); break;

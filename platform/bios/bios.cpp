@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint16_t BDA_MEMORY_KB = 0x13, BDA_VIDEO_MODE = 0x49, BDA_COLUMNS = 0x4A;
 
-constexpr uint16_t BELL_COUNT = 1331;   // 1193180 / 1331 = 896 Hz
+constexpr uint16_t BELL_COUNT = 1331;  // 1193180 / 1331 = 896 Hz
 
 void bios_int11(Regs &r) { r.ax = peek(BDA_SEG, BDA_EQUIPMENT); }
 
@@ -32,8 +32,9 @@ void bios_power_on()
     int floppies = clamp_count(machine_config.floppies);
     poke(BDA_SEG, BDA_LPT1, printers >= 1 ? LPT1_PORT : 0);
     poke(BDA_SEG, BDA_LPT2, printers >= 2 ? LPT2_PORT : 0);
-    uint16_t equipment = 0x0020;   // bits 4-5: 80x25 colour at start
-    if (floppies) equipment |= uint16_t(1 | (floppies - 1) << 6);
+    uint16_t equipment = 0x0020;  // bits 4-5: 80x25 colour at start
+    if (floppies)
+        equipment |= uint16_t(1 | (floppies - 1) << 6);
     equipment |= uint16_t(printers << 14);
     poke(BDA_SEG, BDA_EQUIPMENT, equipment);
     poke(BDA_SEG, BDA_MEMORY_KB, 640);
@@ -63,15 +64,18 @@ void bios_beep()
     // A counted delay loop, as the BIOS times it: interrupts are taken as
     // they come, and it ends even when every line is masked.
     vclock end = vtime_now() + PIT_HZ / 4;
-    while (vtime_now() < end) cpu_loop_round();
+    while (vtime_now() < end)
+        cpu_loop_round();
 
     // Channel 2 as the program left it: its mode word and, for a tone
     // (modes 2 and 3), its count; a one-shot's pulse was over anyway.
     outportb(PIT_MODE, mode_word);
     int mode = (mode_word >> 1) & 3, access = (mode_word >> 4) & 3;
     if (had_count && (mode == 2 || mode == 3)) {
-        if (access != 2) outportb(PIT_CH2, uint8_t(count & 0xFF));
-        if (access != 1) outportb(PIT_CH2, uint8_t(count >> 8));
+        if (access != 2)
+            outportb(PIT_CH2, uint8_t(count & 0xFF));
+        if (access != 1)
+            outportb(PIT_CH2, uint8_t(count >> 8));
     }
     outportb(PORT_B, port_b);
 }

@@ -25,5 +25,5 @@ bool bios_kbd_empty();
 void bios_kbd_clear();
 
 // The default handlers, installed at power-on, exposed so a test can call them.
-void bios_int08(struct Regs &r);   // tick count at 0040:006C, EOI
-void bios_int09(struct Regs &r);   // scan code to buffer, Ctrl-Break -> INT 1Bh
+void bios_int08(struct Regs &r);  // tick count at 0040:006C, EOI
+void bios_int09(struct Regs &r);  // scan code to buffer, Ctrl-Break -> INT 1Bh

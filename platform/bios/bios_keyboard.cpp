@@ -19,12 +19,12 @@ namespace {
 
 constexpr uint16_t BDA_SHIFT = 0x17, BDA_HELD = 0x18, BDA_ALT_KEYPAD = 0x19, BDA_BREAK = 0x71;
 // Shift state bits (0040:0017); the toggles' bits in 0040:0018 say "held".
-constexpr uint8_t RSHIFT = 0x01, LSHIFT = 0x02, CTRL = 0x04, ALT = 0x08, SCROLL = 0x10,
-                  NUM = 0x20, CAPS = 0x40, INSERT = 0x80;
+constexpr uint8_t RSHIFT = 0x01, LSHIFT = 0x02, CTRL = 0x04, ALT = 0x08, SCROLL = 0x10, NUM = 0x20,
+                  CAPS = 0x40, INSERT = 0x80;
 constexpr int NONE = -1;
 
-bool e0;          // the last byte was the 0xE0 prefix of a grey key
-int e1_skip;      // bytes of a Pause sequence still to pass over
+bool e0;      // the last byte was the 0xE0 prefix of a grey key
+int e1_skip;  // bytes of a Pause sequence still to pass over
 bool ctrl_left, ctrl_right, alt_left, alt_right;
 bool alt_digits;  // a keypad digit was typed since Alt went down
 
@@ -57,18 +57,19 @@ uint16_t next_slot(uint16_t off)
 int ctrl_char(uint8_t scan)
 {
     char c = keymap_plain[scan];
-    if (c >= 'a' && c <= 'z') return c - 'a' + 1;
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 1;
     switch (scan) {
-    case 0x01: return 0x1B;   // Esc
-    case 0x03: return 0x00;   // Ctrl-2: NUL
-    case 0x07: return 0x1E;   // Ctrl-6
-    case 0x0C: return 0x1F;   // Ctrl--
-    case 0x0E: return 0x7F;   // Ctrl-Backspace
-    case 0x1A: return 0x1B;   // Ctrl-[
-    case 0x1B: return 0x1D;   // Ctrl-]
-    case 0x1C: return 0x0A;   // Ctrl-Enter
-    case 0x2B: return 0x1C;   // Ctrl-backslash
-    case 0x39: return 0x20;   // Ctrl-Space
+    case 0x01: return 0x1B;  // Esc
+    case 0x03: return 0x00;  // Ctrl-2: NUL
+    case 0x07: return 0x1E;  // Ctrl-6
+    case 0x0C: return 0x1F;  // Ctrl--
+    case 0x0E: return 0x7F;  // Ctrl-Backspace
+    case 0x1A: return 0x1B;  // Ctrl-[
+    case 0x1B: return 0x1D;  // Ctrl-]
+    case 0x1C: return 0x0A;  // Ctrl-Enter
+    case 0x2B: return 0x1C;  // Ctrl-backslash
+    case 0x39: return 0x20;  // Ctrl-Space
     }
     return NONE;
 }
@@ -77,8 +78,10 @@ int ctrl_char(uint8_t scan)
 // alone; a few have their own codes with Ctrl.
 int cursor_key(uint8_t scan, bool ctrl, bool alt)
 {
-    if (alt) return NONE;
-    if (!ctrl) return scan << 8;
+    if (alt)
+        return NONE;
+    if (!ctrl)
+        return scan << 8;
     switch (scan) {
     case 0x47: return 0x7700;
     case 0x49: return 0x8400;
@@ -95,37 +98,50 @@ int translate(uint8_t scan, bool grey, uint8_t f)
 {
     bool shift = f & (LSHIFT | RSHIFT), ctrl = f & CTRL, alt = f & ALT;
     if (grey) {
-        if (scan == 0x1C) return ctrl ? 0x1C0A : 0x1C0D;   // keypad Enter
-        if (scan == 0x35) return ctrl || alt ? NONE : 0x352F;   // keypad /
-        if (scan < 0x47 || scan > 0x53 || scan == 0x4A || scan == 0x4C || scan == 0x4E) return NONE;
+        if (scan == 0x1C)
+            return ctrl ? 0x1C0A : 0x1C0D;  // keypad Enter
+        if (scan == 0x35)
+            return ctrl || alt ? NONE : 0x352F;  // keypad /
+        if (scan < 0x47 || scan > 0x53 || scan == 0x4A || scan == 0x4C || scan == 0x4E)
+            return NONE;
         return cursor_key(scan, ctrl, alt);
     }
-    if (scan >= 0x3B && scan <= 0x44) {   // F1-F10
+    if (scan >= 0x3B && scan <= 0x44) {  // F1-F10
         int base = alt ? 0x68 : ctrl ? 0x5E : shift ? 0x54 : 0x3B;
         return (base + scan - 0x3B) << 8;
     }
-    if (scan >= 0x47 && scan <= 0x53) {   // the numeric keypad
-        if (alt) return NONE;
-        if (scan == 0x4A) return ctrl ? NONE : 0x4A2D;
-        if (scan == 0x4E) return ctrl ? NONE : 0x4E2B;
-        if (!ctrl && bool(f & NUM) != shift) return scan << 8 | "789-456+1230."[scan - 0x47];
-        if (scan == 0x4C) return NONE;
+    if (scan >= 0x47 && scan <= 0x53) {  // the numeric keypad
+        if (alt)
+            return NONE;
+        if (scan == 0x4A)
+            return ctrl ? NONE : 0x4A2D;
+        if (scan == 0x4E)
+            return ctrl ? NONE : 0x4E2B;
+        if (!ctrl && bool(f & NUM) != shift)
+            return scan << 8 | "789-456+1230."[scan - 0x47];
+        if (scan == 0x4C)
+            return NONE;
         return cursor_key(scan, ctrl, false);
     }
-    if (scan >= KEYMAP_SIZE) return NONE;   // F11, F12 and the like: not for this BIOS
+    if (scan >= KEYMAP_SIZE)
+        return NONE;  // F11, F12 and the like: not for this BIOS
     char plain = keymap_plain[scan];
     if (alt) {
-        if (plain >= 'a' && plain <= 'z') return scan << 8;
-        if (scan >= 0x02 && scan <= 0x0D) return (scan + 0x76) << 8;   // Alt-1 .. Alt-=
+        if (plain >= 'a' && plain <= 'z')
+            return scan << 8;
+        if (scan >= 0x02 && scan <= 0x0D)
+            return (scan + 0x76) << 8;  // Alt-1 .. Alt-=
         return NONE;
     }
     if (ctrl) {
         int c = ctrl_char(scan);
         return c == NONE ? NONE : scan << 8 | c;
     }
-    if (scan == 0x0F && shift) return 0x0F00;   // Shift-Tab
+    if (scan == 0x0F && shift)
+        return 0x0F00;  // Shift-Tab
     char c = shift ? keymap_shift[scan] : plain;
-    if ((f & CAPS) && plain >= 'a' && plain <= 'z') c = char(c ^ 0x20);
+    if ((f & CAPS) && plain >= 'a' && plain <= 'z')
+        c = char(c ^ 0x20);
     return c ? scan << 8 | uint8_t(c) : NONE;
 }
 
@@ -153,14 +169,16 @@ void key_byte(uint8_t code, Regs &r)
     }
     bool grey = e0;
     e0 = false;
-    if (code == 0x00 || code == 0xFF || code == 0xFA || code == 0xFE) return;   // overrun, ack, resend
+    if (code == 0x00 || code == 0xFF || code == 0xFA || code == 0xFE)
+        return;  // overrun, ack, resend
     bool release = code & 0x80;
     uint8_t scan = code & 0x7F;
     switch (scan) {
     case 0x2A:
     case 0x36:
         // With E0 these are the keyboard's own shift games around grey keys.
-        if (!grey) set_flag(scan == 0x2A ? LSHIFT : RSHIFT, !release);
+        if (!grey)
+            set_flag(scan == 0x2A ? LSHIFT : RSHIFT, !release);
         return;
     case 0x1D:
         (grey ? ctrl_right : ctrl_left) = !release;
@@ -175,22 +193,22 @@ void key_byte(uint8_t code, Regs &r)
             alt_digits = false;
             uint8_t typed = peekb(BDA_SEG, BDA_ALT_KEYPAD);
             pokeb(BDA_SEG, BDA_ALT_KEYPAD, 0);
-            if (typed) bios_kbd_store(typed);
+            if (typed)
+                bios_kbd_store(typed);
         }
         return;
-    case 0x3A:
-        lock_key(CAPS, release);
-        return;
-    case 0x45:
-        lock_key(NUM, release);
-        return;
+    case 0x3A: lock_key(CAPS, release); return;
+    case 0x45: lock_key(NUM, release); return;
     case 0x46:
-        if (!release && (flags() & CTRL)) ctrl_break(r);
-        else if (!grey) lock_key(SCROLL, release);
+        if (!release && (flags() & CTRL))
+            ctrl_break(r);
+        else if (!grey)
+            lock_key(SCROLL, release);
         return;
     }
     if (release) {
-        if (scan == 0x52) pokeb(BDA_SEG, BDA_HELD, uint8_t(peekb(BDA_SEG, BDA_HELD) & ~INSERT));
+        if (scan == 0x52)
+            pokeb(BDA_SEG, BDA_HELD, uint8_t(peekb(BDA_SEG, BDA_HELD) & ~INSERT));
         return;
     }
     // Alt and a keypad digit: the code being typed grows by that digit.
@@ -202,20 +220,21 @@ void key_byte(uint8_t code, Regs &r)
         return;
     }
     int word = translate(scan, grey, flags());
-    if (word == NONE) return;
+    if (word == NONE)
+        return;
     if (word == 0x5200) {
         lock_key(INSERT, false);
     }
-    bios_kbd_store(uint16_t(word));   // a full buffer drops the key
+    bios_kbd_store(uint16_t(word));  // a full buffer drops the key
 }
 
 void bios_int16(Regs &r)
 {
     switch (r.ah()) {
-    case 0x00: {   // wait for a key and take it
+    case 0x00: {  // wait for a key and take it
         enable();
         while (bios_kbd_empty()) {
-            dos_check_break();   // a halt inside a handler does not look for one
+            dos_check_break();  // a halt inside a handler does not look for one
             cpu_halt();
         }
         disable();
@@ -224,7 +243,7 @@ void bios_int16(Regs &r)
         poke(BDA_SEG, BDA_KBD_HEAD, next_slot(head));
         break;
     }
-    case 0x01:     // the next key, left in place; zero flag when none
+    case 0x01:  // the next key, left in place; zero flag when none
         if (bios_kbd_empty()) {
             r.flags |= 0x40;
         } else {
@@ -232,9 +251,7 @@ void bios_int16(Regs &r)
             r.ax = peek(BDA_SEG, peek(BDA_SEG, BDA_KBD_HEAD));
         }
         break;
-    case 0x02:
-        r.set_al(flags());
-        break;
+    case 0x02: r.set_al(flags()); break;
     }
 }
 
@@ -267,15 +284,18 @@ int bioskey(int cmd)
     Regs r;
     r.set_ah(uint8_t(cmd));
     int86(0x16, r);
-    if (cmd == 1) return r.flags & 0x40 ? 0 : r.ax;
-    if (cmd == 2) return r.al();
+    if (cmd == 1)
+        return r.flags & 0x40 ? 0 : r.ax;
+    if (cmd == 2)
+        return r.al();
     return r.ax;
 }
 
 bool bios_kbd_store(uint16_t code)
 {
     uint16_t tail = peek(BDA_SEG, BDA_KBD_TAIL), next = next_slot(tail);
-    if (next == peek(BDA_SEG, BDA_KBD_HEAD)) return false;
+    if (next == peek(BDA_SEG, BDA_KBD_HEAD))
+        return false;
     poke(BDA_SEG, tail, code);
     poke(BDA_SEG, BDA_KBD_TAIL, next);
     return true;

@@ -35,7 +35,7 @@ std::tm host_local_time()
 void bios_int1a(Regs &r)
 {
     switch (r.ah()) {
-    case 0x00: {   // read the tick count; AL says whether midnight passed
+    case 0x00: {  // read the tick count; AL says whether midnight passed
         uint32_t t = ticks();
         r.cx = uint16_t(t >> 16);
         r.dx = uint16_t(t);
@@ -43,11 +43,11 @@ void bios_int1a(Regs &r)
         pokeb(BDA_SEG, BDA_MIDNIGHT, 0);
         break;
     }
-    case 0x01:     // set the tick count
+    case 0x01:  // set the tick count
         set_ticks(uint32_t(r.cx) << 16 | r.dx);
         pokeb(BDA_SEG, BDA_MIDNIGHT, 0);
         break;
-    case 0x02: {   // real-time clock time, BCD
+    case 0x02: {  // real-time clock time, BCD
         std::tm tm = host_local_time();
         r.set_ch(bcd(tm.tm_hour));
         r.set_cl(bcd(tm.tm_min));
@@ -56,7 +56,7 @@ void bios_int1a(Regs &r)
         r.set_carry(false);
         break;
     }
-    case 0x04: {   // real-time clock date, BCD
+    case 0x04: {  // real-time clock date, BCD
         std::tm tm = host_local_time();
         int year = tm.tm_year + 1900;
         r.set_ch(bcd(year / 100));

@@ -22,8 +22,18 @@ constexpr int PLANE_SIZE = 0x10000;
 constexpr int W = 640, H = 350;
 
 // Graphics controller register numbers.
-enum { GC_SET_RESET, GC_ENABLE_SET_RESET, GC_COLOUR_COMPARE, GC_ROTATE,
-       GC_READ_MAP, GC_MODE, GC_MISC, GC_COLOUR_DONT_CARE, GC_BIT_MASK, GC_COUNT };
+enum {
+    GC_SET_RESET,
+    GC_ENABLE_SET_RESET,
+    GC_COLOUR_COMPARE,
+    GC_ROTATE,
+    GC_READ_MAP,
+    GC_MODE,
+    GC_MISC,
+    GC_COLOUR_DONT_CARE,
+    GC_BIT_MASK,
+    GC_COUNT
+};
 constexpr int SEQ_MAP_MASK = 2, SEQ_COUNT = 5;
 
 // The four planes interleaved: byte p of vram[a] is plane p at address a.
@@ -84,7 +94,8 @@ void update_shadow(uint16_t off)
     if (now == before)
         return;
     std::memcpy(px, &now, 8);
-    changes.tiles[off / (EGA_ROW_BYTES * EGA_TILE_H) * EGA_TILES_X + off % EGA_ROW_BYTES / (EGA_TILE_W / 8)] = 1;
+    changes.tiles[off / (EGA_ROW_BYTES * EGA_TILE_H) * EGA_TILES_X + off % EGA_ROW_BYTES / (EGA_TILE_W / 8)] =
+        1;
     changes.bytes[off / 64] |= uint64_t(1) << (off % 64);
     generation++;
 }
@@ -115,10 +126,10 @@ void mem_write(uint16_t off, uint8_t cpu)
 {
     uint32_t v;
     switch (gc[GC_MODE] & 3) {
-    case 1:   // the latches as they are (fast copies)
+    case 1:  // the latches as they are (fast copies)
         v = latch;
         break;
-    case 2:   // the CPU byte's low four bits as a colour for all eight pixels
+    case 2:  // the CPU byte's low four bits as a colour for all eight pixels
         v = apply_function(planes_of(cpu));
         v = (v & bit_mask32) | (latch & ~bit_mask32);
         break;
@@ -158,7 +169,7 @@ void seq_write(uint16_t port, uint8_t v)
 
 uint8_t status_read(uint16_t) { return ega_status_at(vtime_now()); }
 
-} // namespace
+}  // namespace
 
 void ega_power_on()
 {
@@ -170,10 +181,7 @@ void ega_power_on()
 }
 
 // The video BIOS tells programs where the CRT controller sits.
-void ega_bios_power_on()
-{
-    poke(BDA_SEG, BDA_CRTC_PORT, EGA_CRTC_PORT);
-}
+void ega_bios_power_on() { poke(BDA_SEG, BDA_CRTC_PORT, EGA_CRTC_PORT); }
 
 void ega_set_mode()
 {
@@ -214,8 +222,8 @@ uint8_t ega_status_at(vclock t)
 {
     // The retrace is the last 1.2 ms of each 1/60 s frame. Positions are
     // counted in 1/60 clocks so that frames stay exact over hours.
-    constexpr uint64_t FRAME = PIT_HZ;                        // one frame, in 1/60 clocks
-    constexpr uint64_t RETRACE = uint64_t(PIT_HZ) * 60 * 12 / 10000;   // 1.2 ms
+    constexpr uint64_t FRAME = PIT_HZ;                                // one frame, in 1/60 clocks
+    constexpr uint64_t RETRACE = uint64_t(PIT_HZ) * 60 * 12 / 10000;  // 1.2 ms
     uint64_t pos = (t * 60) % FRAME;
     return pos >= FRAME - RETRACE ? 0x09 : 0x00;
 }

@@ -8,10 +8,10 @@
 
 constexpr uint16_t EGA_SEG = 0xA000;
 constexpr int EGA_ROW_BYTES = 80;
-constexpr uint16_t EGA_GC_PORT = 0x3CE;       // graphics controller index, data at +1
-constexpr uint16_t EGA_SEQ_PORT = 0x3C4;      // sequencer index, data at +1
-constexpr uint16_t EGA_STATUS_PORT = 0x3DA;   // input status register 1
-constexpr uint16_t EGA_CRTC_PORT = 0x3D4;     // the CRT controller of a colour card
+constexpr uint16_t EGA_GC_PORT = 0x3CE;      // graphics controller index, data at +1
+constexpr uint16_t EGA_SEQ_PORT = 0x3C4;     // sequencer index, data at +1
+constexpr uint16_t EGA_STATUS_PORT = 0x3DA;  // input status register 1
+constexpr uint16_t EGA_CRTC_PORT = 0x3D4;    // the CRT controller of a colour card
 
 // Mode 10h set: display memory cleared, controller and map mask at their
 // defaults (what the video BIOS does when a program opens the mode).

@@ -17,15 +17,15 @@
 
 namespace {
 
-constexpr int QUEUE = 256;                     // the keyboard's own buffer
+constexpr int QUEUE = 256;  // the keyboard's own buffer
 constexpr vclock BYTE_CLOCKS = PIT_HZ / 1000;
 
 uint8_t queue[QUEUE];
 int q_head, q_count;
-uint8_t data;          // the output buffer
-bool full;             // status bit 0
+uint8_t data;  // the output buffer
+bool full;     // status bit 0
 int slot = -1;
-vclock next_free;      // when the keyboard may send its next byte
+vclock next_free;  // when the keyboard may send its next byte
 
 constexpr uint8_t STATUS_SYSTEM = 0x04, STATUS_NOT_INHIBITED = 0x10;
 
@@ -52,7 +52,8 @@ void send_when_free()
 
 uint8_t kbc_read(uint16_t port)
 {
-    if (port == KBC_STATUS) return uint8_t(STATUS_SYSTEM | STATUS_NOT_INHIBITED | (full ? 1 : 0));
+    if (port == KBC_STATUS)
+        return uint8_t(STATUS_SYSTEM | STATUS_NOT_INHIBITED | (full ? 1 : 0));
     // The next byte follows a while after this one is taken, so a handler
     // that reads the port twice sees the same byte.
     full = false;
@@ -74,7 +75,8 @@ void kbc_power_on()
 
 void kbc_send(uint8_t byte)
 {
-    if (q_count == QUEUE) return;   // a full keyboard drops what it cannot hold
+    if (q_count == QUEUE)
+        return;  // a full keyboard drops what it cannot hold
     queue[(q_head + q_count) % QUEUE] = byte;
     q_count++;
     send_when_free();
@@ -84,23 +86,32 @@ void kbc_press(uint8_t scan, bool shift, bool ctrl, bool extended)
 {
     // Whole keystrokes or nothing: a lost release would leave a key held.
     int bytes = 2 * (1 + shift + ctrl + extended);
-    if (QUEUE - q_count < bytes) return;
-    if (shift) kbc_send(0x2A);
-    if (ctrl) kbc_send(0x1D);
-    if (extended) kbc_send(0xE0);
+    if (QUEUE - q_count < bytes)
+        return;
+    if (shift)
+        kbc_send(0x2A);
+    if (ctrl)
+        kbc_send(0x1D);
+    if (extended)
+        kbc_send(0xE0);
     kbc_send(scan);
-    if (extended) kbc_send(0xE0);
+    if (extended)
+        kbc_send(0xE0);
     kbc_send(uint8_t(scan | 0x80));
-    if (ctrl) kbc_send(0x9D);
-    if (shift) kbc_send(0xAA);
+    if (ctrl)
+        kbc_send(0x9D);
+    if (shift)
+        kbc_send(0xAA);
 }
 
 uint8_t kbc_scan_for_char(uint8_t c, bool *shift)
 {
     *shift = false;
-    if (c == 0) return 0;
+    if (c == 0)
+        return 0;
     for (int scan = 1; scan < KEYMAP_SIZE; scan++) {
-        if (keymap_plain[scan] == char(c)) return uint8_t(scan);
+        if (keymap_plain[scan] == char(c))
+            return uint8_t(scan);
     }
     for (int scan = 1; scan < KEYMAP_SIZE; scan++) {
         if (keymap_shift[scan] == char(c)) {
@@ -132,15 +143,17 @@ bool kbc_type_char(uint8_t c)
 {
     if (c >= 0x80)
         return kbc_type_code(c);
-    if (c == '\n') c = '\r';    // a terminal's Enter may come as either
-    if (c == 0x7F) c = '\b';    // and its Backspace as DEL
+    if (c == '\n')
+        c = '\r';  // a terminal's Enter may come as either
+    if (c == 0x7F)
+        c = '\b';  // and its Backspace as DEL
     bool shift;
     uint8_t scan = kbc_scan_for_char(c, &shift);
     if (scan) {
         kbc_press(scan, shift);
         return true;
     }
-    if (c >= 1 && c <= 26) {    // Ctrl-A .. Ctrl-Z
+    if (c >= 1 && c <= 26) {  // Ctrl-A .. Ctrl-Z
         kbc_press(kbc_scan_for_char(uint8_t('a' + c - 1), &shift), false, true);
         return true;
     }
@@ -153,5 +166,6 @@ void kbc_reset()
     data = 0;
     full = false;
     next_free = 0;
-    if (slot >= 0) vtimer_cancel(slot);
+    if (slot >= 0)
+        vtimer_cancel(slot);
 }

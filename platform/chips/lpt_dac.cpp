@@ -13,20 +13,17 @@
 namespace {
 
 constexpr uint16_t LPT_BASE[2] = {LPT1_PORT, LPT2_PORT};
-constexpr uint8_t STATUS_READY = 0xDF;   // not busy, no ack, paper, selected, no error
-constexpr uint8_t CONTROL_UNUSED = 0xE0; // bits that read as 1
+constexpr uint8_t STATUS_READY = 0xDF;    // not busy, no ack, paper, selected, no error
+constexpr uint8_t CONTROL_UNUSED = 0xE0;  // bits that read as 1
 
 struct Lpt {
-    uint8_t data = 128;       // silence until the first write
-    uint8_t control = 0x0C;   // init released, printer selected
+    uint8_t data = 128;      // silence until the first write
+    uint8_t control = 0x0C;  // init released, printer selected
     int source = -1;
 };
 Lpt lpts[2];
 
-int lpt_of(uint16_t port)
-{
-    return (port & 0xFFF8) == LPT_BASE[0] ? 0 : 1;
-}
+int lpt_of(uint16_t port) { return (port & 0xFFF8) == LPT_BASE[0] ? 0 : 1; }
 
 uint8_t lpt_read(uint16_t port)
 {
@@ -47,15 +44,12 @@ void lpt_write(uint16_t port, uint8_t v)
         l.data = v;
         mix_level(l.source, vtime_now(), v);
         break;
-    case 2:
-        l.control = v & 0x1F;
-        break;
-    default:
-        break;
+    case 2: l.control = v & 0x1F; break;
+    default: break;
     }
 }
 
-} // namespace
+}  // namespace
 
 void lpt_dac_power_on()
 {

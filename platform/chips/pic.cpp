@@ -14,7 +14,7 @@ namespace {
 struct Pic {
     uint8_t irr = 0, imr = 0, isr = 0;
     uint8_t vector_base = 0;
-    bool read_isr = false;   // OCW3 selects what the command port reads
+    bool read_isr = false;  // OCW3 selects what the command port reads
     // After ICW1 the data port takes ICW2 (the vector base), ICW3 unless the
     // controller is alone, and ICW4 when ICW1 asks for it; only then masks.
     bool want_icw2 = false, want_icw3 = false, want_icw4 = false;
@@ -22,10 +22,7 @@ struct Pic {
 
 Pic master, slave;
 
-void refresh_unmasked()
-{
-    pic_unmasked = uint8_t((master.irr & ~master.imr) | (slave.irr & ~slave.imr));
-}
+void refresh_unmasked() { pic_unmasked = uint8_t((master.irr & ~master.imr) | (slave.irr & ~slave.imr)); }
 
 // Highest-priority line of p that may be taken, or -1. Line 0 is highest.
 int takeable_line(const Pic &p, uint8_t requests)
@@ -50,21 +47,21 @@ uint8_t master_requests()
 
 void end_of_interrupt(Pic &p, uint8_t command)
 {
-    if ((command & 0xE0) == 0x20) {           // non-specific: highest in service
+    if ((command & 0xE0) == 0x20) {  // non-specific: highest in service
         for (int line = 0; line < 8; line++) {
             if (p.isr & (1u << line)) {
                 p.isr &= uint8_t(~(1u << line));
                 return;
             }
         }
-    } else if ((command & 0xE0) == 0x60) {    // specific
+    } else if ((command & 0xE0) == 0x60) {  // specific
         p.isr &= uint8_t(~(1u << (command & 7)));
     }
 }
 
 void command_write(Pic &p, uint8_t v)
 {
-    if (v & 0x10) {                 // ICW1: re-initialisation clears the state
+    if (v & 0x10) {  // ICW1: re-initialisation clears the state
         p.isr = p.irr = 0;
         p.imr = 0;
         p.read_isr = false;
@@ -74,12 +71,12 @@ void command_write(Pic &p, uint8_t v)
         refresh_unmasked();
         return;
     }
-    if (v & 0x08) {                 // OCW3
+    if (v & 0x08) {  // OCW3
         if (v & 0x02)
             p.read_isr = v & 0x01;
         return;
     }
-    end_of_interrupt(p, v);         // OCW2
+    end_of_interrupt(p, v);  // OCW2
 }
 
 void data_write(Pic &p, uint8_t v)
@@ -88,11 +85,11 @@ void data_write(Pic &p, uint8_t v)
         p.want_icw2 = false;
         p.vector_base = v & 0xF8;
     } else if (p.want_icw3) {
-        p.want_icw3 = false;        // the cascade wiring is fixed
+        p.want_icw3 = false;  // the cascade wiring is fixed
     } else if (p.want_icw4) {
-        p.want_icw4 = false;        // 8086 mode, normal end of interrupt
+        p.want_icw4 = false;  // 8086 mode, normal end of interrupt
     } else {
-        p.imr = v;                  // OCW1
+        p.imr = v;  // OCW1
         refresh_unmasked();
     }
 }
@@ -114,7 +111,7 @@ void port_write(uint16_t port, uint8_t v)
         command_write(p, v);
 }
 
-} // namespace
+}  // namespace
 
 uint8_t pic_unmasked;
 

@@ -5,9 +5,9 @@
 #pragma once
 #include <cstdint>
 
-void pic_reset();                 // masks as the BIOS leaves them
-void pic_raise(int irq);          // an edge on the line: request pending
-void pic_lower(int irq);          // withdraw a request not yet taken
+void pic_reset();         // masks as the BIOS leaves them
+void pic_raise(int irq);  // an edge on the line: request pending
+void pic_lower(int irq);  // withdraw a request not yet taken
 // The vector of the highest-priority request that may be taken now
 // (unmasked, not below one in service), or -1. Does not acknowledge it.
 int pic_pending_vector();

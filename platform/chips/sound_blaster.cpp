@@ -23,46 +23,64 @@ namespace {
 
 constexpr vclock micros(unsigned us) { return (vclock(us) * PIT_HZ + 999999) / 1000000; }
 
-constexpr vclock RESET_TIME = micros(20);   // release of reset until 0xAA
-constexpr vclock BUSY_TIME = micros(3);     // DSP digesting a byte
-constexpr vclock ANSWER_TIME = micros(3);   // command until its answer
+constexpr vclock RESET_TIME = micros(20);  // release of reset until 0xAA
+constexpr vclock BUSY_TIME = micros(3);    // DSP digesting a byte
+constexpr vclock ANSWER_TIME = micros(3);  // command until its answer
 constexpr vclock F2_IRQ_TIME = micros(10);
-constexpr vclock FM_TICK_US = 80;           // timer 1 counts in 80 us steps
+constexpr vclock FM_TICK_US = 80;  // timer 1 counts in 80 us steps
 
 // Card
 bool present, fm_present;
 uint16_t base;
-int irq_line;              // PIC line, -1 when the card raises none
+int irq_line;  // PIC line, -1 when the card raises none
 int dac_source = -1;
 
 // DSP
 bool in_reset;
 vclock busy_until;
-struct Answer { uint8_t byte; vclock ready; };
-Answer answers[16];         // the DSP's output queue
+struct Answer {
+    uint8_t byte;
+    vclock ready;
+};
+Answer answers[16];  // the DSP's output queue
 int answer_head, answer_count;
 uint8_t last_read;
-uint8_t command;            // command collecting its argument bytes
+uint8_t command;  // command collecting its argument bytes
 int args_wanted, args_have;
 bool speaker_on;
 uint8_t dac_value = 128;
-bool irq_asserted;          // until base+0xE is read
+bool irq_asserted;  // until base+0xE is read
 int irq_slot = -1;
 
 // FM chip
 uint8_t fm_index;
 uint8_t fm_t1_count;
 bool fm_t1_running, fm_t1_masked;
-uint8_t fm_flags;           // status bits 6 (timer 1) and 7 (IRQ)
-vclock fm_t1_next;          // next overflow of timer 1
+uint8_t fm_flags;   // status bits 6 (timer 1) and 7 (IRQ)
+vclock fm_t1_next;  // next overflow of timer 1
 
 // Argument bytes of the commands a DSP 2.01 knows, so that a command the
 // model does not act on never has its arguments taken for commands.
-struct CommandArguments { uint8_t command, count; };
+struct CommandArguments {
+    uint8_t command, count;
+};
 constexpr CommandArguments DSP_ARGUMENTS[] = {
-    {0x10, 1}, {0x14, 2}, {0x16, 2}, {0x17, 2}, {0x24, 2}, {0x38, 1}, {0x40, 1},
-    {0x48, 2}, {0x74, 2}, {0x75, 2}, {0x76, 2}, {0x77, 2}, {0x80, 2}, {0xE0, 1},
-    {0xE2, 1}, {0xE4, 1},
+    {0x10, 1},
+    {0x14, 2},
+    {0x16, 2},
+    {0x17, 2},
+    {0x24, 2},
+    {0x38, 1},
+    {0x40, 1},
+    {0x48, 2},
+    {0x74, 2},
+    {0x75, 2},
+    {0x76, 2},
+    {0x77, 2},
+    {0x80, 2},
+    {0xE0, 1},
+    {0xE2, 1},
+    {0xE4, 1},
 };
 
 int argument_count(uint8_t c)
@@ -75,23 +93,17 @@ int argument_count(uint8_t c)
 
 // --- DSP -------------------------------------------------------------------
 
-void update_output(vclock when)
-{
-    mix_level(dac_source, when, speaker_on ? dac_value : 128);
-}
+void update_output(vclock when) { mix_level(dac_source, when, speaker_on ? dac_value : 128); }
 
 void queue_answer(uint8_t byte, vclock ready)
 {
     if (answer_count == int(std::size(answers)))
-        return;                         // a full queue drops, as the DSP does
+        return;  // a full queue drops, as the DSP does
     answers[std::size_t(answer_head + answer_count) % std::size(answers)] = {byte, ready};
     answer_count++;
 }
 
-bool answer_ready(vclock now)
-{
-    return answer_count > 0 && answers[answer_head].ready <= now;
-}
+bool answer_ready(vclock now) { return answer_count > 0 && answers[answer_head].ready <= now; }
 
 void reset_dsp_state()
 {
@@ -110,7 +122,7 @@ void reset_dsp_state()
 void irq_fire()
 {
     if (irq_asserted || irq_line < 0)
-        return;                         // the line is already high: no new edge
+        return;  // the line is already high: no new edge
     irq_asserted = true;
     pic_raise(irq_line);
 }
@@ -119,12 +131,12 @@ void irq_fire()
 void run_command(uint8_t c, uint8_t arg, vclock now)
 {
     switch (c) {
-    case 0x10:                          // direct 8-bit output
+    case 0x10:  // direct 8-bit output
         dac_value = arg;
         if (speaker_on)
             update_output(now);
         break;
-    case 0x20:                          // direct 8-bit input
+    case 0x20:  // direct 8-bit input
         queue_answer(capture_sample_at(now), now + ANSWER_TIME);
         break;
     case 0xD1:
@@ -135,18 +147,15 @@ void run_command(uint8_t c, uint8_t arg, vclock now)
         speaker_on = false;
         update_output(now);
         break;
-    case 0xE0:                          // identification
+    case 0xE0:  // identification
         queue_answer(uint8_t(~arg), now + ANSWER_TIME);
         break;
-    case 0xE1:                          // version 2.01
+    case 0xE1:  // version 2.01
         queue_answer(2, now + ANSWER_TIME);
         queue_answer(1, now + ANSWER_TIME);
         break;
-    case 0xF2:
-        vtimer_set(irq_slot, now + F2_IRQ_TIME);
-        break;
-    default:
-        break;
+    case 0xF2: vtimer_set(irq_slot, now + F2_IRQ_TIME); break;
+    default: break;
     }
 }
 
@@ -170,10 +179,7 @@ void dsp_byte(uint8_t v, vclock now)
 
 // --- FM chip ---------------------------------------------------------------
 
-vclock fm_t1_period()
-{
-    return (vclock(256 - fm_t1_count) * FM_TICK_US * PIT_HZ + 999999) / 1000000;
-}
+vclock fm_t1_period() { return (vclock(256 - fm_t1_count) * FM_TICK_US * PIT_HZ + 999999) / 1000000; }
 
 // Brings the timer flags up to now: timer 1 reloads and runs on after
 // each overflow, setting its flag unless masked.
@@ -193,7 +199,7 @@ void fm_write(uint8_t reg, uint8_t v, vclock now)
     if (reg == 2) {
         fm_t1_count = v;
     } else if (reg == 4) {
-        if (v & 0x80) {                 // IRQ reset: clears the flags only
+        if (v & 0x80) {  // IRQ reset: clears the flags only
             fm_flags = 0;
             return;
         }
@@ -208,7 +214,7 @@ void fm_write(uint8_t reg, uint8_t v, vclock now)
 uint8_t fm_status(vclock now)
 {
     fm_update(now);
-    return uint8_t(fm_flags | 0x06);    // low bits as an OPL2 reads them
+    return uint8_t(fm_flags | 0x06);  // low bits as an OPL2 reads them
 }
 
 // --- Ports -----------------------------------------------------------------
@@ -217,8 +223,7 @@ uint8_t card_read(uint16_t port)
 {
     vclock now = vtime_now();
     switch (port - base) {
-    case FM_ADDRESS:
-        return fm_present ? fm_status(now) : 0xFF;
+    case FM_ADDRESS: return fm_present ? fm_status(now) : 0xFF;
     case DSP_READ_DATA:
         if (answer_ready(now)) {
             last_read = answers[answer_head].byte;
@@ -226,13 +231,9 @@ uint8_t card_read(uint16_t port)
             answer_count--;
         }
         return last_read;
-    case DSP_WRITE:
-        return now < busy_until || in_reset ? 0xFF : 0x7F;
-    case DSP_READ_STATUS:
-        irq_asserted = false;
-        return answer_ready(now) ? 0xFF : 0x7F;
-    default:
-        return 0xFF;
+    case DSP_WRITE: return now < busy_until || in_reset ? 0xFF : 0x7F;
+    case DSP_READ_STATUS: irq_asserted = false; return answer_ready(now) ? 0xFF : 0x7F;
+    default: return 0xFF;
     }
 }
 
@@ -261,15 +262,11 @@ void card_write(uint16_t port, uint8_t v)
         if (!in_reset)
             dsp_byte(v, now);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-uint8_t adlib_read(uint16_t port)
-{
-    return port == ADLIB_PORT ? fm_status(vtime_now()) : 0xFF;
-}
+uint8_t adlib_read(uint16_t port) { return port == ADLIB_PORT ? fm_status(vtime_now()) : 0xFF; }
 
 void adlib_write(uint16_t port, uint8_t v)
 {
@@ -279,7 +276,7 @@ void adlib_write(uint16_t port, uint8_t v)
         fm_write(fm_index, v, vtime_now());
 }
 
-} // namespace
+}  // namespace
 
 void sb_power_on()
 {
@@ -305,16 +302,13 @@ void sb_power_on()
         reset_dsp_state();
         port_claim(base, 16, card_read, card_write);
     } else if (fm_present) {
-        port_claim(base + FM_ADDRESS, 2, card_read, card_write);   // a card without its DSP
+        port_claim(base + FM_ADDRESS, 2, card_read, card_write);  // a card without its DSP
     }
     if (fm_present)
         port_claim(ADLIB_PORT, 2, adlib_read, adlib_write);
 }
 
-bool blaster_dsp_at(uint16_t port)
-{
-    return present && port == base;
-}
+bool blaster_dsp_at(uint16_t port) { return present && port == base; }
 
 void blaster_reset_dsp()
 {
@@ -341,9 +335,6 @@ void blaster_dac_write(vfine when, uint8_t sample)
         mix_level_fine(dac_source, when, dac_value);
 }
 
-uint8_t blaster_output_level()
-{
-    return speaker_on ? dac_value : 128;
-}
+uint8_t blaster_output_level() { return speaker_on ? dac_value : 128; }
 
 void blaster_raise_irq() { irq_fire(); }

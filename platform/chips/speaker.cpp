@@ -16,9 +16,9 @@
 
 namespace {
 
-uint8_t port_b;      // bits 0-3 as written
-bool out2;           // channel 2's output as last reported
-int level;           // the cone's level as last stamped
+uint8_t port_b;  // bits 0-3 as written
+bool out2;       // channel 2's output as last reported
+int level;       // the cone's level as last stamped
 int mix_src = -1;
 
 constexpr int RING = 64;
@@ -28,12 +28,14 @@ int ring_next, ring_count;
 void stamp(vclock when)
 {
     int now_level = out2 && (port_b & 2) ? 1 : 0;
-    if (now_level == level) return;
+    if (now_level == level)
+        return;
     level = now_level;
     mix_level(mix_src, when, level);
     ring[ring_next] = {when, level};
     ring_next = (ring_next + 1) % RING;
-    if (ring_count < RING) ring_count++;
+    if (ring_count < RING)
+        ring_count++;
 }
 
 uint8_t port61_read(uint16_t)
@@ -71,6 +73,7 @@ void speaker_out2(vclock when, bool high)
 int speaker_recent_edges(SpeakerEdge *out, int max)
 {
     int n = ring_count < max ? ring_count : max;
-    for (int i = 0; i < n; i++) out[i] = ring[(ring_next - n + i + RING) % RING];
+    for (int i = 0; i < n; i++)
+        out[i] = ring[(ring_next - n + i + RING) % RING];
     return n;
 }

@@ -8,7 +8,7 @@ void speaker_out2(vclock when, bool high);
 
 struct SpeakerEdge {
     vclock when;
-    int level;   // 0 or 1
+    int level;  // 0 or 1
 };
 // Copies up to max of the most recent edges stamped into the mixer, oldest
 // first; returns how many. The ring holds the last 64.

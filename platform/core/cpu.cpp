@@ -35,8 +35,8 @@ int binding_count;
 int thunk_count;
 
 bool interrupt_flag = true;
-int depth;                 // handlers running
-uint64_t interrupts_taken; // for HLT: has one been taken since?
+int depth;                  // handlers running
+uint64_t interrupts_taken;  // for HLT: has one been taken since?
 
 void run_handler(isr_fn fn, Regs &r)
 {
@@ -45,10 +45,10 @@ void run_handler(isr_fn fn, Regs &r)
     depth++;
     fn(r);
     depth--;
-    interrupt_flag = saved;   // IRET restores the flags
+    interrupt_flag = saved;  // IRET restores the flags
 }
 
-} // namespace
+}  // namespace
 
 void cpu_set_break_check(void (*check)()) { break_check = check; }
 

@@ -13,7 +13,7 @@ std::atomic<bool> termination_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 std::string dropped_path;
 bool path_dropped;
-}
+}  // namespace
 
 void host_set_input(const HostInput *in) { active_input = in; }
 const HostInput *host_input() { return active_input; }

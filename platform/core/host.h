@@ -23,8 +23,8 @@ void host_add_tick(host_tick_fn fn);
 // Break requests from the host (SIGINT, SIGTERM, closing the window, the
 // Ctrl+C key in the window) are taken at the next DOS or BIOS boundary.
 void host_request_break();
-bool host_break_requested();     // and clears the request
-bool host_break_pending();       // without clearing it
+bool host_break_requested();  // and clears the request
+bool host_break_pending();    // without clearing it
 // SIGTERM: a break that asks nothing. A program that would first ask the
 // user about a break (unsaved work) ends at once when this is set; it
 // stays set for the rest of the run.

@@ -28,18 +28,34 @@ using machine_hook = void (*)();
 // order of the timer slots (which one fires first at the same moment) and of
 // the mixer's sources.
 const machine_hook power_on_order[] = {
-    ega_power_on, kbc_power_on, lpt_dac_power_on, pic_power_on, pit_power_on, sb_power_on,
+    ega_power_on,
+    kbc_power_on,
+    lpt_dac_power_on,
+    pic_power_on,
+    pit_power_on,
+    sb_power_on,
     speaker_power_on,
-    bios_power_on, bios_keyboard_power_on, bios_timer_power_on, ega_bios_power_on,
-    dos_clock_power_on, dos_console_power_on, ems_power_on, mouse_driver_power_on,
+    bios_power_on,
+    bios_keyboard_power_on,
+    bios_timer_power_on,
+    ega_bios_power_on,
+    dos_clock_power_on,
+    dos_console_power_on,
+    ems_power_on,
+    mouse_driver_power_on,
     voice_driver_power_on,
 };
 // Only machines with host input and output.
 const machine_hook host_power_on_order[] = {dos_install_signals, terminal_start};
 // The screenshot before anything else goes; the terminal back as it was last.
 const machine_hook power_off_order[] = {
-    graph_close, ems_power_off, dos_find_drop_search, dos_file_close_all,
-    dos_dirs_power_off, dos_console_power_off, terminal_restore,
+    graph_close,
+    ems_power_off,
+    dos_find_drop_search,
+    dos_file_close_all,
+    dos_dirs_power_off,
+    dos_console_power_off,
+    terminal_restore,
 };
 
 bool powered;
@@ -57,7 +73,11 @@ bool parse_number(const char *s, long lo, long hi, long *out)
 
 void bad_setting(const char *name, const char *value, const char *what)
 {
-    std::fprintf(stderr, "%s: %s=\"%s\" is not %s; using the default\n", program_invocation_short_name, name, value,
+    std::fprintf(stderr,
+                 "%s: %s=\"%s\" is not %s; using the default\n",
+                 program_invocation_short_name,
+                 name,
+                 value,
                  what);
 }
 
@@ -132,7 +152,7 @@ void number_setting(const char *name, long lo, long hi, long *out)
         bad_setting(name, v, what);
 }
 
-} // namespace
+}  // namespace
 
 void machine_config_from_env()
 {

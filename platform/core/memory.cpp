@@ -16,13 +16,12 @@ mem_write_fn dev_write[0x11];
 
 uint32_t linear(uint16_t seg, uint16_t off) { return (uint32_t(seg) << 4) + off; }
 
-} // namespace
+}  // namespace
 
 uint8_t *real_memory_base()
 {
     if (!ram) {
-        void *p = mmap(nullptr, REAL_MEMORY_SIZE, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void *p = mmap(nullptr, REAL_MEMORY_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) {
             std::perror("real memory");
             std::abort();
@@ -36,8 +35,9 @@ uint8_t *real_memory_base()
 void memory_reset()
 {
     uint8_t *base = real_memory_base();
-    if (mmap(base, REAL_MEMORY_SIZE, PROT_READ | PROT_WRITE,
-             MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) {
+    if (mmap(
+            base, REAL_MEMORY_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
+        MAP_FAILED) {
         std::perror("real memory");
         std::abort();
     }

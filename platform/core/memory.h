@@ -33,9 +33,9 @@ constexpr uint16_t BDA_LPT2 = 0x0A;
 constexpr uint16_t BDA_EQUIPMENT = 0x10;
 constexpr uint16_t BDA_KBD_HEAD = 0x1A;
 constexpr uint16_t BDA_KBD_TAIL = 0x1C;
-constexpr uint16_t BDA_KBD_BUFFER = 0x1E;   // 16 words, to 0x3E
+constexpr uint16_t BDA_KBD_BUFFER = 0x1E;  // 16 words, to 0x3E
 constexpr uint16_t BDA_KBD_BUFFER_END = 0x3E;
-constexpr uint16_t BDA_TICKS = 0x6C;        // 32-bit tick count
+constexpr uint16_t BDA_TICKS = 0x6C;  // 32-bit tick count
 constexpr uint16_t BDA_MIDNIGHT = 0x70;
 constexpr uint16_t BDA_CRTC_PORT = 0x63;
 // 0000:0504: which letter the single diskette drive stands for (0 A, 1 B).

@@ -6,7 +6,7 @@
 namespace {
 port_read_fn readers[0x10000];
 port_write_fn writers[0x10000];
-}
+}  // namespace
 
 void port_claim(uint16_t first, uint16_t count, port_read_fn rd, port_write_fn wr)
 {

@@ -19,9 +19,9 @@ vclock vtime_clock;
 namespace {
 
 constexpr vclock FAR_AWAY = ~vclock(0) / 2;
-constexpr vclock RENDER_STEP = PIT_HZ / 1000;   // about 1 ms
+constexpr vclock RENDER_STEP = PIT_HZ / 1000;  // about 1 ms
 constexpr int MAX_SLOTS = 32;
-constexpr int MAX_WAIT_MS = 16;                 // a display frame: the window stays live
+constexpr int MAX_WAIT_MS = 16;  // a display frame: the window stays live
 
 struct Slot {
     vtimer_fn fire = nullptr;
@@ -31,7 +31,7 @@ struct Slot {
 
 Slot slots[MAX_SLOTS];
 int slot_count;
-vclock next_timer = FAR_AWAY;     // earliest active slot
+vclock next_timer = FAR_AWAY;  // earliest active slot
 vclock next_render = RENDER_STEP;
 // The clock source's limit when last read. It never goes back while the
 // machine runs, so time up to it needs no fresh read of the clock.
@@ -163,8 +163,7 @@ void advance(vclock t, bool halted)
     }
 }
 
-} // namespace
-
+}  // namespace
 
 int vtimer_new(vtimer_fn fire)
 {

@@ -25,7 +25,7 @@ inline vclock vtime_now() { return vtime_clock; }
 // thread, before any interrupt it raises is taken.
 using vtimer_fn = void (*)();
 int vtimer_new(vtimer_fn fire);
-void vtimer_set(int slot, vclock when);   // replaces any earlier setting; a past time means now
+void vtimer_set(int slot, vclock when);  // replaces any earlier setting; a past time means now
 void vtimer_cancel(int slot);
 bool vtimer_active(int slot);
 

@@ -26,10 +26,10 @@ int dos_creat(const char *path);
 // Bytes transferred; fewer than asked on end of file or disk full; < 0 error.
 long dos_read(int h, void *buf, long n);
 long dos_write(int h, const void *buf, long n);
-long dos_lseek(int h, long off, int whence);   // whence 0 set, 1 cur, 2 end
+long dos_lseek(int h, long off, int whence);  // whence 0 set, 1 cur, 2 end
 long dos_filelength(int h);
 int dos_close(int h);
-int dos_rename(const char *from, const char *to);   // replaces an existing 'to'
+int dos_rename(const char *from, const char *to);  // replaces an existing 'to'
 // A new version of the regular file `path` (or a new file), written through
 // the handle and put in the file's place only by dos_replace_commit, so that
 // a failure or an end before it leaves the file as it was and nothing
@@ -46,8 +46,8 @@ int dos_unlink(const char *path);
 bool dos_host_path(const char *path, char *out, int out_size);
 
 // Find-first / find-next. Attributes as DOS has them.
-constexpr uint8_t FA_RDONLY = 0x01, FA_HIDDEN = 0x02, FA_SYSTEM = 0x04,
-                  FA_LABEL = 0x08, FA_DIREC = 0x10, FA_ARCH = 0x20;
+constexpr uint8_t FA_RDONLY = 0x01, FA_HIDDEN = 0x02, FA_SYSTEM = 0x04, FA_LABEL = 0x08, FA_DIREC = 0x10,
+                  FA_ARCH = 0x20;
 struct ffblk {
     uint8_t ff_attrib;
     uint16_t ff_ftime, ff_fdate;
@@ -65,8 +65,8 @@ int dos_findnext(ffblk *f);
 
 // Directories and drives (drive numbers 0 = A).
 int dos_getdisk();
-int dos_setdisk(int drive);            // returns the number of drives
-int dos_getcurdir(int drive, char *dir, int size);   // drive 0 = current, 1 = A; no drive, no leading "\"
+int dos_setdisk(int drive);                         // returns the number of drives
+int dos_getcurdir(int drive, char *dir, int size);  // drive 0 = current, 1 = A; no drive, no leading "\"
 int dos_chdir(const char *path);
 // Whether the machine has a drive with that number.
 bool dos_drive_exists(int drive);

@@ -14,7 +14,7 @@ namespace {
 
 constexpr long DAY_HUNDREDTHS = 24L * 60 * 60 * 100;
 
-long offset_hundredths;   // program time minus host time, within a day
+long offset_hundredths;  // program time minus host time, within a day
 
 long host_hundredths()
 {
@@ -28,16 +28,16 @@ long host_hundredths()
 void int21(Regs &r)
 {
     switch (r.ah()) {
-    case 0x25:   // set vector AL to DS:DX
+    case 0x25:  // set vector AL to DS:DX
         setvect(r.al(), make_far(r.ds, r.dx));
         break;
-    case 0x35: {   // get vector AL in ES:BX
+    case 0x35: {  // get vector AL in ES:BX
         far_ptr p = getvect(r.al());
         r.es = far_seg(p);
         r.bx = far_off(p);
         break;
     }
-    case 0x2C: {   // get time: CH hour, CL minute, DH second, DL hundredths
+    case 0x2C: {  // get time: CH hour, CL minute, DH second, DL hundredths
         int h, m, s, c;
         dos_gettime(&h, &m, &s, &c);
         r.set_ch(uint8_t(h));
@@ -46,7 +46,7 @@ void int21(Regs &r)
         r.set_dl(uint8_t(c));
         break;
     }
-    case 0x2D:   // set time; AL 0 when taken, FFh when not a valid time
+    case 0x2D:  // set time; AL 0 when taken, FFh when not a valid time
         if (r.ch() > 23 || r.cl() > 59 || r.dh() > 59 || r.dl() > 99) {
             r.set_al(0xFF);
         } else {
@@ -54,16 +54,16 @@ void int21(Regs &r)
             r.set_al(0);
         }
         break;
-    case 0x4C:   // end the program with code AL
+    case 0x4C:  // end the program with code AL
         dos_exit(r.al());
-    default:     // not offered here
+    default:  // not offered here
         r.ax = 1;
         r.set_carry(true);
         break;
     }
 }
 
-} // namespace
+}  // namespace
 
 void dos_clock_power_on()
 {

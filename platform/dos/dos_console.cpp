@@ -35,7 +35,7 @@ dos_break_fn break_handler;
 dos_crit_fn critical_handler;
 bool in_break_handler;
 bool ending;
-int pending_scan = -1;   // the second code getch owes for an extended key
+int pending_scan = -1;  // the second code getch owes for an extended key
 
 std::atomic<int> untaken_signals{0};
 static_assert(std::atomic<int>::is_always_lock_free);
@@ -88,7 +88,7 @@ void write_char(int c)
     }
 }
 
-} // namespace
+}  // namespace
 
 void dos_console_power_on()
 {
@@ -98,7 +98,7 @@ void dos_console_power_on()
 
 void dos_install_signals()
 {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
@@ -113,7 +113,7 @@ void dos_console_power_off()
     break_handler = nullptr;
     critical_handler = nullptr;
     pending_scan = -1;
-    host_clear_breaks();   // a break nobody took is over with the program
+    host_clear_breaks();  // a break nobody took is over with the program
 }
 
 void dos_ctrlbrk(dos_break_fn fn) { break_handler = fn; }
@@ -137,7 +137,7 @@ void dos_check_break()
 
 int dos_critical_error(int errval, int drive, bool writing)
 {
-    int answer = DOS_CRIT_FAIL;   // nobody to ask: the call fails
+    int answer = DOS_CRIT_FAIL;  // nobody to ask: the call fails
     if (critical_handler) {
         // AH: a disk error in the data area, fail/retry/ignore allowed, bit 0 write.
         int ax = ((0x38 | 0x06 | (writing ? 1 : 0)) << 8) | (drive & 0xFF);
@@ -156,7 +156,7 @@ int dos_kbhit()
     if (in && in->poll)
         in->poll();
     InterruptsOn on;
-    cpu_loop_round();   // the call takes a little time, and a waiting key its interrupt
+    cpu_loop_round();  // the call takes a little time, and a waiting key its interrupt
     dos_check_break();
     drop_break_words();
     return !bios_kbd_empty();
@@ -179,7 +179,7 @@ int dos_getch()
     }
     int key = bioskey(0);
     int ascii = key & 0xFF, scan = (key >> 8) & 0xFF;
-    if (ascii == 0 || (ascii == 0xE0 && scan != 0)) {   // an extended key: 0, then its scan code
+    if (ascii == 0 || (ascii == 0xE0 && scan != 0)) {  // an extended key: 0, then its scan code
         pending_scan = scan;
         return 0;
     }

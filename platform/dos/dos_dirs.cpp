@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int DRIVE_C = DOS_DRIVE_C;
-constexpr int DRIVE_LETTERS = 3;   // A, B and C
+constexpr int DRIVE_LETTERS = 3;  // A, B and C
 
 int current_drive = DRIVE_C;
 // Current directory of A: and B: below their root: "" or "DIR/SUB".
@@ -38,7 +38,7 @@ bool copy_out(const std::string &s, char *out, int out_size)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // The next program starts on C: with the diskettes at their roots.
 void dos_dirs_power_off()
@@ -72,7 +72,7 @@ int dos_resolve_path(const char *path, char *out, int out_size, int *drive)
     int rc = dos_map_path(path, out, out_size, drive);
     if (rc != -DOSERR_NOT_READY)
         return rc;
-    dos_critical_error(2, *drive, false);   // 2: drive not ready
+    dos_critical_error(2, *drive, false);  // 2: drive not ready
     return -DOSERR_DRIVE;
 }
 
@@ -82,10 +82,7 @@ bool dos_host_path(const char *path, char *out, int out_size)
     return dos_map_path(path, out, out_size, &drive) == 0;
 }
 
-bool dos_drive_exists(int drive)
-{
-    return dos_path_drive_exists(drive, machine_config.floppies);
-}
+bool dos_drive_exists(int drive) { return dos_path_drive_exists(drive, machine_config.floppies); }
 
 int dos_getdisk() { return current_drive; }
 
@@ -106,7 +103,7 @@ int dos_getcurdir(int drive, char *dir, int size)
         char *cwd = getcwd(nullptr, 0);
         if (!cwd)
             return -DOSERR_PATH;
-        cur = cwd + 1;   // without the root's "/"
+        cur = cwd + 1;  // without the root's "/"
         std::free(cwd);
     } else {
         cur = diskette_dir[d];
@@ -126,7 +123,7 @@ int dos_chdir(const char *path)
         return rc;
     const char *rest = split_drive(path, &d);
     if (!*rest)
-        return -DOSERR_PATH;   // "X:" alone names no directory
+        return -DOSERR_PATH;  // "X:" alone names no directory
     if (d == DRIVE_C)
         return ::chdir(host) == 0 ? 0 : -DOSERR_PATH;
     struct stat st;

@@ -28,7 +28,7 @@ constexpr int HOST_PATH = 4096;
 struct OpenFile {
     int fd = -1;
     int drive = 0;
-    bool replacing = false;   // a new version of a file, put in place by dos_replace_commit
+    bool replacing = false;  // a new version of a file, put in place by dos_replace_commit
 };
 OpenFile files[MAX_FILES];
 FileReplace replacements[MAX_FILES];
@@ -108,7 +108,7 @@ int lookup_failure(int err, int drive)
 
 // A program's files are closed when it ends.
 
-} // namespace
+}  // namespace
 
 void dos_file_close_all()
 {
@@ -135,12 +135,14 @@ bool dos_is_device_name(const char *path)
 int dos_failure(int err, int drive, bool writing, int *attempts)
 {
     constexpr int MAX_RETRIES = 3;
-    int errval = -1;   // the INT 24h error number for disk faults
+    int errval = -1;  // the INT 24h error number for disk faults
     switch (err) {
-    case EROFS: errval = 0; break;                        // write-protected
-    case ENOMEDIUM: errval = 2; break;                    // drive not ready
-    case ENOSPC: case EDQUOT: case EFBIG: errval = 0x0A; break;   // write fault
-    case EIO: errval = writing ? 0x0A : 0x0B; break;      // write / read fault
+    case EROFS: errval = 0; break;      // write-protected
+    case ENOMEDIUM: errval = 2; break;  // drive not ready
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: errval = 0x0A; break;                 // write fault
+    case EIO: errval = writing ? 0x0A : 0x0B; break;  // write / read fault
     }
     if (errval >= 0) {
         if (dos_critical_error(errval, drive, writing) == DOS_CRIT_RETRY && *attempts < MAX_RETRIES) {
@@ -151,8 +153,11 @@ int dos_failure(int err, int drive, bool writing, int *attempts)
     }
     switch (err) {
     case ENOENT: return -DOSERR_NOT_FOUND;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return -DOSERR_PATH;
-    case EMFILE: case ENFILE: return -DOSERR_TOO_MANY_FILES;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return -DOSERR_PATH;
+    case EMFILE:
+    case ENFILE: return -DOSERR_TOO_MANY_FILES;
     default: return -DOSERR_ACCESS;
     }
 }
@@ -165,10 +170,7 @@ int dos_open(const char *path, int access)
     return open_handle(path, modes[access], access != DOS_READ);
 }
 
-int dos_creat(const char *path)
-{
-    return open_handle(path, O_WRONLY | O_CREAT | O_TRUNC, true);
-}
+int dos_creat(const char *path) { return open_handle(path, O_WRONLY | O_CREAT | O_TRUNC, true); }
 
 long dos_read(int h, void *buf, long n)
 {
@@ -184,7 +186,7 @@ long dos_read(int h, void *buf, long n)
             continue;
         }
         if (got == 0)
-            break;   // end of file
+            break;  // end of file
         if (errno == EINTR)
             continue;
         int rc = dos_failure(errno, f->drive, false, &attempts);
@@ -336,7 +338,7 @@ int dos_replace_commit(int h)
     int err = errno;
     f->fd = -1;
     f->replacing = false;
-    int no_retries = INT_MAX;   // the new version is gone: nothing to try again
+    int no_retries = INT_MAX;  // the new version is gone: nothing to try again
     return placed ? 0 : dos_failure(err, f->drive, true, &no_retries);
 }
 

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr uint8_t WANT_ATTRIBS = 0x3F;
-constexpr uint8_t AT_ROOT = 0x80;   // in ff_want: the directory is a drive's root
+constexpr uint8_t AT_ROOT = 0x80;  // in ff_want: the directory is a drive's root
 
 struct OpenSearch {
     const ffblk *owner = nullptr;
@@ -74,7 +74,7 @@ void set_time(ffblk *f, time_t t)
     struct tm tm;
     localtime_r(&t, &tm);
     int year = tm.tm_year + 1900;
-    if (year < 1980) {   // DOS dates start in 1980
+    if (year < 1980) {  // DOS dates start in 1980
         f->ff_fdate = (1 << 5) | 1;
         f->ff_ftime = 0;
         return;
@@ -90,12 +90,12 @@ bool take_entry(ffblk *f, DIR *dir, const char *name, const char *pattern)
 {
     bool dots = !std::strcmp(name, ".") || !std::strcmp(name, "..");
     if (dots && (f->ff_want & AT_ROOT))
-        return false;   // a root directory has no "." and ".."
+        return false;  // a root directory has no "." and ".."
     if (!wildcard_match(pattern, name) || std::strlen(name) >= sizeof f->ff_name)
         return false;
     struct stat st;
     if (fstatat(dirfd(dir), name, &st, 0) != 0)
-        return false;   // a dangling link
+        return false;  // a dangling link
     uint8_t attrib;
     if (S_ISDIR(st.st_mode))
         attrib = FA_DIREC;
@@ -130,8 +130,7 @@ int next_match(ffblk *f)
             int no_retries = INT_MAX;
             return dos_failure(errno, dos_getdisk(), false, &no_retries);
         }
-        for (uintptr_t i = 0; i < consumed && readdir(dir); i++) {
-        }
+        for (uintptr_t i = 0; i < consumed && readdir(dir); i++) {}
         open_search.owner = f;
         open_search.dir = dir;
         std::memcpy(open_search.key, f->ff_pattern, sizeof open_search.key);
@@ -155,7 +154,7 @@ bool same_file(const char *a, const char *b)
     return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-} // namespace
+}  // namespace
 
 void dos_find_drop_search()
 {

@@ -20,34 +20,34 @@
 namespace {
 
 constexpr int PENDING = 256;
-constexpr long ESC_PAUSE_MS = 30;   // terminals send a whole sequence at once
+constexpr long ESC_PAUSE_MS = 30;  // terminals send a whole sequence at once
 
 termios saved_mode;
 termios raw_settings;
-volatile sig_atomic_t raw_mode;   // read by terminal_restore in a signal handler
-volatile sig_atomic_t raw_when_stopped;   // raw mode was left for a job-control stop
-bool reading;                     // standard input still gives keys
+volatile sig_atomic_t raw_mode;          // read by terminal_restore in a signal handler
+volatile sig_atomic_t raw_when_stopped;  // raw mode was left for a job-control stop
+bool reading;                            // standard input still gives keys
 uint8_t pending[PENDING];
 int pending_len;
 timespec last_byte;
 
 // Keys behind CSI "ESC [ n ~" sequences, by n (0: none).
 constexpr uint8_t tilde_keys[22] = {
-    0, 0x47, 0x52, 0x53, 0x4F, 0x49, 0x51, 0x47, 0x4F, 0, 0,         // Home Ins Del End PgUp PgDn Home End
-    0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0, 0x40, 0x41, 0x42, 0x43, 0x44,   // F1 to F10
+    0,    0x47, 0x52, 0x53, 0x4F, 0x49, 0x51, 0x47, 0x4F, 0,    0,     // Home Ins Del End PgUp PgDn Home End
+    0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0,    0x40, 0x41, 0x42, 0x43, 0x44,  // F1 to F10
 };
 
 // Keys behind "ESC [ x" and "ESC O x", by the final letter x.
 uint8_t letter_key(uint8_t c)
 {
     switch (c) {
-    case 'A': return 0x48;   // Up
-    case 'B': return 0x50;   // Down
-    case 'C': return 0x4D;   // Right
-    case 'D': return 0x4B;   // Left
-    case 'H': return 0x47;   // Home
-    case 'F': return 0x4F;   // End
-    case 'P': return 0x3B;   // F1 to F4
+    case 'A': return 0x48;  // Up
+    case 'B': return 0x50;  // Down
+    case 'C': return 0x4D;  // Right
+    case 'D': return 0x4B;  // Left
+    case 'H': return 0x47;  // Home
+    case 'F': return 0x4F;  // End
+    case 'P': return 0x3B;  // F1 to F4
     case 'Q': return 0x3C;
     case 'R': return 0x3D;
     case 'S': return 0x3E;
@@ -82,15 +82,15 @@ int take_escape()
     if (pending_len < 2)
         return 0;
     uint8_t kind = pending[1];
-    if (kind == 'O') {   // SS3: ESC O x
+    if (kind == 'O') {  // SS3: ESC O x
         if (pending_len < 3)
             return 0;
         press(letter_key(pending[2]), 0);
         return 3;
     }
     if (kind != '[')
-        return -1;   // not a sequence: a lone Esc
-    if (pending_len >= 3 && pending[2] == '[') {   // Linux console F1 to F5: ESC [ [ A..E
+        return -1;                                // not a sequence: a lone Esc
+    if (pending_len >= 3 && pending[2] == '[') {  // Linux console F1 to F5: ESC [ [ A..E
         if (pending_len < 4)
             return 0;
         if (pending[3] >= 'A' && pending[3] <= 'E')
@@ -105,14 +105,14 @@ int take_escape()
                 params[count] = params[count] * 10 + (c - '0');
         } else if (c == ';') {
             count++;
-        } else if (c >= 0x40 && c <= 0x7E) {   // the final byte
+        } else if (c >= 0x40 && c <= 0x7E) {  // the final byte
             if (c == '~')
                 press(params[0] < 22 ? tilde_keys[params[0]] : 0, params[1]);
             else
                 press(letter_key(c), params[1]);
             return i + 1;
         } else if (c < 0x20 || c > 0x3F) {
-            return i;   // broken sequence: dropped
+            return i;  // broken sequence: dropped
         }
     }
     return pending_len >= 16 ? pending_len : 0;
@@ -133,16 +133,16 @@ void feed_one()
             drop(1);
             if (known)
                 return;
-            continue;   // a byte without a key (UTF-8 and the like)
+            continue;  // a byte without a key (UTF-8 and the like)
         }
         int n = take_escape();
         if (n == 0 && reading && ms_since(last_byte) < ESC_PAUSE_MS)
-            return;   // the rest of the sequence may be on its way
+            return;  // the rest of the sequence may be on its way
         if (n > 0) {
             drop(n);
             return;
         }
-        kbc_type_char(0x1B);   // Esc on its own
+        kbc_type_char(0x1B);  // Esc on its own
         drop(1);
         return;
     }
@@ -155,12 +155,12 @@ void read_input()
         if (poll(&p, 1, 0) <= 0)
             return;
         if (p.revents & (POLLERR | POLLNVAL)) {
-            reading = false;   // no usable standard input at all
+            reading = false;  // no usable standard input at all
             return;
         }
         ssize_t n = read(STDIN_FILENO, pending + pending_len, size_t(PENDING - pending_len));
         if (n <= 0) {
-            reading = false;   // end of input (or a terminal hung up)
+            reading = false;  // end of input (or a terminal hung up)
             return;
         }
         pending_len += int(n);
@@ -172,7 +172,7 @@ bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
 void install(int sig, void (*handler)(int))
 {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
@@ -192,7 +192,7 @@ void on_stop(int sig)
     sigemptyset(&set);
     sigaddset(&set, sig);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);   // stops here until continued
+    raise(sig);  // stops here until continued
     install(sig, on_stop);
     errno = saved_errno;
 }
@@ -236,7 +236,7 @@ void terminal_wait(int timeout_ms)
     terminal_poll();
 }
 
-} // namespace
+}  // namespace
 
 void terminal_start()
 {
@@ -248,7 +248,7 @@ void terminal_start()
     reading = !tty || foreground;
     if (foreground && !raw_mode && tcgetattr(STDIN_FILENO, &saved_mode) == 0) {
         raw_settings = saved_mode;
-        raw_settings.c_lflag &= tcflag_t(~(ICANON | ECHO));   // ISIG stays: Ctrl-C is SIGINT
+        raw_settings.c_lflag &= tcflag_t(~(ICANON | ECHO));  // ISIG stays: Ctrl-C is SIGINT
         raw_settings.c_cc[VMIN] = 1;
         raw_settings.c_cc[VTIME] = 0;
         if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_settings) == 0) {

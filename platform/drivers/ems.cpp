@@ -21,20 +21,20 @@
 namespace {
 
 constexpr uint16_t FRAME_SEG = 0xE000;
-constexpr uint16_t DRIVER_SEG = 0xC800;    // the driver's header and entry
+constexpr uint16_t DRIVER_SEG = 0xC800;  // the driver's header and entry
 constexpr uint16_t ENTRY_OFF = 0x0020;
 constexpr uint32_t PAGE_SIZE = 16384;
 constexpr int WINDOWS = 4;
-constexpr int HANDLES = 255;               // handle 0 is the system's, never given out
+constexpr int HANDLES = 255;  // handle 0 is the system's, never given out
 constexpr uint8_t VERSION = 0x40;
 
 // Status codes in AH, as LIM 4.0 numbers them.
-constexpr uint8_t OK = 0x00, SOFTWARE_FAULT = 0x80, BAD_HANDLE = 0x83, BAD_FUNCTION = 0x84,
-                  NO_HANDLES = 0x85, MORE_THAN_TOTAL = 0x87, MORE_THAN_FREE = 0x88,
-                  ZERO_PAGES = 0x89, BAD_LOGICAL = 0x8A, BAD_PHYSICAL = 0x8B;
+constexpr uint8_t OK = 0x00, SOFTWARE_FAULT = 0x80, BAD_HANDLE = 0x83, BAD_FUNCTION = 0x84, NO_HANDLES = 0x85,
+                  MORE_THAN_TOTAL = 0x87, MORE_THAN_FREE = 0x88, ZERO_PAGES = 0x89, BAD_LOGICAL = 0x8A,
+                  BAD_PHYSICAL = 0x8B;
 
 int memfd = -1;
-std::vector<bool> page_used;               // by page of the memory file
+std::vector<bool> page_used;  // by page of the memory file
 std::vector<uint16_t> handle_pages[HANDLES];
 bool handle_open[HANDLES];
 int free_pages;
@@ -47,11 +47,18 @@ uint8_t *window(int physical)
 // Shows a page of the memory file in a window, or plain empty memory (-1).
 bool show(int physical, int file_page)
 {
-    void *p = file_page < 0
-                  ? mmap(window(physical), PAGE_SIZE, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0)
-                  : mmap(window(physical), PAGE_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
-                         memfd, off_t(file_page) * PAGE_SIZE);
+    void *p = file_page < 0 ? mmap(window(physical),
+                                   PAGE_SIZE,
+                                   PROT_READ | PROT_WRITE,
+                                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+                                   -1,
+                                   0)
+                            : mmap(window(physical),
+                                   PAGE_SIZE,
+                                   PROT_READ | PROT_WRITE,
+                                   MAP_SHARED | MAP_FIXED,
+                                   memfd,
+                                   off_t(file_page) * PAGE_SIZE);
     return p != MAP_FAILED;
 }
 
@@ -93,7 +100,7 @@ uint8_t map(uint8_t physical, uint16_t logical, uint16_t h)
     if (physical >= WINDOWS)
         return BAD_PHYSICAL;
     int file_page = -1;
-    if (logical != 0xFFFF) {   // FFFFh unmaps the window
+    if (logical != 0xFFFF) {  // FFFFh unmaps the window
         if (logical >= handle_pages[h].size())
             return BAD_LOGICAL;
         file_page = handle_pages[h][logical];
@@ -126,36 +133,34 @@ void int67(Regs &r)
 {
     uint8_t status = OK;
     switch (r.ah()) {
-    case 0x40:   // manager status
+    case 0x40:  // manager status
         break;
-    case 0x41:   // page frame segment
+    case 0x41:  // page frame segment
         r.bx = FRAME_SEG;
         break;
-    case 0x42:   // free and total pages
+    case 0x42:  // free and total pages
         r.bx = uint16_t(free_pages);
         r.dx = uint16_t(page_used.size());
         break;
-    case 0x43:   // allocate BX pages: handle in DX
+    case 0x43:  // allocate BX pages: handle in DX
         status = allocate(r.bx, &r.dx);
         break;
-    case 0x44:   // map logical page BX of handle DX into window AL
+    case 0x44:  // map logical page BX of handle DX into window AL
         status = map(r.al(), r.bx, r.dx);
         break;
-    case 0x45:   // release handle DX
+    case 0x45:  // release handle DX
         status = release(r.dx);
         break;
-    case 0x46:   // version
+    case 0x46:  // version
         r.set_al(VERSION);
         break;
-    case 0x4C:   // pages of handle DX in BX
+    case 0x4C:  // pages of handle DX in BX
         if (valid_handle(r.dx))
             r.bx = uint16_t(handle_pages[r.dx].size());
         else
             status = BAD_HANDLE;
         break;
-    default:
-        status = BAD_FUNCTION;
-        break;
+    default: status = BAD_FUNCTION; break;
     }
     r.set_ah(status);
 }
@@ -164,15 +169,29 @@ void write_device_header()
 {
     uint8_t *h = real_ptr(DRIVER_SEG, 0);
     static const uint8_t header[18] = {
-        0xFF, 0xFF, 0xFF, 0xFF,                          // no next driver
-        0x00, 0xC0,                                      // character device with IOCTL
-        ENTRY_OFF, 0, ENTRY_OFF, 0,                      // strategy and interrupt entries
-        'E', 'M', 'M', 'X', 'X', 'X', 'X', '0',
+        0xFF,
+        0xFF,
+        0xFF,
+        0xFF,  // no next driver
+        0x00,
+        0xC0,  // character device with IOCTL
+        ENTRY_OFF,
+        0,
+        ENTRY_OFF,
+        0,  // strategy and interrupt entries
+        'E',
+        'M',
+        'M',
+        'X',
+        'X',
+        'X',
+        'X',
+        '0',
     };
     std::memcpy(h, header, sizeof header);
 }
 
-} // namespace
+}  // namespace
 
 void ems_power_on()
 {
@@ -187,7 +206,7 @@ void ems_power_on()
     if (pages > 0xFFFF)
         pages = 0xFFFF;
     if (pages == 0)
-        return;   // no manager: INT 67h stays at the BIOS's IRET
+        return;  // no manager: INT 67h stays at the BIOS's IRET
     memfd = memfd_create("sonivex-ems", MFD_CLOEXEC);
     if (memfd < 0 || ftruncate(memfd, off_t(pages) * PAGE_SIZE) != 0) {
         std::perror("expanded memory");

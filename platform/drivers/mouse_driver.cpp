@@ -22,18 +22,44 @@ constexpr uint16_t DRIVER_PRESENT = 0xFFFF;
 constexpr uint16_t TWO_BUTTONS = 2;
 
 // The driver's own arrow, used until the program sets a shape.
-constexpr uint16_t ARROW_SCREEN[16] = {
-    0x3FFF, 0x1FFF, 0x0FFF, 0x07FF, 0x03FF, 0x01FF, 0x00FF, 0x007F,
-    0x003F, 0x001F, 0x01FF, 0x10FF, 0x30FF, 0xF87F, 0xF87F, 0xFC3F};
-constexpr uint16_t ARROW_CURSOR[16] = {
-    0x0000, 0x4000, 0x6000, 0x7000, 0x7800, 0x7C00, 0x7E00, 0x7F00,
-    0x7F80, 0x7C00, 0x6C00, 0x4600, 0x0600, 0x0300, 0x0300, 0x0000};
+constexpr uint16_t ARROW_SCREEN[16] = {0x3FFF,
+                                       0x1FFF,
+                                       0x0FFF,
+                                       0x07FF,
+                                       0x03FF,
+                                       0x01FF,
+                                       0x00FF,
+                                       0x007F,
+                                       0x003F,
+                                       0x001F,
+                                       0x01FF,
+                                       0x10FF,
+                                       0x30FF,
+                                       0xF87F,
+                                       0xF87F,
+                                       0xFC3F};
+constexpr uint16_t ARROW_CURSOR[16] = {0x0000,
+                                       0x4000,
+                                       0x6000,
+                                       0x7000,
+                                       0x7800,
+                                       0x7C00,
+                                       0x7E00,
+                                       0x7F00,
+                                       0x7F80,
+                                       0x7C00,
+                                       0x6C00,
+                                       0x4600,
+                                       0x0600,
+                                       0x0300,
+                                       0x0300,
+                                       0x0000};
 
 struct Mouse {
     int x = 0, y = 0;
     uint8_t buttons = 0;
-    uint8_t pressed = 0;     // buttons pressed since the last position read
-    int show_count = -1;     // the pointer is visible at 0
+    uint8_t pressed = 0;  // buttons pressed since the last position read
+    int show_count = -1;  // the pointer is visible at 0
     int hot_x = 0, hot_y = 0;
     uint16_t screen_mask[16];
     uint16_t cursor_mask[16];
@@ -52,26 +78,26 @@ void default_pointer()
 void int33(Regs &r)
 {
     switch (r.ax) {
-    case 0:   // reset: pointer hidden, default shape
+    case 0:  // reset: pointer hidden, default shape
         default_pointer();
         r.ax = DRIVER_PRESENT;
         r.bx = TWO_BUTTONS;
         break;
-    case 1:   // show
+    case 1:  // show
         if (mouse.show_count < 0)
             mouse.show_count++;
         break;
-    case 2:   // hide
+    case 2:  // hide
         if (mouse.show_count > -32768)
             mouse.show_count--;
         break;
-    case 3:   // position and buttons
+    case 3:  // position and buttons
         r.bx = mouse.buttons | mouse.pressed;
         mouse.pressed = 0;
         r.cx = uint16_t(mouse.x);
         r.dx = uint16_t(mouse.y);
         return;
-    case 9:   // pointer shape: hot spot in BX, CX; 32 mask words at ES:DX
+    case 9:  // pointer shape: hot spot in BX, CX; 32 mask words at ES:DX
         mouse.hot_x = int16_t(r.bx);
         mouse.hot_y = int16_t(r.cx);
         for (int i = 0; i < 16; i++) {
@@ -79,13 +105,12 @@ void int33(Regs &r)
             mouse.cursor_mask[i] = peek(r.es, uint16_t(r.dx + 32 + 2 * i));
         }
         break;
-    default:
-        return;
+    default: return;
     }
     generation++;
 }
 
-} // namespace
+}  // namespace
 
 void mouse_driver_power_on()
 {

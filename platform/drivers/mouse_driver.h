@@ -12,8 +12,8 @@ void mouse_host_buttons(uint8_t bits);
 // is no driver.
 struct MousePointer {
     int x, y, hot_x, hot_y;
-    uint16_t screen_mask[16];   // AND rows, bit 15 leftmost
-    uint16_t cursor_mask[16];   // XOR rows
+    uint16_t screen_mask[16];  // AND rows, bit 15 leftmost
+    uint16_t cursor_mask[16];  // XOR rows
 };
 bool mouse_pointer(MousePointer *out);
 // Changes whenever the pointer's look or place may have changed.

@@ -20,37 +20,37 @@
 namespace {
 
 constexpr uint16_t FAIL = 0xFFFF;
-constexpr uint16_t RUNNING = 0xFFFF;        // status word during a transfer
+constexpr uint16_t RUNNING = 0xFFFF;  // status word during a transfer
 constexpr uint32_t MAX_BLOCK_LENGTH = 0xFFFFFF;
-constexpr int VOICE_HEADER = 6;             // type, 24-bit length, TC, pack
-constexpr int NEXT_HEADER = 4;              // a continuation block's: type, length
-constexpr unsigned DEFAULT_SPAN = 125;      // 8000 Hz until a block says otherwise
+constexpr int VOICE_HEADER = 6;         // type, 24-bit length, TC, pack
+constexpr int NEXT_HEADER = 4;          // a continuation block's: type, length
+constexpr unsigned DEFAULT_SPAN = 125;  // 8000 Hz until a block says otherwise
 
 enum Transfer { XFER_NONE, XFER_OUTPUT, XFER_INPUT };
 
 uint16_t port = 0x220;
 uint16_t irq = 7;
-bool ready;                                 // initialised
-far_ptr saved_vector;                       // the card's vector before init
-uint8_t saved_line_mask;                    // the card's mask bit before init
+bool ready;               // initialised
+far_ptr saved_vector;     // the card's vector before init
+uint8_t saved_line_mask;  // the card's mask bit before init
 volatile uint16_t *status;
 int slot = -1;
 
 Transfer xfer = XFER_NONE;
-bool output_ending;                         // the last sample has gone out
+bool output_ending;  // the last sample has gone out
 // The run of samples in hand: sample i moves at seg_t0 + i sample periods.
 const uint8_t *seg_data;
 uint32_t seg_count, seg_index;
-unsigned seg_span = DEFAULT_SPAN;           // 256 - TC: microseconds per sample
+unsigned seg_span = DEFAULT_SPAN;  // 256 - TC: microseconds per sample
 vfine seg_t0;
-const uint8_t *walk;                        // next voice block to read
+const uint8_t *walk;  // next voice block to read
 // Input: sound-data blocks written into the buffer as they fill, the
 // first with the 6-byte header, then continuation blocks.
 uint8_t *input_buffer;
 uint32_t input_size;
-uint32_t input_pos;                         // where the next sample goes
-uint32_t input_block;                       // the header of the block being filled
-uint32_t input_count;                       // samples in that block
+uint32_t input_pos;    // where the next sample goes
+uint32_t input_block;  // the header of the block being filled
+uint32_t input_count;  // samples in that block
 uint8_t input_tc;
 
 void set_status(uint16_t v)
@@ -66,11 +66,7 @@ vfine sample_fine(uint32_t i)
     return seg_t0 + vfine((t + 500000) / 1000000);
 }
 
-vclock sample_time(uint32_t i)
-{
-    return sample_fine(i) >> VFINE_SHIFT;
-}
-
+vclock sample_time(uint32_t i) { return sample_fine(i) >> VFINE_SHIFT; }
 
 // Takes the next block with samples, starting at time t. Blocks other than
 // sound data (1) and continuation (2) are stepped over by their length;
@@ -314,23 +310,16 @@ uint16_t dispatch(uint16_t function, const Regs &r, void *es_di)
             return FAIL;
         irq = r.ax;
         return 0;
-    case 3:
-        return initialise();
-    case 4:
-        blaster_speaker(r.ax != 0);
-        return 0;
+    case 3: return initialise();
+    case 4: blaster_speaker(r.ax != 0); return 0;
     case 5:
         status = static_cast<volatile uint16_t *>(es_di);
         set_status(xfer == XFER_NONE ? 0 : RUNNING);
         return 0;
-    case 6:
-        return start_output(static_cast<const uint8_t *>(es_di));
-    case 7:
-        return start_input(static_cast<uint8_t *>(es_di), uint32_t(r.dx) << 16 | r.cx, r.ax);
-    case 8:
-        stop_transfer();
-        return 0;
-    default:                                // 9
+    case 6: return start_output(static_cast<const uint8_t *>(es_di));
+    case 7: return start_input(static_cast<uint8_t *>(es_di), uint32_t(r.dx) << 16 | r.cx, r.ax);
+    case 8: stop_transfer(); return 0;
+    default:  // 9
         stop_transfer();
         blaster_speaker(false);
         remove_handler();
@@ -339,7 +328,7 @@ uint16_t dispatch(uint16_t function, const Regs &r, void *es_di)
     }
 }
 
-} // namespace
+}  // namespace
 
 void voice_driver_power_on()
 {

@@ -17,15 +17,12 @@ constexpr int NAME_ATTEMPTS = 100;
 
 std::string temporary_name(const std::string &folder_prefix)
 {
-    static unsigned serial;   // names this process used before may still be taken
+    static unsigned serial;  // names this process used before may still be taken
     return folder_prefix + REPLACE_TEMP_PREFIX + std::to_string(getpid()) + "-" + std::to_string(serial++);
 }
 
 // The unnamed file as /proc shows it, the one way to give it a name.
-std::string unnamed_path(int fd)
-{
-    return "/proc/self/fd/" + std::to_string(fd);
-}
+std::string unnamed_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 int open_unnamed(const std::string &folder_prefix, mode_t mode)
 {
@@ -65,7 +62,7 @@ bool take_temporary_name(FileReplace *r, const std::string &folder_prefix, int u
 void take_attributes(int fd, const struct stat &old)
 {
     if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0)
-        errno = 0;   // neither is ours to give: the new file keeps our own
+        errno = 0;  // neither is ours to give: the new file keeps our own
     fchmod(fd, old.st_mode & 07777);
 }
 
@@ -88,10 +85,7 @@ bool link_unnamed(FileReplace *r)
 }
 
 // The data on disk; a file system that cannot sync has nothing to wait for.
-bool synced(int fd)
-{
-    return fsync(fd) == 0 || errno == EINVAL || errno == ENOSYS;
-}
+bool synced(int fd) { return fsync(fd) == 0 || errno == EINVAL || errno == ENOSYS; }
 
 // The new name reaches the disk too, not only the data.
 void sync_folder(const std::string &target)

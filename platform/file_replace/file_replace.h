@@ -19,10 +19,10 @@
 constexpr char REPLACE_TEMP_PREFIX[] = ".sonivex-tmp-";
 
 struct FileReplace {
-    int fd = -1;               // where the new contents are written
-    std::string target;        // the file replaced, symbolic links followed
-    std::string temp;          // the named temporary; empty when unnamed or direct
-    bool direct = false;       // the target is written in place (not a regular file)
+    int fd = -1;          // where the new contents are written
+    std::string target;   // the file replaced, symbolic links followed
+    std::string temp;     // the named temporary; empty when unnamed or direct
+    bool direct = false;  // the target is written in place (not a regular file)
 };
 
 // Opens a new version of `path` for writing. False, with errno set and

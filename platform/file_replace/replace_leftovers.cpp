@@ -35,10 +35,7 @@ pid_t writer_of(const char *name)
     return pid_t(pid);
 }
 
-bool process_gone(pid_t pid)
-{
-    return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH;
-}
+bool process_gone(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
 
 }  // namespace
 

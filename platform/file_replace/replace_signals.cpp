@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int PLACES = 4;        // files one process writes at once
+constexpr int PLACES = 4;  // files one process writes at once
 constexpr int PATH_SPACE = 4096;
 constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 constexpr int SIGNAL_COUNT = int(sizeof SIGNALS / sizeof SIGNALS[0]);

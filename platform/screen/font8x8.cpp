@@ -131,7 +131,13 @@ constexpr Glyph GLYPHS[] = {
 // or a cedilla in row 7 under the whole letter.
 enum Accent : uint8_t { ACUTE, GRAVE, CIRCUMFLEX, DIAERESIS, RING, TILDE, CEDILLA };
 constexpr uint8_t ACCENT_ROWS[][2] = {
-    {0x0C, 0x18}, {0x30, 0x18}, {0x38, 0x6C}, {0x6C, 0x00}, {0x38, 0x28}, {0x76, 0xDC}, {0x00, 0x00},
+    {0x0C, 0x18},
+    {0x30, 0x18},
+    {0x38, 0x6C},
+    {0x6C, 0x00},
+    {0x38, 0x28},
+    {0x76, 0xDC},
+    {0x00, 0x00},
 };
 constexpr uint8_t SMALL[5] = {2, 3, 4, 5, 6};
 constexpr uint8_t CAP_A[5] = {0, 2, 4, 5, 6}, CAP_E[5] = {0, 1, 3, 5, 6}, CAP_N[5] = {0, 1, 3, 4, 6},
@@ -145,16 +151,16 @@ struct Accented {
 };
 
 constexpr Accented ACCENTED[] = {
-    {0x80, 'C', CEDILLA, SMALL},   {0x81, 'u', DIAERESIS, SMALL}, {0x82, 'e', ACUTE, SMALL},
+    {0x80, 'C', CEDILLA, SMALL},    {0x81, 'u', DIAERESIS, SMALL}, {0x82, 'e', ACUTE, SMALL},
     {0x83, 'a', CIRCUMFLEX, SMALL}, {0x84, 'a', DIAERESIS, SMALL}, {0x85, 'a', GRAVE, SMALL},
-    {0x86, 'a', RING, SMALL},      {0x87, 'c', CEDILLA, SMALL},   {0x88, 'e', CIRCUMFLEX, SMALL},
-    {0x89, 'e', DIAERESIS, SMALL}, {0x8A, 'e', GRAVE, SMALL},     {0x8B, 'i', DIAERESIS, SMALL},
-    {0x8C, 'i', CIRCUMFLEX, SMALL}, {0x8D, 'i', GRAVE, SMALL},    {0x8E, 'A', DIAERESIS, CAP_A},
-    {0x8F, 'A', RING, CAP_A},      {0x90, 'E', ACUTE, CAP_E},     {0x93, 'o', CIRCUMFLEX, SMALL},
-    {0x94, 'o', DIAERESIS, SMALL}, {0x95, 'o', GRAVE, SMALL},     {0x96, 'u', CIRCUMFLEX, SMALL},
-    {0x97, 'u', GRAVE, SMALL},     {0x98, 'y', DIAERESIS, SMALL}, {0x99, 'O', DIAERESIS, CAP_O},
-    {0x9A, 'U', DIAERESIS, CAP_O}, {0xA0, 'a', ACUTE, SMALL},     {0xA1, 'i', ACUTE, SMALL},
-    {0xA2, 'o', ACUTE, SMALL},     {0xA3, 'u', ACUTE, SMALL},     {0xA4, 'n', TILDE, SMALL},
+    {0x86, 'a', RING, SMALL},       {0x87, 'c', CEDILLA, SMALL},   {0x88, 'e', CIRCUMFLEX, SMALL},
+    {0x89, 'e', DIAERESIS, SMALL},  {0x8A, 'e', GRAVE, SMALL},     {0x8B, 'i', DIAERESIS, SMALL},
+    {0x8C, 'i', CIRCUMFLEX, SMALL}, {0x8D, 'i', GRAVE, SMALL},     {0x8E, 'A', DIAERESIS, CAP_A},
+    {0x8F, 'A', RING, CAP_A},       {0x90, 'E', ACUTE, CAP_E},     {0x93, 'o', CIRCUMFLEX, SMALL},
+    {0x94, 'o', DIAERESIS, SMALL},  {0x95, 'o', GRAVE, SMALL},     {0x96, 'u', CIRCUMFLEX, SMALL},
+    {0x97, 'u', GRAVE, SMALL},      {0x98, 'y', DIAERESIS, SMALL}, {0x99, 'O', DIAERESIS, CAP_O},
+    {0x9A, 'U', DIAERESIS, CAP_O},  {0xA0, 'a', ACUTE, SMALL},     {0xA1, 'i', ACUTE, SMALL},
+    {0xA2, 'o', ACUTE, SMALL},      {0xA3, 'u', ACUTE, SMALL},     {0xA4, 'n', TILDE, SMALL},
     {0xA5, 'N', TILDE, CAP_N},
 };
 
@@ -191,7 +197,7 @@ constexpr Font build_font()
 
 constexpr Font FONT = build_font();
 
-} // namespace
+}  // namespace
 
 const uint8_t *font8x8_glyph(uint8_t code) { return FONT.rows[code].data(); }
 

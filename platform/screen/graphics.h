@@ -13,15 +13,15 @@ enum { GRAPH_COPY = 0, GRAPH_XOR = 1 };
 enum { GRAPH_OK = 0, GRAPH_ERR_NO_DISPLAY = -2, GRAPH_ERR_WINDOW = -3 };
 int graph_open();
 const char *graph_error_text(int code);
-void graph_close();          // back to text mode
+void graph_close();  // back to text mode
 bool graph_is_open();
 // The title of the window that shows the screen (UTF-8).
 void graph_set_title(const char *title);
 
-void graph_set_colour(int colour);          // lines, rectangles, text
-void graph_set_write_mode(int mode);        // lines and rectangles
+void graph_set_colour(int colour);              // lines, rectangles, text
+void graph_set_write_mode(int mode);            // lines and rectangles
 void graph_set_line_pattern(uint16_t pattern);  // 0xFFFF solid
-void graph_set_fill_colour(int colour);     // bars and ellipses (solid)
+void graph_set_fill_colour(int colour);         // bars and ellipses (solid)
 // Bars, ellipses and text are always copied; an ellipse's outline takes the
 // drawing colour and its inside the fill colour.
 

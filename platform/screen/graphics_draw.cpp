@@ -23,15 +23,15 @@ int fill_colour = 15;
 int write_mode = GRAPH_COPY;
 uint16_t line_pattern = 0xFFFF;
 
-int bit_mask = -1;   // the bit mask register as last set, -1 unknown
+int bit_mask = -1;  // the bit mask register as last set, -1 unknown
 
 void gc(uint8_t index, uint8_t value) { outport(EGA_GC_PORT, uint16_t(value << 8 | index)); }
 
 void begin(int colour, bool xor_mode)
 {
-    gc(0, uint8_t(colour & 0x0F));   // set/reset: the colour
-    gc(1, 0x0F);                     // on all four planes
-    gc(3, xor_mode ? 0x18 : 0x00);   // XOR with the latches, or copy
+    gc(0, uint8_t(colour & 0x0F));  // set/reset: the colour
+    gc(1, 0x0F);                    // on all four planes
+    gc(3, xor_mode ? 0x18 : 0x00);  // XOR with the latches, or copy
     bit_mask = -1;
 }
 
@@ -50,7 +50,7 @@ void put_byte(int off, uint8_t mask)
         gc(8, mask);
         bit_mask = mask;
     }
-    peekb(EGA_SEG, uint16_t(off));   // loads the latches
+    peekb(EGA_SEG, uint16_t(off));  // loads the latches
     pokeb(EGA_SEG, uint16_t(off), 0xFF);
 }
 
@@ -142,7 +142,7 @@ void pattern_line(long x1, long y1, long x2, long y2, uint16_t pattern)
     pen.flush();
 }
 
-} // namespace
+}  // namespace
 
 void graph_set_colour(int colour) { draw_colour = colour & 0x0F; }
 void graph_set_write_mode(int mode) { write_mode = mode == GRAPH_XOR ? GRAPH_XOR : GRAPH_COPY; }

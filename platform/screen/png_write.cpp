@@ -95,24 +95,24 @@ void symbol(BitWriter &w, int s)
 
 void run_length(BitWriter &w, int len)
 {
-    static const int base[29] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
-                                 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-    static const int extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
-                                  3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static const int base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const int extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
     int i = 28;
     while (base[i] > len)
         i--;
     symbol(w, 257 + i);
     w.bits(uint32_t(len - base[i]), extra[i]);
-    w.code(0, 5);   // distance code 0: distance 1
+    w.code(0, 5);  // distance code 0: distance 1
 }
 
 Bytes zlib_stream(const Bytes &data)
 {
     Bytes out = {0x78, 0x01};
     BitWriter w{out};
-    w.bits(1, 1);   // final block
-    w.bits(1, 2);   // fixed Huffman codes
+    w.bits(1, 1);  // final block
+    w.bits(1, 2);  // fixed Huffman codes
     size_t i = 0;
     while (i < data.size()) {
         symbol(w, data[i]);
@@ -141,10 +141,10 @@ void chunk(Bytes &png, const char *type, const Bytes &body)
     put32(png, crc32(png.data() + start, png.size() - start));
 }
 
-} // namespace
+}  // namespace
 
-bool png_write_indexed(const char *path, int w, int h, const uint8_t *pixels,
-                       const uint32_t *palette, int colours)
+bool png_write_indexed(const char *path, int w, int h, const uint8_t *pixels, const uint32_t *palette,
+                       int colours)
 {
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes png(signature, signature + 8);
@@ -152,7 +152,7 @@ bool png_write_indexed(const char *path, int w, int h, const uint8_t *pixels,
     Bytes header;
     put32(header, uint32_t(w));
     put32(header, uint32_t(h));
-    header.insert(header.end(), {8, 3, 0, 0, 0});   // 8-bit palette indices
+    header.insert(header.end(), {8, 3, 0, 0, 0});  // 8-bit palette indices
     chunk(png, "IHDR", header);
 
     Bytes plte;
@@ -166,7 +166,7 @@ bool png_write_indexed(const char *path, int w, int h, const uint8_t *pixels,
     Bytes raw;
     raw.reserve(size_t(w + 1) * size_t(h));
     for (int y = 0; y < h; y++) {
-        raw.push_back(0);   // filter: none
+        raw.push_back(0);  // filter: none
         raw.insert(raw.end(), pixels + size_t(y) * size_t(w), pixels + size_t(y + 1) * size_t(w));
     }
     chunk(png, "IDAT", zlib_stream(raw));

@@ -36,12 +36,12 @@ void make_taps(std::vector<Tap> &taps, int out, int in, bool blend)
 {
     taps.resize(size_t(out));
     for (int d = 0; d < out; d++) {
-        long centre = long(2 * d + 1) * in * 256 / (2L * out);   // in 1/256 screen pixels
+        long centre = long(2 * d + 1) * in * 256 / (2L * out);  // in 1/256 screen pixels
         Tap t{};
         if (!blend) {
             t.first = t.second = uint16_t(centre >> 8);
         } else {
-            long u = std::max(centre - 128, 0L);   // from the first pixel's centre
+            long u = std::max(centre - 128, 0L);  // from the first pixel's centre
             t.first = uint16_t(u >> 8);
             t.second = uint16_t(std::min(int(u >> 8) + 1, in - 1));
             t.share = uint16_t(u & 255);
@@ -76,9 +76,9 @@ const uint8_t *screen_row(const MousePointer *p, int y, uint8_t *scratch)
         uint16_t bit = uint16_t(0x8000 >> c);
         uint8_t v = scratch[x];
         if (!(p->screen_mask[r] & bit))
-            v = 0;   // where the screen mask is 0 the pixel is cleared,
+            v = 0;  // where the screen mask is 0 the pixel is cleared,
         if (p->cursor_mask[r] & bit)
-            v ^= 0x0F;   // then a cursor mask bit inverts it
+            v ^= 0x0F;  // then a cursor mask bit inverts it
         scratch[x] = v;
     }
     return scratch;
@@ -168,7 +168,7 @@ void paint(const Painter &pt, const ScreenRect &a)
         const Tap &yt = y_taps[size_t(y - l.y)];
         uint32_t *out = t.pixels + long(y) * t.pitch;
         if (!pt.blend && y > r.y && yt.first == y_taps[size_t(y - 1 - l.y)].first) {
-            std::memcpy(out + r.x, out - t.pitch + r.x, size_t(r.w) * 4);   // the same screen row again
+            std::memcpy(out + r.x, out - t.pitch + r.x, size_t(r.w) * 4);  // the same screen row again
             continue;
         }
         const uint8_t *top = screen_row(pt.p, yt.first, scratch0);
@@ -272,12 +272,12 @@ int changed_areas(const uint8_t *tiles, const ScreenRect *pointer_was, const Scr
     return n;
 }
 
-} // namespace
+}  // namespace
 
 void window_paint_all(const PaintTarget &t, bool monitor_aspect)
 {
     EgaChanges changes;
-    ega_take_changes(&changes);   // all painted now
+    ega_take_changes(&changes);  // all painted now
     uint32_t black = pixel(t, 0, 0, 0);
     for (int y = 0; y < t.h; y++)
         std::fill_n(t.pixels + long(y) * t.pitch, t.w, black);

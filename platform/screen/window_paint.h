@@ -10,10 +10,10 @@
 // The window's pixels: 32 bits each, 8 bits a channel at these shifts.
 struct PaintTarget {
     uint32_t *pixels;
-    int pitch;                       // pixels from one row to the next
+    int pitch;  // pixels from one row to the next
     int w, h;
     int r_shift, g_shift, b_shift;
-    uint32_t opaque;                 // the alpha bits, all set (0 without alpha)
+    uint32_t opaque;  // the alpha bits, all set (0 without alpha)
 };
 
 // The picture a frame presents, 640x350 ARGB: the EGA screen with the

@@ -42,15 +42,15 @@ SDL_Window *window;
 SDL_Surface *canvas, *own_canvas;
 int canvas_w, canvas_h;
 const HostInput *previous_input;
-int x_fd = -1;   // the X display connection, or -1 with another video driver
+int x_fd = -1;  // the X display connection, or -1 with another video driver
 bool monitor_aspect;
 uint8_t buttons;
 
 // What the last presented frame showed, to skip frames that change nothing.
 uint32_t shown_ega = ~0u, shown_mouse = ~0u;
-bool must_repaint;   // the whole window, not only what changed
+bool must_repaint;  // the whole window, not only what changed
 uint64_t last_frame;
-bool last_key_repeat;   // the key-down a text event comes with
+bool last_key_repeat;  // the key-down a text event comes with
 
 // A key to press, or (scan 0) a character code to type with Alt and the keypad.
 struct Pending {
@@ -61,15 +61,9 @@ Pending pending[PENDING];
 int pending_head, pending_count;
 
 // Room for n more; a held key does not pile up repeats behind a busy program.
-bool room_for(int n, bool repeat)
-{
-    return !(repeat && pending_count) && PENDING - pending_count >= n;
-}
+bool room_for(int n, bool repeat) { return !(repeat && pending_count) && PENDING - pending_count >= n; }
 
-void queue(const Pending &p)
-{
-    pending[(pending_head + pending_count++) % PENDING] = p;
-}
+void queue(const Pending &p) { pending[(pending_head + pending_count++) % PENDING] = p; }
 
 void queue_key(const KeyStroke &k, bool repeat)
 {
@@ -133,8 +127,14 @@ void present()
     if (SDL_MUSTLOCK(canvas) && SDL_LockSurface(canvas) != 0)
         return;
     const SDL_PixelFormat *f = canvas->format;
-    PaintTarget t{static_cast<uint32_t *>(canvas->pixels), canvas->pitch / 4, canvas->w, canvas->h,
-                  f->Rshift, f->Gshift, f->Bshift, f->Amask};
+    PaintTarget t{static_cast<uint32_t *>(canvas->pixels),
+                  canvas->pitch / 4,
+                  canvas->w,
+                  canvas->h,
+                  f->Rshift,
+                  f->Gshift,
+                  f->Bshift,
+                  f->Amask};
     ScreenRect painted[MAX_RECTS];
     int n;
     if (must_repaint) {
@@ -193,7 +193,7 @@ void screenshot()
 void mouse_at(int wx, int wy)
 {
     SDL_Surface *surface;
-    get_canvas(&surface);   // a resized window's new size, before the next frame
+    get_canvas(&surface);  // a resized window's new size, before the next frame
     int ww, wh;
     SDL_GetWindowSize(window, &ww, &wh);
     ScreenRect r = current_layout();
@@ -241,7 +241,7 @@ void key_down(const SDL_KeyboardEvent &k)
     if (!window_key_for(key, mods, &s))
         return;
     if (key == SDLK_PAUSE)
-        kbc_press(s.scan, s.shift, s.ctrl, s.extended);   // Ctrl-Break goes ahead of waiting keys
+        kbc_press(s.scan, s.shift, s.ctrl, s.extended);  // Ctrl-Break goes ahead of waiting keys
     else
         queue_key(s, k.repeat);
 }
@@ -275,25 +275,19 @@ void text_input(const char *text, bool repeat)
 void handle(const SDL_Event &e)
 {
     switch (e.type) {
-    case SDL_QUIT:
-        host_request_break();
-        break;
+    case SDL_QUIT: host_request_break(); break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE)
             host_request_break();
         else
-            must_repaint = true;   // exposed, resized, moved: show it all again
+            must_repaint = true;  // exposed, resized, moved: show it all again
         break;
     case SDL_KEYDOWN:
         key_down(e.key);
         last_key_repeat = e.key.repeat;
         break;
-    case SDL_TEXTINPUT:
-        text_input(e.text.text, last_key_repeat);
-        break;
-    case SDL_MOUSEMOTION:
-        mouse_at(e.motion.x, e.motion.y);
-        break;
+    case SDL_TEXTINPUT: text_input(e.text.text, last_key_repeat); break;
+    case SDL_MOUSEMOTION: mouse_at(e.motion.x, e.motion.y); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         mouse_at(e.button.x, e.button.y);
@@ -307,11 +301,10 @@ void handle(const SDL_Event &e)
         host_drop_path(e.drop.file);
         SDL_free(e.drop.file);
         break;
-    case SDL_DROPTEXT:   // text dragged in is not a file: only freed
+    case SDL_DROPTEXT:  // text dragged in is not a file: only freed
         SDL_free(e.drop.file);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -339,7 +332,7 @@ void wait(int timeout_ms)
         if (SDL_WaitEventTimeout(&e, timeout_ms))
             handle(e);
     } else if (SDL_PollEvent(&e)) {
-        handle(e);   // the queue is read to the end before waiting on the socket
+        handle(e);  // the queue is read to the end before waiting on the socket
     } else {
         pollfd p{x_fd, POLLIN, 0};
         ::poll(&p, 1, timeout_ms);
@@ -366,7 +359,7 @@ int fail(int code, char *why, int why_size)
     return code;
 }
 
-} // namespace
+}  // namespace
 
 int window_open(char *why, int why_size)
 {
@@ -389,8 +382,8 @@ int window_open(char *why, int why_size)
     const char *asked = std::getenv("SDL_VIDEODRIVER");
     if ((!strcasecmp(driver, "offscreen") || !strcasecmp(driver, "dummy")) &&
         !(asked && strcasestr(asked, driver))) {
-        std::snprintf(why, size_t(why_size),
-                      "no X11 or Wayland display; SDL_VIDEODRIVER=offscreen runs without one");
+        std::snprintf(
+            why, size_t(why_size), "no X11 or Wayland display; SDL_VIDEODRIVER=offscreen runs without one");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return GRAPH_ERR_NO_DISPLAY;
     }
@@ -407,8 +400,11 @@ int window_open(char *why, int why_size)
     // backs the surface with a renderer that needs other window flags it
     // re-creates the window, and a window re-created after it was shown
     // loses the keys typed meanwhile.
-    window = SDL_CreateWindow("Sonivex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              SCREEN_W * scale, (monitor_aspect ? 480 : SCREEN_H) * scale,
+    window = SDL_CreateWindow("Sonivex",
+                              SDL_WINDOWPOS_CENTERED,
+                              SDL_WINDOWPOS_CENTERED,
+                              SCREEN_W * scale,
+                              (monitor_aspect ? 480 : SCREEN_H) * scale,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window)
         return fail(GRAPH_ERR_WINDOW, why, why_size);
@@ -423,7 +419,7 @@ int window_open(char *why, int why_size)
     must_repaint = true;
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
-    SDL_ShowCursor(SDL_DISABLE);   // the program's own pointer stands for it
+    SDL_ShowCursor(SDL_DISABLE);  // the program's own pointer stands for it
     SDL_StartTextInput();
     buttons = 0;
     mouse_host_buttons(0);
@@ -453,8 +449,14 @@ void window_set_title(const char *title)
     const auto *bytes = reinterpret_cast<const unsigned char *>(title);
     int length = int(std::strlen(title));
     for (const char *name : {"_NET_WM_NAME", "WM_NAME", "_NET_WM_ICON_NAME", "WM_ICON_NAME"})
-        XChangeProperty(display, info.info.x11.window, XInternAtom(display, name, False), utf8, 8,
-                        PropModeReplace, bytes, length);
+        XChangeProperty(display,
+                        info.info.x11.window,
+                        XInternAtom(display, name, False),
+                        utf8,
+                        8,
+                        PropModeReplace,
+                        bytes,
+                        length);
     XFlush(display);
 }
 
@@ -466,7 +468,7 @@ void window_close()
     x_fd = -1;
     SDL_FreeSurface(own_canvas);
     if (window)
-        SDL_DestroyWindow(window);   // and its surface with it
+        SDL_DestroyWindow(window);  // and its surface with it
     own_canvas = canvas = nullptr;
     canvas_w = canvas_h = 0;
     window = nullptr;
@@ -513,20 +515,41 @@ bool window_key_for(int32_t keycode, uint16_t mods, KeyStroke *out)
         bool extended;
     };
     static const Entry keys[] = {
-        {SDLK_ESCAPE, 0x01, false}, {SDLK_BACKSPACE, 0x0E, false}, {SDLK_TAB, 0x0F, false},
-        {SDLK_RETURN, 0x1C, false}, {SDLK_KP_ENTER, 0x1C, true},
-        {SDLK_F1, 0x3B, false}, {SDLK_F2, 0x3C, false}, {SDLK_F3, 0x3D, false},
-        {SDLK_F4, 0x3E, false}, {SDLK_F5, 0x3F, false}, {SDLK_F6, 0x40, false},
-        {SDLK_F7, 0x41, false}, {SDLK_F8, 0x42, false}, {SDLK_F9, 0x43, false},
+        {SDLK_ESCAPE, 0x01, false},
+        {SDLK_BACKSPACE, 0x0E, false},
+        {SDLK_TAB, 0x0F, false},
+        {SDLK_RETURN, 0x1C, false},
+        {SDLK_KP_ENTER, 0x1C, true},
+        {SDLK_F1, 0x3B, false},
+        {SDLK_F2, 0x3C, false},
+        {SDLK_F3, 0x3D, false},
+        {SDLK_F4, 0x3E, false},
+        {SDLK_F5, 0x3F, false},
+        {SDLK_F6, 0x40, false},
+        {SDLK_F7, 0x41, false},
+        {SDLK_F8, 0x42, false},
+        {SDLK_F9, 0x43, false},
         {SDLK_F10, 0x44, false},
-        {SDLK_HOME, 0x47, true}, {SDLK_UP, 0x48, true}, {SDLK_PAGEUP, 0x49, true},
-        {SDLK_LEFT, 0x4B, true}, {SDLK_RIGHT, 0x4D, true}, {SDLK_END, 0x4F, true},
-        {SDLK_DOWN, 0x50, true}, {SDLK_PAGEDOWN, 0x51, true}, {SDLK_INSERT, 0x52, true},
+        {SDLK_HOME, 0x47, true},
+        {SDLK_UP, 0x48, true},
+        {SDLK_PAGEUP, 0x49, true},
+        {SDLK_LEFT, 0x4B, true},
+        {SDLK_RIGHT, 0x4D, true},
+        {SDLK_END, 0x4F, true},
+        {SDLK_DOWN, 0x50, true},
+        {SDLK_PAGEDOWN, 0x51, true},
+        {SDLK_INSERT, 0x52, true},
         {SDLK_DELETE, 0x53, true},
         // The keypad's own cursor keys, with Num Lock off (on, it types digits).
-        {SDLK_KP_7, 0x47, false}, {SDLK_KP_8, 0x48, false}, {SDLK_KP_9, 0x49, false},
-        {SDLK_KP_4, 0x4B, false}, {SDLK_KP_6, 0x4D, false}, {SDLK_KP_1, 0x4F, false},
-        {SDLK_KP_2, 0x50, false}, {SDLK_KP_3, 0x51, false}, {SDLK_KP_0, 0x52, false},
+        {SDLK_KP_7, 0x47, false},
+        {SDLK_KP_8, 0x48, false},
+        {SDLK_KP_9, 0x49, false},
+        {SDLK_KP_4, 0x4B, false},
+        {SDLK_KP_6, 0x4D, false},
+        {SDLK_KP_1, 0x4F, false},
+        {SDLK_KP_2, 0x50, false},
+        {SDLK_KP_3, 0x51, false},
+        {SDLK_KP_0, 0x52, false},
         {SDLK_KP_PERIOD, 0x53, false},
     };
     bool shift = mods & KMOD_SHIFT, ctrl = mods & KMOD_CTRL;

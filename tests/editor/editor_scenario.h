@@ -54,10 +54,22 @@
 
 // Set-1 scan codes of keys without a character.
 enum : uint8_t {
-    KEY_ESC = 0x01, KEY_BACKSPACE = 0x0E, KEY_TAB = 0x0F, KEY_ENTER = 0x1C, KEY_SPACE = 0x39,
-    KEY_F1 = 0x3B, KEY_F2 = 0x3C, KEY_F3 = 0x3D, KEY_F4 = 0x3E,
-    KEY_HOME = 0x47, KEY_UP = 0x48, KEY_LEFT = 0x4B, KEY_RIGHT = 0x4D, KEY_END = 0x4F,
-    KEY_DOWN = 0x50, KEY_DEL = 0x53,
+    KEY_ESC = 0x01,
+    KEY_BACKSPACE = 0x0E,
+    KEY_TAB = 0x0F,
+    KEY_ENTER = 0x1C,
+    KEY_SPACE = 0x39,
+    KEY_F1 = 0x3B,
+    KEY_F2 = 0x3C,
+    KEY_F3 = 0x3D,
+    KEY_F4 = 0x3E,
+    KEY_HOME = 0x47,
+    KEY_UP = 0x48,
+    KEY_LEFT = 0x4B,
+    KEY_RIGHT = 0x4D,
+    KEY_END = 0x4F,
+    KEY_DOWN = 0x50,
+    KEY_DEL = 0x53,
 };
 enum : uint8_t { BUTTON_LEFT = 1, BUTTON_RIGHT = 2 };
 
@@ -73,8 +85,15 @@ struct ScenarioMenuMarks {
 inline std::vector<ScenarioMenuMarks> scenario_menu_marks_at_start()
 {
     std::vector<ScenarioMenuMarks> all;
-    for (menu_item *m : {top_menu, file_menu, sound_menu, scope_menu, block_menu, options_menu,
-                         about_menu, yes_no_menu, rate_menu}) {
+    for (menu_item *m : {top_menu,
+                         file_menu,
+                         sound_menu,
+                         scope_menu,
+                         block_menu,
+                         options_menu,
+                         about_menu,
+                         yes_no_menu,
+                         rate_menu}) {
         ScenarioMenuMarks s{m, {}};
         for (int i = 0; m[i].label; i++)
             s.marks.push_back(m[i].mark);
@@ -92,12 +111,11 @@ struct ScenarioEvent {
 inline std::vector<ScenarioEvent> scenario_events;
 inline size_t scenario_next = 0;
 inline int scenario_slot = -1;
-inline bool scenario_quit = false;   // the timeline ended the run
+inline bool scenario_quit = false;  // the timeline ended the run
 
 inline void scenario_fire()
 {
-    while (scenario_next < scenario_events.size() &&
-           scenario_events[scenario_next].at <= vtime_now()) {
+    while (scenario_next < scenario_events.size() && scenario_events[scenario_next].at <= vtime_now()) {
         // The action may add events (none do today); index, not iterator.
         std::function<void()> act = scenario_events[scenario_next++].act;
         act();
@@ -223,7 +241,10 @@ protected:
             at_next([ch] { kbc_type_char(uint8_t(ch)); });
         }
     }
-    void move(int x, int y) { at_next([=] { mouse_host_move(x, y); }); }
+    void move(int x, int y)
+    {
+        at_next([=] { mouse_host_move(x, y); });
+    }
     // Press and release at (x, y); held for `hold` of virtual time.
     void click(int x, int y, uint8_t buttons = BUTTON_LEFT, vclock hold = 5 * MS)
     {
@@ -282,9 +303,9 @@ private:
         for (size_t i = scenario_next; i < scenario_events.size(); i++)
             scenario_events[i].at += base;
         scenario_events.push_back({base + cursor + GAP, [] {
-            scenario_quit = true;
-            quit_requested = 1;
-        }});
+                                       scenario_quit = true;
+                                       quit_requested = 1;
+                                   }});
         vtimer_set(scenario_slot, scenario_events[scenario_next].at);
     }
     bool finish_timeline()

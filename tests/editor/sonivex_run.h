@@ -89,19 +89,18 @@ inline std::string shell_output(const std::string &command)
 inline std::string sonivex_path() { return std::string(SONIVEX_BIN_DIR) + "/sonivex"; }
 
 struct RunResult {
-    int exit_code = -1;      // -1: killed by a signal or by the time limit
+    int exit_code = -1;  // -1: killed by a signal or by the time limit
     bool timed_out = false;
-    std::string out;         // standard output
-    std::string err;         // standard error
+    std::string out;  // standard output
+    std::string err;  // standard error
 };
 
 // Runs program with args in cwd, the given "NAME=value" settings added to
 // the environment, standard input from /dev/null; killed after timeout_s.
 // signal_after_ms >= 0 sends signal_to_send that long after the start.
 inline RunResult run_program(const std::string &program, const std::vector<std::string> &args,
-                             const std::vector<std::string> &env, const std::string &cwd,
-                             int timeout_s = 60, int signal_after_ms = -1,
-                             int signal_to_send = SIGINT)
+                             const std::vector<std::string> &env, const std::string &cwd, int timeout_s = 60,
+                             int signal_after_ms = -1, int signal_to_send = SIGINT)
 {
     RunResult r;
     int out_pipe[2], err_pipe[2];
@@ -134,8 +133,9 @@ inline RunResult run_program(const std::string &program, const std::vector<std::
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     int open_fds = 2;
     while (open_fds > 0) {
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - start).count();
+        auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
         if (signal_after_ms >= 0 && !signalled && ms >= signal_after_ms) {
             kill(pid, signal_to_send);
             signalled = true;

@@ -49,9 +49,9 @@ TEST_F(BlockCommands, MarkedBlockReversedAndHalvedThenSavedRaw)
     Bytes expected = known_sound(2000);
     open_editor();
     type("s");
-    click(96, 200);    // column 96 of a 2000-sample view: index 500
+    click(96, 200);  // column 96 of a 2000-sample view: index 500
     type("e");
-    click(190, 200);   // index 1000
+    click(190, 200);  // index 1000
     check([] {
         EXPECT_EQ(block_start, 500);
         EXPECT_EQ(block_end, 1000);
@@ -86,18 +86,18 @@ TEST_F(BlockCommands, RefusedValuesBeepAndChangeNothing)
 {
     open_editor();
     check_beep(false);
-    type("bf0\r");           // Fade Out 0
+    type("bf0\r");  // Fade Out 0
     check_beep(true);
-    type("bs");              // Sample Rate: the current one
+    type("bs");  // Sample Rate: the current one
     check([] { EXPECT_TRUE(text_in_colour(160, PROMPT_Y, " New Rate (1000 - 65535Hz): ", 3)); });
     type("11000\r");
     check_beep(true);
-    type("bi");              // Insert
+    type("bi");  // Insert
     check([] { EXPECT_TRUE(text_in_colour(120, PROMPT_Y, " Block Size (1 - 1046556 bytes): ", 3)); });
-    type("0\r");             // a size of 0
+    type("0\r");  // a size of 0
     check_beep(true);
-    type("bv0\r");           // Volume 0: quietly nothing
-    type("be");              // Echo left with Esc at its second prompt
+    type("bv0\r");  // Volume 0: quietly nothing
+    type("be");     // Echo left with Esc at its second prompt
     type("100\r");
     key(KEY_ESC);
     check_beep(false);
@@ -115,7 +115,7 @@ TEST_F(BlockCommands, EchoPastTheCapacityShowsTheMemoryMessage)
     wait(BEEP_TIME);
     check([] { EXPECT_TRUE(text_in_colour(80, PROMPT_Y, " Not enough memory. Press a key.", 12)); });
     key(KEY_SPACE);
-    type("be1000\r50\r");   // exactly to the capacity
+    type("be1000\r50\r");  // exactly to the capacity
     run_input();
     EXPECT_EQ(sample_length, buffer_capacity);
     EXPECT_EQ(block_end, buffer_capacity);
@@ -138,7 +138,7 @@ TEST_F(BlockCommands, DeleteAsksFirstAndShowsTheFreeRoom)
         EXPECT_EQ(block_start, 0);
         EXPECT_EQ(block_end, 1);
         EXPECT_TRUE(text_in_colour(516, 45, "Free: 01047556", 7));
-        EXPECT_EQ(count_colour(8 * 30, 9 * 4, 8 * 46, 9 * 4 + 7, 3), 0);   // the question went
+        EXPECT_EQ(count_colour(8 * 30, 9 * 4, 8 * 46, 9 * 4 + 7, 3), 0);  // the question went
     });
     run_input();
     Bytes expected = known_sound(2000);

@@ -143,13 +143,13 @@ TEST_F(BlockWork, MaxVolumeScanGivesTheGainAtEveryNewPeak)
     long_block[199] = 0;
     struct Case {
         Bytes block;
-        std::vector<uint16_t> gains;   // as the scan shows them
+        std::vector<uint16_t> gains;  // as the scan shows them
     } cases[] = {
         {{128, 130, 120, 200}, {6400, 1600, 177}},
         {{129}, {12800}},
         {{128, 128}, {}},
         {long_block, {6400, 1066, 100}},
-        {{0, 200}, {100}},               // the first sample is already full
+        {{0, 200}, {100}},  // the first sample is already full
         {{130, 255, 129, 0}, {6400, 100}},
     };
     for (const Case &c : cases) {
@@ -282,9 +282,9 @@ TEST_F(BlockWork, RateConversionLength)
         {22000, 11000, 20, 10},
         {11000, 22000, 10, 22},
         {11000, 8000, 30, 22},
-        {5500, 7333, 5499, 7332},     // the rounded ratio lands below 7333
-        {65535, 1000, 20, 1},         // never an empty block
-        {1000, 65535, 50000000, INT32_MAX},   // past any buffer, no overflow
+        {5500, 7333, 5499, 7332},            // the rounded ratio lands below 7333
+        {65535, 1000, 20, 1},                // never an empty block
+        {1000, 65535, 50000000, INT32_MAX},  // past any buffer, no overflow
     };
     for (const Case &c : cases)
         EXPECT_EQ(converted_length(c.old_rate, c.new_rate, c.length), c.expected)
@@ -300,8 +300,8 @@ TEST_F(BlockWork, RateConversionDropsOrRepeatsSamples)
 
     set_sound(ramp(12, 0, 10), 0, 10);
     convert_block_rate(11000, 22000, 22);
-    EXPECT_EQ(sound(), (Bytes{0, 0, 10, 10, 20, 20, 30, 30, 40, 40, 50, 50, 60, 60, 70, 70,
-                              80, 80, 90, 90, 100, 100, 100, 110}));
+    EXPECT_EQ(sound(), (Bytes{0,  0,  10, 10, 20, 20, 30, 30, 40,  40,  50,  50,
+                              60, 60, 70, 70, 80, 80, 90, 90, 100, 100, 100, 110}));
     expect_marks(24, 0, 22, 0, 22);
 
     // A third of the samples kept from the middle of a sound; the view
@@ -310,8 +310,7 @@ TEST_F(BlockWork, RateConversionDropsOrRepeatsSamples)
     view_start = 2;
     view_length = 10;
     convert_block_rate(33000, 11000, converted_length(33000, 11000, 30));
-    EXPECT_EQ(sound(), (Bytes{0, 1, 2, 3, 4, 5, 8, 11, 14, 17, 20, 23, 26, 29, 32,
-                              35, 36, 37, 38, 39}));
+    EXPECT_EQ(sound(), (Bytes{0, 1, 2, 3, 4, 5, 8, 11, 14, 17, 20, 23, 26, 29, 32, 35, 36, 37, 38, 39}));
     expect_marks(20, 5, 15, 2, 13);
 }
 
@@ -322,8 +321,8 @@ TEST_F(BlockWork, RateConversionGrowingABlockAtTheEndRepeatsSilence)
     // here, a deleted sound in the editor) must not come into the sound.
     set_sound(ramp(11, 0, 10), 0, 11);
     convert_block_rate(11000, 22000, 24);
-    EXPECT_EQ(sound(), (Bytes{0, 0, 10, 10, 20, 20, 30, 30, 40, 40, 50, 50, 60, 60, 70, 70,
-                              80, 80, 90, 90, 100, 100, 128, 128}));
+    EXPECT_EQ(sound(), (Bytes{0,  0,  10, 10, 20, 20, 30, 30, 40,  40,  50,  50,
+                              60, 60, 70, 70, 80, 80, 90, 90, 100, 100, 128, 128}));
     expect_marks(24, 0, 24, 0, 24);
 }
 
@@ -335,16 +334,15 @@ TEST_F(BlockWork, RateConversionWithRemainderSteps)
     int32_t shorter = converted_length(12000, 8000, 30);
     ASSERT_EQ(shorter, 20);
     convert_block_rate(12000, 8000, shorter);
-    EXPECT_EQ(sound(), (Bytes{0, 1, 2, 4, 5, 7, 8, 10, 11, 13, 14, 16, 17, 19, 20, 22,
-                              23, 25, 26, 28, 30}));
+    EXPECT_EQ(sound(), (Bytes{0, 1, 2, 4, 5, 7, 8, 10, 11, 13, 14, 16, 17, 19, 20, 22, 23, 25, 26, 28, 30}));
     expect_marks(21, 0, 20, 0, 21);
 
     set_sound(ramp(21, 0, 1), 0, 20);
     int32_t longer = converted_length(8000, 12000, 20);
     ASSERT_EQ(longer, 31);
     convert_block_rate(8000, 12000, longer);
-    EXPECT_EQ(sound(), (Bytes{0, 1, 1, 2, 3, 3, 4, 5, 5, 6, 7, 7, 8, 9, 9, 10, 11, 11,
-                              12, 13, 13, 14, 15, 15, 16, 17, 17, 18, 19, 19, 20, 20}));
+    EXPECT_EQ(sound(), (Bytes{0,  1,  1,  2,  3,  3,  4,  5,  5,  6,  7,  7,  8,  9,  9,  10,
+                              11, 11, 12, 13, 13, 14, 15, 15, 16, 17, 17, 18, 19, 19, 20, 20}));
     expect_marks(32, 0, 31, 0, 31);
 }
 
@@ -355,8 +353,15 @@ TEST_F(BlockWork, RateConversionOfLongBlocksAsOneStepAtATime)
     // it must come through.
     struct Case {
         uint16_t old_rate, new_rate;
-    } cases[] = {{22050, 11025}, {11025, 16000}, {44100, 8000}, {8000, 44100}, {65535, 1000},
-                 {1000, 65535}, {12345, 11111}, {11111, 12345}, {65535, 65534}};
+    } cases[] = {{22050, 11025},
+                 {11025, 16000},
+                 {44100, 8000},
+                 {8000, 44100},
+                 {65535, 1000},
+                 {1000, 65535},
+                 {12345, 11111},
+                 {11111, 12345},
+                 {65535, 65534}};
     for (const Case &c : cases) {
         for (int32_t length : {37, 100000}) {
             Bytes s = ramp(size_t(length) + 20, 3, 77);
@@ -457,7 +462,7 @@ TEST_F(BlockWork, EditsOnSoundsBeyondSixtyFourKilobytes)
     reference.insert(reference.begin() + 60000, 70000, 128);
     EXPECT_EQ(sound(), reference);
 
-    delete_block_samples();   // the block is now 60000 .. 210000
+    delete_block_samples();  // the block is now 60000 .. 210000
     reference.erase(reference.begin() + 60000, reference.begin() + 210000);
     EXPECT_EQ(sound(), reference);
     expect_marks(120000, 60000, 60001, 0, 120000);
@@ -549,7 +554,7 @@ TEST_F(BlockWork, CompressedFilesInsertAndMixAllTheyDecodeTo)
 TEST_F(BlockWork, InsertFileFailuresLeaveTheSound)
 {
     Bytes broken = voice_file(ramp(60, 9));
-    broken.pop_back();   // no terminator: the samples are read, then refused
+    broken.pop_back();  // no terminator: the samples are read, then refused
     struct Case {
         std::string path;
         int32_t capacity;
@@ -601,7 +606,7 @@ TEST_F(BlockWork, MixFilePastTheEndGrowsTheSound)
 {
     std::string path = put("mix", ramp(50, 100, 2));
     set_sound(Bytes(100, 130), 80, 90, 8192);
-    sample_buffer[100] = 7;   // stale bytes after the end count as silence
+    sample_buffer[100] = 7;  // stale bytes after the end count as silence
     EXPECT_EQ(mix_file_samples(path.c_str(), 100), 0);
     Bytes expected(80, 130);
     for (int i = 0; i < 50; ++i)
@@ -614,7 +619,7 @@ TEST_F(BlockWork, MixFileFailuresLeaveTheSound)
 {
     Bytes broken = voice_file(ramp(60, 9));
     broken.pop_back();
-    Bytes type8 = broken;   // a block the loader refuses after the samples
+    Bytes type8 = broken;  // a block the loader refuses after the samples
     type8.insert(type8.end(), {8, 0, 0, 0});
     struct Case {
         std::string path;

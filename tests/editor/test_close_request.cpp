@@ -18,7 +18,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr vclock WORK_TIME = 300 * MS;
-constexpr uint8_t SCAN_BREAK = 0x46;   // the grey Break key: with Ctrl, Ctrl-Break
+constexpr uint8_t SCAN_BREAK = 0x46;  // the grey Break key: with Ctrl, Ctrl-Break
 const char EXIT_QUESTION[] = " Exit Sonivex ? ";
 const char UNSAVED_NOTE[] = " The sound has unsaved changes.";
 
@@ -60,7 +60,7 @@ TEST_F(CloseRequest, AfterAnEditTheExitQuestionComesFirst)
         SCOPED_TRACE(ctrl_break ? "Ctrl-Break" : "window closed or Ctrl+C");
         SetUp();
         Bytes edited;
-        keys("br");   // Block > Reverse
+        keys("br");  // Block > Reverse
         check([&] { edited.assign(sample_buffer, sample_buffer + sample_length); });
         close_by(ctrl_break);
         check([] {
@@ -68,7 +68,7 @@ TEST_F(CloseRequest, AfterAnEditTheExitQuestionComesFirst)
             EXPECT_TRUE(note_shown());
             EXPECT_EQ(quit_requested, 0);
         });
-        close_by(ctrl_break);   // again while it is asked: the question stays
+        close_by(ctrl_break);  // again while it is asked: the question stays
         check([] { EXPECT_TRUE(question_shown()); });
         keys("n");
         check([&] {
@@ -77,7 +77,7 @@ TEST_F(CloseRequest, AfterAnEditTheExitQuestionComesFirst)
             EXPECT_EQ(quit_requested, 0);
             EXPECT_EQ(Bytes(sample_buffer, sample_buffer + sample_length), edited);
         });
-        keys("bv50\r");   // the editor takes commands again
+        keys("bv50\r");  // the editor takes commands again
         check([&] { EXPECT_NE(Bytes(sample_buffer, sample_buffer + sample_length), edited); });
         close_by(ctrl_break);
         check([] { EXPECT_TRUE(question_shown()); });

@@ -6,31 +6,30 @@
 
 namespace {
 
-const char USAGE_BODY[] =
-    "Options:\n"
-    "\t/R<samplerate> Sets sample rate, <samplerate> = 1000 to 65535\n"
-    "\t/B<baserate>   Sets base rate, <baserate> = 5000 to 24000\n"
-    "\t/P             Play only, no graphics interface (requires <filename>)\n"
-    "\t/?             Shows this help message\n"
-    "\t/D<device>     Sets device, <device> = 0 to 5\n"
-    "\t\t0 = PC Speaker mode A\n"
-    "\t\t1 = PC Speaker mode B\n"
-    "\t\t2 = Sound Blaster, direct\n"
-    "\t\t3 = LPT1, printer port 1\n"
-    "\t\t4 = LPT2, printer port 2\n"
-    "\t\t5 = Sound Blaster, DMA\n"
-    "\t/M<kbytes>     Sets sample memory in KB, <kbytes> = 64 to 97656\n";
+const char USAGE_BODY[] = "Options:\n"
+                          "\t/R<samplerate> Sets sample rate, <samplerate> = 1000 to 65535\n"
+                          "\t/B<baserate>   Sets base rate, <baserate> = 5000 to 24000\n"
+                          "\t/P             Play only, no graphics interface (requires <filename>)\n"
+                          "\t/?             Shows this help message\n"
+                          "\t/D<device>     Sets device, <device> = 0 to 5\n"
+                          "\t\t0 = PC Speaker mode A\n"
+                          "\t\t1 = PC Speaker mode B\n"
+                          "\t\t2 = Sound Blaster, direct\n"
+                          "\t\t3 = LPT1, printer port 1\n"
+                          "\t\t4 = LPT2, printer port 2\n"
+                          "\t\t5 = Sound Blaster, DMA\n"
+                          "\t/M<kbytes>     Sets sample memory in KB, <kbytes> = 64 to 97656\n";
 
 std::string usage_with(const std::string &message)
 {
-    return std::string("\nSonivex Version 1.0\n\nUsage: sonivex [<filename>] [<options>]\n") +
-           USAGE_BODY + "\n" + message + "\n\n";
+    return std::string("\nSonivex Version 1.0\n\nUsage: sonivex [<filename>] [<options>]\n") + USAGE_BODY +
+           "\n" + message + "\n\n";
 }
 
 struct Case {
     std::vector<std::string> args;
     const char *message;
-    int exit_code = 1;   // the usage asked for is no error
+    int exit_code = 1;  // the usage asked for is no error
 };
 
 // Accepted options are shown by /P without a file name: the run gets as far

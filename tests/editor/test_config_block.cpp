@@ -27,25 +27,25 @@ Bytes default_record()
     Bytes r(MARKER, MARKER + 16);
     auto word = [&r](uint16_t v) { r.insert(r.end(), {uint8_t(v), uint8_t(v >> 8)}); };
     r.insert(r.end(), 4, 0);
-    word(16000);   // base_rate
-    word(0);       // background_mode
-    word(1);       // scope_at_start
-    word(1);       // play_bar_on
-    r.insert(r.end(), {0x00, 0x00, 0x10, 0x00});   // memory_limit 1048576
-    word(2048);    // reserved_32
-    word(2);       // graph_colour
-    word(2);       // sb_port_digit
-    word(7);       // reserved_38
-    word(0);       // output_device
-    word(12500);   // max_record_rate
+    word(16000);                                  // base_rate
+    word(0);                                      // background_mode
+    word(1);                                      // scope_at_start
+    word(1);                                      // play_bar_on
+    r.insert(r.end(), {0x00, 0x00, 0x10, 0x00});  // memory_limit 1048576
+    word(2048);                                   // reserved_32
+    word(2);                                      // graph_colour
+    word(2);                                      // sb_port_digit
+    word(7);                                      // reserved_38
+    word(0);                                      // output_device
+    word(12500);                                  // max_record_rate
     return r;
 }
 
 std::vector<size_t> find_all(const Bytes &hay, const Bytes &needle)
 {
     std::vector<size_t> at;
-    for (auto it = hay.begin();
-         (it = std::search(it, hay.end(), needle.begin(), needle.end())) != hay.end(); ++it)
+    for (auto it = hay.begin(); (it = std::search(it, hay.end(), needle.begin(), needle.end())) != hay.end();
+         ++it)
         at.push_back(size_t(it - hay.begin()));
     return at;
 }
@@ -121,8 +121,8 @@ TEST_F(PatchedExecutable, EditorUsesTheStoredDeviceAndMemoryLimit)
     EXPECT_EQ(run({"/P", "big.raw"}).out, "\n");
 
     patch(offsetof(ConfigBlock, output_device), {3, 0});
-    patch(offsetof(ConfigBlock, memory_limit), {0x00, 0x00, 0x01, 0x00});   // 64 KB
-    patch(offsetof(ConfigBlock, base_rate), {0x40, 0x1F});                  // 8000
+    patch(offsetof(ConfigBlock, memory_limit), {0x00, 0x00, 0x01, 0x00});  // 64 KB
+    patch(offsetof(ConfigBlock, base_rate), {0x40, 0x1F});                 // 8000
     RunResult device = run({"/P", "small.raw"}, {"SONIVEX_LPT=0"});
     EXPECT_EQ(device.exit_code, 0);
     EXPECT_EQ(device.out, "\nDevice 3 not found. Using PC Speaker\n");
@@ -142,10 +142,10 @@ TEST(SampleBuffer, AllocationFollowsTheLimitAndTheFreeMemory)
         int result;
         int32_t capacity;
     } cases[] = {
-        {65536, 1024, 0, 65516},            // the limit rules
-        {1048576, 40, 0, 40 * 1024 - 20},   // less memory than the limit: all of it
+        {65536, 1024, 0, 65516},           // the limit rules
+        {1048576, 40, 0, 40 * 1024 - 20},  // less memory than the limit: all of it
         {1048576, 1024, 0, 1048556},
-        {20, 1024, ERR_MEMORY, 0},          // a record that leaves no usable byte
+        {20, 1024, ERR_MEMORY, 0},  // a record that leaves no usable byte
         {-5, 1024, ERR_MEMORY, 0},
     };
     for (const Case &c : cases) {

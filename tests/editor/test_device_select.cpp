@@ -39,10 +39,7 @@ protected:
         return n;
     }
 
-    static bool speaker_in_sample_mode()
-    {
-        return pit_mode_word(2) == 0x90 && (inportb(PORT_B) & 3) == 3;
-    }
+    static bool speaker_in_sample_mode() { return pit_mode_word(2) == 0x90 && (inportb(PORT_B) & 3) == 3; }
 };
 
 TEST_F(DeviceSelect, EachDeviceOpensAndCarriesTheOnlyMark)
@@ -57,7 +54,7 @@ TEST_F(DeviceSelect, EachDeviceOpensAndCarriesTheOnlyMark)
         EXPECT_EQ(dma_active, d == DEV_SB_DMA);
     }
     EXPECT_EQ(select_device(DEV_SPEAKER_B), 1);
-    EXPECT_EQ(dma_active, 0);          // leaving the DMA device closes the driver
+    EXPECT_EQ(dma_active, 0);  // leaving the DMA device closes the driver
     EXPECT_TRUE(speaker_in_sample_mode());
 }
 
@@ -73,21 +70,31 @@ TEST_F(DeviceSelect, SoundBlasterPortComesFromTheConfiguration)
 {
     EXPECT_EQ(select_device(DEV_SB_DIRECT), 1);
     EXPECT_EQ(snd.sb_base, 0x220);
-    config.sb_port_digit = 3;         // no card at 0x230
+    config.sb_port_digit = 3;  // no card at 0x230
     EXPECT_EQ(select_device(DEV_SB_DIRECT), 0);
     EXPECT_EQ(current_device, DEV_SPEAKER_A);
 }
 
 TEST_F(DeviceSelect, DeviceThatDoesNotAnswerFallsBackToSpeakerA)
 {
-    struct Case { const char *what; MachineConfig cfg; int16_t device; };
+    struct Case {
+        const char *what;
+        MachineConfig cfg;
+        int16_t device;
+    };
     MachineConfig no_printer, no_card, no_irq;
     no_printer.printer_ports = 0;
     no_card.sb_present = false;
     no_card.sb_fm = false;
     no_irq.sb_irq = 0;
     const Case cases[] = {{"no printer", no_printer, DEV_LPT1_DAC},
-                          {"one printer", [] { MachineConfig c; c.printer_ports = 1; return c; }(), DEV_LPT2_DAC},
+                          {"one printer",
+                           [] {
+                               MachineConfig c;
+                               c.printer_ports = 1;
+                               return c;
+                           }(),
+                           DEV_LPT2_DAC},
                           {"no card", no_card, DEV_SB_DIRECT},
                           {"no card", no_card, DEV_SB_DMA},
                           {"no interrupt", no_irq, DEV_SB_DMA}};
@@ -127,4 +134,4 @@ TEST_F(DeviceSelect, ClosingTheDirectBlasterTurnsItsSpeakerOff)
     EXPECT_EQ(dma_active, 0);
 }
 
-} // namespace
+}  // namespace

@@ -67,9 +67,13 @@ TEST_F(DirListing, LeavesOutWhatCannotBeLoadedAndSortsByBytes)
 
     // Read-only files are listed (they are read, never written); what the
     // user may not read is not, which only a user sees: root reads all.
-    std::vector<std::pair<std::string, bool>> expected = {
-        {"..", true},  {"C.voc", false},    {"a.raw", false},       {"b.voc", false},
-        {"dir", true}, {"link.voc", false}, {"readonly.voc", false}};
+    std::vector<std::pair<std::string, bool>> expected = {{"..", true},
+                                                          {"C.voc", false},
+                                                          {"a.raw", false},
+                                                          {"b.voc", false},
+                                                          {"dir", true},
+                                                          {"link.voc", false},
+                                                          {"readonly.voc", false}};
     std::filesystem::permissions(dir, std::filesystem::perms::all);
     std::filesystem::permissions(dir + "/sub", std::filesystem::perms::all);
     int same = as_ordinary_user([&] { return listed() == expected ? 0 : 1; });
@@ -90,7 +94,7 @@ TEST_F(DirListing, EndsAfterTheLastEntryAndRescansFromTheFirst)
     EXPECT_EQ(find_dir_entry(2, &f), 0);
     EXPECT_EQ(find_dir_entry(40, &f), 0);
 
-    touch("0");   // a new name, seen by the next scan from the start
+    touch("0");  // a new name, seen by the next scan from the start
     ASSERT_EQ(find_dir_entry(0, &f), 1);
     ASSERT_EQ(find_dir_entry(1, &f), 1);
     EXPECT_STREQ(f.ff_name, "0");

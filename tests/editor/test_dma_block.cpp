@@ -90,12 +90,12 @@ TEST_F(DmaBlock, BlockBecomesOneVoiceBlockAndIsRestoredByteForByte)
 // header covers 4 samples; the driver plays the rest after it.
 TEST_F(DmaBlock, LongBlockGoesOnInAContinuationBlock)
 {
-    const int32_t first = 0xFFFFFD;           // samples in the first voice block
+    const int32_t first = 0xFFFFFD;  // samples in the first voice block
     storage.assign(size_t(first) + 6 + 4 + 1000 + 1, 128);
     sample_buffer = storage.data();
     block_start = 0;
     block_end = int32_t(storage.size()) - 1;
-    storage[size_t(block_end - 1)] = 200;     // the last sample is heard
+    storage[size_t(block_end - 1)] = 200;  // the last sample is heard
     original = storage;
     static uint8_t seam[5];
     static uint8_t *seam_at;
@@ -114,7 +114,7 @@ TEST_F(DmaBlock, LongBlockGoesOnInAContinuationBlock)
     const uint8_t header[6] = {1, 0xFF, 0xFF, 0xFF, 211, 0};
     for (int i = 0; i < 6; i++)
         EXPECT_EQ(seen_header[i], header[i]) << i;
-    const uint8_t next[5] = {2, 0xE8, 0x03, 0x00, 128};   // 1000 samples follow
+    const uint8_t next[5] = {2, 0xE8, 0x03, 0x00, 128};  // 1000 samples follow
     for (int i = 0; i < 5; i++)
         EXPECT_EQ(seam[i], next[i]) << i;
     EXPECT_EQ(seen_end, 0);
@@ -124,8 +124,10 @@ TEST_F(DmaBlock, LongBlockGoesOnInAContinuationBlock)
 
 TEST_F(DmaBlock, TimeConstantFromTheSampleRateIsClamped)
 {
-    const struct { uint16_t rate; uint8_t tc; } cases[] = {
-        {22000, 211}, {3000, 0}, {8000, 131}, {65535, 241}, {1000, 0}};
+    const struct {
+        uint16_t rate;
+        uint8_t tc;
+    } cases[] = {{22000, 211}, {3000, 0}, {8000, 131}, {65535, 241}, {1000, 0}};
     block_start = 0;
     block_end = 20;
     for (const auto &c : cases) {
@@ -148,7 +150,7 @@ TEST_F(DmaBlock, BlockUnderTenSamplesPlaysNothing)
     EXPECT_LT(vtime_now() - t0, vclock(100));
     EXPECT_EQ(storage, original);
 
-    block_end = 60;                   // ten samples: played
+    block_end = 60;  // ten samples: played
     play_dma_block();
     EXPECT_EQ(seen_header[0], 1);
     EXPECT_EQ(seen_header[1], 6);
@@ -167,4 +169,4 @@ TEST_F(DmaBlock, KeyStopsThePlayAndStaysForTheCaller)
     EXPECT_EQ(bioskey(1) >> 8, 0x1E);
 }
 
-} // namespace
+}  // namespace

@@ -14,22 +14,22 @@ namespace {
 
 using Dialogue = EditorScenario;
 
-constexpr vclock BEEP_TIME = 500 * MS;   // a refused rate beeps first
+constexpr vclock BEEP_TIME = 500 * MS;  // a refused rate beeps first
 
 TEST_F(Dialogue, InputFieldEditsInTheMiddleAndKeepsItsLimit)
 {
     char buffer[6];
     uint16_t ended = 9;
-    type("123456");                 // the sixth digit is refused
+    type("123456");  // the sixth digit is refused
     key_extended(KEY_HOME);
-    key_extended(KEY_DEL);          // 2345
+    key_extended(KEY_DEL);  // 2345
     key_extended(KEY_RIGHT);
-    type("x9");                     // letters are not digits: 29345
+    type("x9");  // letters are not digits: 29345
     key_extended(KEY_END);
-    key(KEY_BACKSPACE);             // 2934
+    key(KEY_BACKSPACE);  // 2934
     key_extended(KEY_LEFT);
     key_extended(KEY_LEFT);
-    key(KEY_BACKSPACE);             // 234
+    key(KEY_BACKSPACE);  // 234
     check([] {
         // the field shows the text on its black fill, the prompt in cyan
         int f = 80 + 8 * 6;
@@ -39,9 +39,7 @@ TEST_F(Dialogue, InputFieldEditsInTheMiddleAndKeepsItsLimit)
         EXPECT_EQ(pixel(f - 1, PROMPT_Y - 1), 12);
     });
     key(KEY_ESC);
-    run([&] {
-        ended = input_field(80, PROMPT_Y, 5, 3, 0, " Rate:", buffer, DIGIT_CHARS, CHARS_ALLOWED);
-    });
+    run([&] { ended = input_field(80, PROMPT_Y, 5, 3, 0, " Rate:", buffer, DIGIT_CHARS, CHARS_ALLOWED); });
     EXPECT_EQ(ended, 0);
     EXPECT_STREQ(buffer, "234");
 }
@@ -55,30 +53,35 @@ TEST_F(Dialogue, NameFieldTakesAnyCharacterAFileNameMayHold)
 {
     char buffer[41];
     type("a b*c?<>,|+&@\"d:.\\e\r");
-    run([&] { input_field(32, PROMPT_Y, 40, 3, 0, " Filename: ", buffer, FILENAME_EXCLUDED, CHARS_EXCLUDED); });
+    run([&] {
+        input_field(32, PROMPT_Y, 40, 3, 0, " Filename: ", buffer, FILENAME_EXCLUDED, CHARS_EXCLUDED);
+    });
     EXPECT_STREQ(buffer, "a b*c?<>,|+&@\"d:.\\e");
 
-    constexpr int f = 32 + 8 * 11;   // the field, after " Filename: "
-    type("\xC3\xA9 \xC3\xBC\xE5\x90\x8D.voc");   // "é ü名.voc"
+    constexpr int f = 32 + 8 * 11;              // the field, after " Filename: "
+    type("\xC3\xA9 \xC3\xBC\xE5\x90\x8D.voc");  // "é ü名.voc"
     check([] {
-        EXPECT_TRUE(text_in_colour(f, PROMPT_Y, "\x82 \x81\xFE.voc", 3));   // é, ü and the placeholder
+        EXPECT_TRUE(text_in_colour(f, PROMPT_Y, "\x82 \x81\xFE.voc", 3));  // é, ü and the placeholder
         // The cursor's underline in the ninth cell: after 8 characters, not 12 bytes.
         EXPECT_EQ(pixel(f + 8 * 8 + 3, PROMPT_Y + 8), 3);
         EXPECT_EQ(pixel(f + 8 * 7 + 3, PROMPT_Y + 8), 0);
     });
     for (int i = 0; i < 4; ++i)
         key_extended(KEY_LEFT);
-    key(KEY_BACKSPACE);                       // the whole of 名
-    at_next([] { kbc_type_code(0x82); });     // Alt 130: é in code page 437
+    key(KEY_BACKSPACE);                    // the whole of 名
+    at_next([] { kbc_type_code(0x82); });  // Alt 130: é in code page 437
     check([] { EXPECT_TRUE(text_in_colour(f, PROMPT_Y, "\x82 \x81\x82.voc", 3)); });
     key_extended(KEY_DEL);
     type("\r");
-    run([&] { input_field(32, PROMPT_Y, 40, 3, 0, " Filename: ", buffer, FILENAME_EXCLUDED, CHARS_EXCLUDED); });
+    run([&] {
+        input_field(32, PROMPT_Y, 40, 3, 0, " Filename: ", buffer, FILENAME_EXCLUDED, CHARS_EXCLUDED);
+    });
     EXPECT_STREQ(buffer, "\xC3\xA9 \xC3\xBC\xC3\xA9voc");
 
     // The limit counts bytes: a character goes in whole or not at all.
     char five[6];
-    type("abcd\xC3\xA9" "e\r");
+    type("abcd\xC3\xA9"
+         "e\r");
     run([&] { input_field(32, PROMPT_Y, 5, 3, 0, " Filename: ", five, FILENAME_EXCLUDED, CHARS_EXCLUDED); });
     EXPECT_STREQ(five, "abcde");
 }
@@ -91,7 +94,7 @@ TEST_F(Dialogue, BusyLampGoesWithTheNextClearing)
     clear_work_area();
     EXPECT_EQ(count_colour(WORK_LEFT, WORK_TOP, WORK_RIGHT, WORK_BOTTOM, 8),
               (WORK_RIGHT - WORK_LEFT + 1) * (WORK_BOTTOM - WORK_TOP + 1));
-    EXPECT_EQ(pixel(0, 40), 9);   // the border's stretch back
+    EXPECT_EQ(pixel(0, 40), 9);  // the border's stretch back
 }
 
 TEST_F(Dialogue, ExitQuestionDismissedByEscKeepsTheEditor)
@@ -128,9 +131,9 @@ TEST_F(Dialogue, ExitAnsweredYesEndsTheMainLoop)
 
 TEST_F(Dialogue, ExitByMouseOnYes)
 {
-    click(20, 21);    // File
-    click(20, 54);    // Exit
-    click(52, 48);    // Yes
+    click(20, 21);  // File
+    click(20, 54);  // Exit
+    click(52, 48);  // Yes
     EXPECT_TRUE(run_editor());
 }
 
@@ -140,9 +143,17 @@ TEST_F(Dialogue, SampleRateMenuPicksByHotLetterAndOtherChecksTheRange)
         const char *keys;
         uint16_t want;
     } cases[] = {
-        {"fr1", 11000}, {"fr0", 12000}, {"fr6", 16000}, {"fr2", 22000}, {"fr7", 7333},
-        {"fro65535\r", 65535}, {"fro65536\r", 65535}, {"fro999\r", 65535}, {"fro\r", 65535},
-        {"fro1000\r", 1000}, {"fr\x1b", 1000},
+        {"fr1", 11000},
+        {"fr0", 12000},
+        {"fr6", 16000},
+        {"fr2", 22000},
+        {"fr7", 7333},
+        {"fro65535\r", 65535},
+        {"fro65536\r", 65535},
+        {"fro999\r", 65535},
+        {"fro\r", 65535},
+        {"fro1000\r", 1000},
+        {"fr\x1b", 1000},
     };
     open_editor();
     for (const Case &c : cases) {
@@ -175,12 +186,12 @@ TEST_F(Dialogue, AboutBoxStaysUntilOkEscOrRightClick)
     type("a");
     check([] {
         EXPECT_EQ(current_menu, about_menu);
-        EXPECT_GT(count_colour(16, 27, 320, 62, 15), 100);   // the first line
+        EXPECT_GT(count_colour(16, 27, 320, 62, 15), 100);  // the first line
         EXPECT_TRUE(text_in_colour(328, 54, "O", 15));
     });
-    click(200, 40);    // elsewhere in the work area
+    click(200, 40);  // elsewhere in the work area
     check([] { EXPECT_EQ(current_menu, about_menu); });
-    key(KEY_ENTER);    // Ok
+    key(KEY_ENTER);  // Ok
     check([] {
         EXPECT_EQ(current_menu, top_menu);
         EXPECT_EQ(menu_selection, TOP_ABOUT);
@@ -198,7 +209,7 @@ TEST_F(Dialogue, SoundMenuMovesTheMarkAndFallsBackWithABeep)
     no_printer.printer_ports = 0;
     power_on(no_printer);
     open_editor();
-    type("n2");   // DAC at LPT2: no printer port, so speaker A again
+    type("n2");  // DAC at LPT2: no printer port, so speaker A again
     wait(BEEP_TIME);
     check([] {
         EXPECT_EQ(current_device, DEV_SPEAKER_A);
@@ -231,7 +242,7 @@ TEST_F(Dialogue, WithoutAMouseEverythingWorksFromTheKeyboard)
     mouse_get_state(&x, &y, &b);
     EXPECT_EQ(x * 100 + y * 10 + b, 789);
     type("fx");
-    click(52, 48);    // nobody hears it
+    click(52, 48);  // nobody hears it
     check([] { EXPECT_EQ(current_menu, yes_no_menu); });
     type("y");
     EXPECT_TRUE(run_editor());

@@ -33,8 +33,19 @@ void write_tri_voc(const std::string &dir)
 {
     std::vector<uint8_t> voc(VOICE_SIGNATURE, VOICE_SIGNATURE + VOICE_SIGNATURE_SIZE);
     const uint32_t n = 20000;
-    voc.insert(voc.end(), {0x1A, 0x00, 0x0A, 0x01, 0x29, 0x11, 0x01, uint8_t(n + 2), uint8_t((n + 2) >> 8),
-                           uint8_t((n + 2) >> 16), 166, 0x00});   // 11111 Hz
+    voc.insert(voc.end(),
+               {0x1A,
+                0x00,
+                0x0A,
+                0x01,
+                0x29,
+                0x11,
+                0x01,
+                uint8_t(n + 2),
+                uint8_t((n + 2) >> 8),
+                uint8_t((n + 2) >> 16),
+                166,
+                0x00});  // 11111 Hz
     for (uint32_t i = 0; i < n; ++i)
         voc.push_back(uint8_t(128 + 100 * ((i / 50) % 2 ? 1 : -1) * (i % 50) / 50));
     voc.push_back(0);
@@ -66,17 +77,17 @@ TEST(EditorEndToEnd, MenusInTheWindowAndExitByYes)
     write_tri_voc(dir);
 
     std::string script = std::string("sonivex=\"$1\"\n") + START_AND_KEYS +
-        "start\n"
-        "k F12\n"                  // 0001: the start screen
-        "k f; k F12\n"             // 0002: the File menu
-        "k Escape; k n; k F12\n"   // 0003: the Sound menu
-        "k Escape; k f; k x; k F12\n"   // 0004: the Exit question
-        "k y\n"
-        "wait $pid\n";
+                         "start\n"
+                         "k F12\n"                      // 0001: the start screen
+                         "k f; k F12\n"                 // 0002: the File menu
+                         "k Escape; k n; k F12\n"       // 0003: the Sound menu
+                         "k Escape; k f; k x; k F12\n"  // 0004: the Exit question
+                         "k y\n"
+                         "wait $pid\n";
     write_file(dir + "/run.sh", std::vector<uint8_t>(script.begin(), script.end()));
-    std::string cmd = "cd " + dir + " && ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SONIVEX_AUDIO_OUT=" +
-                      dir + "/sound.wav timeout -s KILL 60 xvfb-run -a -s '-screen 0 1024x768x24' sh run.sh " +
-                      sonivex_path();
+    std::string cmd =
+        "cd " + dir + " && ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SONIVEX_AUDIO_OUT=" + dir +
+        "/sound.wav timeout -s KILL 60 xvfb-run -a -s '-screen 0 1024x768x24' sh run.sh " + sonivex_path();
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd << "\n" << shell_output("cat " + dir + "/err.txt");
 
     PngImage start, file, sound, exit_question;
@@ -89,15 +100,15 @@ TEST(EditorEndToEnd, MenusInTheWindowAndExitByYes)
 
     EXPECT_TRUE(png_text(start, 16, 18, "F", 15));
     EXPECT_TRUE(png_text(start, 24, 18, "ile", 3));
-    EXPECT_EQ(start.at(20, 17), ega_palette[8 ^ 4]);   // the box around File
+    EXPECT_EQ(start.at(20, 17), ega_palette[8 ^ 4]);  // the box around File
     EXPECT_TRUE(png_text(start, 288, 81, "00020000", 7));
     EXPECT_TRUE(png_text(start, 168, 81, "11111", 7));
-    EXPECT_EQ(start.at(378 + 1, 91 + 40), ega_palette[12]);   // the graph's frame right of it
+    EXPECT_EQ(start.at(378 + 1, 91 + 40), ega_palette[12]);  // the graph's frame right of it
 
     EXPECT_TRUE(png_text(file, 16, 27, "S", 15));
     EXPECT_TRUE(png_text(file, 24, 27, "elect File", 2));
     EXPECT_TRUE(png_text(file, 24, 18, "ile", 3));
-    EXPECT_TRUE(png_text(file, 16, 18, "F", 3));   // the bar's hot letters dimmed
+    EXPECT_TRUE(png_text(file, 16, 18, "F", 3));  // the bar's hot letters dimmed
 
     EXPECT_TRUE(png_text(sound, 64, 27, "PC Speaker ", 2));
     EXPECT_TRUE(png_text(sound, 152, 27, "A", 15));
@@ -119,19 +130,20 @@ TEST(EditorEndToEnd, ClosingTheWindowAfterAnEditAsksFirst)
     std::string dir = make_temp_dir();
     write_tri_voc(dir);
     std::string script = std::string("sonivex=\"$1\"; closer=\"$2\"\n") + START_AND_KEYS +
-        "for run in 1 2 3; do\n"
-        "  start\n"
-        "  k b; k r\n"                         // Block > Reverse
-        "  \"$closer\" \"$w\"; sleep 0.5\n"
-        "  k F12\n"                            // the question
-        "  k y\n"
-        "  wait $pid || exit $((10 + run))\n"
-        "done\n"
-        "start\n"
-        "\"$closer\" \"$w\"\n"
-        "wait $pid || exit 20\n";
+                         "for run in 1 2 3; do\n"
+                         "  start\n"
+                         "  k b; k r\n"  // Block > Reverse
+                         "  \"$closer\" \"$w\"; sleep 0.5\n"
+                         "  k F12\n"  // the question
+                         "  k y\n"
+                         "  wait $pid || exit $((10 + run))\n"
+                         "done\n"
+                         "start\n"
+                         "\"$closer\" \"$w\"\n"
+                         "wait $pid || exit 20\n";
     write_file(dir + "/run.sh", std::vector<uint8_t>(script.begin(), script.end()));
-    std::string cmd = "cd " + dir + " && ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SONIVEX_CLOCK=fast "
+    std::string cmd = "cd " + dir +
+                      " && ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 SONIVEX_CLOCK=fast "
                       "timeout -s KILL 120 xvfb-run -a -s '-screen 0 1024x768x24' sh run.sh " +
                       sonivex_path() + " " + closer;
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd << "\n" << shell_output("cat " + dir + "/err.txt");

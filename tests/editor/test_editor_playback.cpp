@@ -66,11 +66,13 @@ TEST_F(Playback, BackgroundPassMovesTheBarAndRunsTheTrace)
     // Between an erase and the next draw the bar waits a retrace; it shows
     // in one column at most, the one it was drawn at.
     for (int i = 0; i < 10; i++)
-        at_next([] {
-            int n = bar_columns();
-            EXPECT_LE(n, 1);
-            seen += n == 1 && bar_shown_at(bar_column) && !bar_hidden;
-        }, 7 * MS);
+        at_next(
+            [] {
+                int n = bar_columns();
+                EXPECT_LE(n, 1);
+                seen += n == 1 && bar_shown_at(bar_column) && !bar_hidden;
+            },
+            7 * MS);
     wait(500 * MS);
     check([] {
         EXPECT_GT(seen, 0);
@@ -81,7 +83,7 @@ TEST_F(Playback, BackgroundPassMovesTheBarAndRunsTheTrace)
         EXPECT_EQ(playback_state(), PLAY_IDLE);
         EXPECT_EQ(bar_hidden, 1);
         EXPECT_EQ(bar_columns(), 0);
-        EXPECT_EQ(trace_pixels_off_rest(), 0);   // back to its rest line while waiting
+        EXPECT_EQ(trace_pixels_off_rest(), 0);  // back to its rest line while waiting
     });
     run_editor();
 }
@@ -93,7 +95,7 @@ TEST_F(Playback, TitleBarClickStartsAndStopsLikeSpace)
     check([] { EXPECT_EQ(playback_state(), PLAY_RUNNING); });
     key(KEY_SPACE);
     check([] { EXPECT_EQ(playback_state(), PLAY_IDLE); });
-    click(560, 20);   // the Start/Stop button
+    click(560, 20);  // the Start/Stop button
     check([] { EXPECT_EQ(playback_state(), PLAY_RUNNING); });
     run_editor();
 }
@@ -107,10 +109,10 @@ TEST_F(Playback, KeysActWhileABackgroundPassPlays)
         EXPECT_EQ(playback_state(), PLAY_RUNNING);
         EXPECT_EQ(sample_rate, 5500);
         EXPECT_EQ(snd.step_whole, 0);
-        EXPECT_EQ(snd.step_frac, 5500);   // the pitch changed at once
+        EXPECT_EQ(snd.step_frac, 5500);  // the pitch changed at once
         EXPECT_TRUE(text_in_colour(168, STATUS_Y, "05500", 7));
     });
-    type("f");   // menus open while it plays
+    type("f");  // menus open while it plays
     check([] {
         EXPECT_EQ(current_menu, file_menu);
         EXPECT_EQ(playback_state(), PLAY_RUNNING);
@@ -128,7 +130,7 @@ TEST_F(Playback, ForegroundRateChangeWaitsForTheNextPass)
     sound_of(1.0, false);
     key(KEY_SPACE);
     check([] { EXPECT_EQ(playback_state(), PLAY_RUNNING); });
-    key(KEY_F4);   // stops the pass; the next wait reads it
+    key(KEY_F4);  // stops the pass; the next wait reads it
     check([] {
         EXPECT_EQ(playback_state(), PLAY_IDLE);
         EXPECT_EQ(sample_rate, 22000);
@@ -183,7 +185,7 @@ TEST_F(Playback, ForegroundRepeatRunsUntilAKey)
     key(KEY_SPACE);
     wait(500 * MS);
     check([] { EXPECT_EQ(playback_state(), PLAY_RUNNING); });
-    key(KEY_ESC);   // cuts the pass short, then ends Repeat
+    key(KEY_ESC);  // cuts the pass short, then ends Repeat
     wait(300 * MS);
     check([] {
         EXPECT_EQ(playback_state(), PLAY_IDLE);
@@ -201,7 +203,7 @@ TEST_F(Playback, DmaRepeatsOnlyInBackgroundMode)
     check([] { EXPECT_NE(ctv_status, 0); });
     wait(400 * MS);
     check([] {
-        EXPECT_EQ(ctv_status, 0);   // one pass in foreground mode
+        EXPECT_EQ(ctv_status, 0);  // one pass in foreground mode
         EXPECT_EQ(repeat_on, 1);
     });
     run_editor();
@@ -212,7 +214,7 @@ TEST_F(Playback, DmaRepeatsOnlyInBackgroundMode)
     type("r");
     key(KEY_SPACE);
     wait(400 * MS);
-    check([] { EXPECT_NE(ctv_status, 0); });   // restarted at the top of the cycle
+    check([] { EXPECT_NE(ctv_status, 0); });  // restarted at the top of the cycle
     key(KEY_ESC);
     wait(300 * MS);
     check([] { EXPECT_EQ(ctv_status, 0); });
@@ -231,9 +233,9 @@ TEST_F(Playback, StillTraceStepsTheStartOnlyWhenIdleWithTheScopeOn)
     check([] { EXPECT_EQ(block_start, 0); });
     key(KEY_SPACE);
     type("*");
-    check([] { EXPECT_EQ(block_start, 0); });   // not while it plays
+    check([] { EXPECT_EQ(block_start, 0); });  // not while it plays
     key(KEY_SPACE);
-    type("ct");   // Scope > Toggle On/Off
+    type("ct");  // Scope > Toggle On/Off
     type("*");
     check([] {
         EXPECT_EQ(scope_on, 0);
@@ -257,7 +259,7 @@ TEST_F(Playback, GraphClicksMoveTheHighlightedMark)
         EXPECT_EQ(block_start, column_to_index(100));
         EXPECT_EQ(block_end, column_to_index(300));
     });
-    key(KEY_BACKSPACE);   // the whole sound again
+    key(KEY_BACKSPACE);  // the whole sound again
     check([] {
         EXPECT_EQ(block_start, 0);
         EXPECT_EQ(block_end, sample_length);

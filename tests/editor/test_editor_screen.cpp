@@ -67,7 +67,7 @@ TEST_F(Screen, StartScreenShowsBarStatusLineAndButtons)
     EXPECT_TRUE(text_in_colour(524, 36, mem, 7));
     EXPECT_TRUE(text_in_colour(516, 45, free_text, 7));
     MousePointer p;
-    EXPECT_FALSE(mouse_pointer(&p));   // shown only while waiting
+    EXPECT_FALSE(mouse_pointer(&p));  // shown only while waiting
 }
 
 // A scope that is off at start keeps its frame and flat trace beside the
@@ -79,8 +79,8 @@ TEST_F(Screen, ScopeOffAtStartKeepsItsFrameBesideTheGraph)
     EXPECT_EQ(scope_on, 0);
     EXPECT_EQ(scope_menu[SCOPE_ITEM_TOGGLE].mark, 0);
     EXPECT_EQ(graph_right, 378);
-    EXPECT_EQ(pixel(379, 150), 12);   // the frame between graph and scope
-    EXPECT_EQ(pixel(637, 150), 12);   // the scope's right edge
+    EXPECT_EQ(pixel(379, 150), 12);  // the frame between graph and scope
+    EXPECT_EQ(pixel(637, 150), 12);  // the scope's right edge
 }
 
 struct MenuCase {
@@ -92,8 +92,11 @@ struct MenuCase {
 TEST_F(Screen, EachPullDownOpensByHotLetterAndClosesByEscHomeOrRightClick)
 {
     const MenuCase cases[] = {
-        {'f', TOP_FILE, file_menu},     {'N', TOP_SOUND, sound_menu}, {'c', TOP_SCOPE, scope_menu},
-        {'B', TOP_BLOCK, block_menu},   {'o', TOP_OPTIONS, options_menu},
+        {'f', TOP_FILE, file_menu},
+        {'N', TOP_SOUND, sound_menu},
+        {'c', TOP_SCOPE, scope_menu},
+        {'B', TOP_BLOCK, block_menu},
+        {'o', TOP_OPTIONS, options_menu},
     };
     open_editor();
     int closer = 0;
@@ -130,13 +133,13 @@ TEST_F(Screen, MarksShowOnlyWhereSet)
     open_editor();
     type("c");
     check([] {
-        EXPECT_TRUE(text_in_colour(8 * 14, 9 * 4, "\x07", 15));    // Half Mode
-        EXPECT_TRUE(text_in_colour(8 * 14, 9 * 6, "\x07", 15));    // Toggle On/Off
-        EXPECT_TRUE(text_in_colour(8 * 29, 9 * 3, "\x07", 15));    // 1:1 X scale
-        EXPECT_EQ(count_colour(8 * 14, 9 * 3, 8 * 14 + 7, 9 * 3 + 7, 15), 0);   // Full Mode
+        EXPECT_TRUE(text_in_colour(8 * 14, 9 * 4, "\x07", 15));                // Half Mode
+        EXPECT_TRUE(text_in_colour(8 * 14, 9 * 6, "\x07", 15));                // Toggle On/Off
+        EXPECT_TRUE(text_in_colour(8 * 29, 9 * 3, "\x07", 15));                // 1:1 X scale
+        EXPECT_EQ(count_colour(8 * 14, 9 * 3, 8 * 14 + 7, 9 * 3 + 7, 15), 0);  // Full Mode
     });
     key(KEY_ESC);
-    type("n");   // the device in use carries the Sound menu's mark
+    type("n");  // the device in use carries the Sound menu's mark
     check([] {
         // the box's left edge crosses the mark's cell
         EXPECT_GE(count_colour(8 * 7, 9 * 3, 8 * 7 + 7, 9 * 3 + 7, 15), 6);
@@ -148,7 +151,7 @@ TEST_F(Screen, MarksShowOnlyWhereSet)
 TEST_F(Screen, HotLettersActOnTheCurrentMenuOnly)
 {
     open_editor();
-    type("bs");   // the Block menu's Sample Rate (its prompt), not File's
+    type("bs");  // the Block menu's Sample Rate (its prompt), not File's
     check([] {
         EXPECT_EQ(current_menu, block_menu);
         EXPECT_EQ(menu_selection, 6);
@@ -159,7 +162,7 @@ TEST_F(Screen, HotLettersActOnTheCurrentMenuOnly)
         EXPECT_EQ(current_menu, top_menu);
         EXPECT_EQ(menu_selection, TOP_BLOCK);
     });
-    type("p");    // a status label: highlighted, nothing runs
+    type("p");  // a status label: highlighted, nothing runs
     key(KEY_ENTER);
     check([] {
         EXPECT_EQ(menu_selection, TOP_SAMPLE_RATE);
@@ -174,7 +177,7 @@ TEST_F(Screen, BoxWrapsAtBothEnds)
     type("f");
     key(KEY_UP, false, false, true);
     check([] {
-        EXPECT_EQ(menu_selection, 7);   // Save As 8SVX, the last
+        EXPECT_EQ(menu_selection, 7);  // Save As 8SVX, the last
         EXPECT_TRUE(box_at(file_menu[7]));
         EXPECT_FALSE(box_at(file_menu[0]));
     });
@@ -184,7 +187,7 @@ TEST_F(Screen, BoxWrapsAtBothEnds)
         EXPECT_EQ(menu_selection, 1);
         EXPECT_TRUE(box_at(file_menu[1]));
     });
-    key(KEY_TAB, true);   // Shift-Tab
+    key(KEY_TAB, true);  // Shift-Tab
     check([] { EXPECT_EQ(menu_selection, 0); });
     run_input();
 }
@@ -199,7 +202,10 @@ TEST_F(Screen, FunctionKeysSetPresetRatesAndCtrlArrowsMoveTheBox)
         uint16_t rate;
         const char *shown;
     } presets[] = {
-        {KEY_F1, 5500, "05500"}, {KEY_F2, 7333, "07333"}, {KEY_F3, 11000, "11000"}, {KEY_F4, 22000, "22000"},
+        {KEY_F1, 5500, "05500"},
+        {KEY_F2, 7333, "07333"},
+        {KEY_F3, 11000, "11000"},
+        {KEY_F4, 22000, "22000"},
     };
     open_editor();
     for (const Case &c : presets) {
@@ -213,7 +219,7 @@ TEST_F(Screen, FunctionKeysSetPresetRatesAndCtrlArrowsMoveTheBox)
     key(KEY_RIGHT, false, true, true);
     check([] { EXPECT_EQ(menu_selection, 1); });
     key(KEY_LEFT, false, true, true);
-    key(KEY_LEFT, false, true, true);   // from the first item: the last
+    key(KEY_LEFT, false, true, true);  // from the first item: the last
     key_extended(KEY_END);
     check([] {
         EXPECT_EQ(current_menu, file_menu);
@@ -234,12 +240,12 @@ TEST_F(Screen, SampleRateStepsWrapAtBothEnds)
         EXPECT_EQ(sample_rate, 65000);
         EXPECT_TRUE(field_reads(168, "65000"));
     });
-    key(KEY_RIGHT, false, false, true);   // 66000 passes 65535
+    key(KEY_RIGHT, false, false, true);  // 66000 passes 65535
     check([] { EXPECT_EQ(sample_rate, 1000); });
     check([] { sample_rate = 64600; });
-    type("--");                           // increment 10
-    click(480, 85);                       // [+]: 100
-    click(220, 85);                       // right arrow of Sample Rate
+    type("--");      // increment 10
+    click(480, 85);  // [+]: 100
+    click(220, 85);  // right arrow of Sample Rate
     check([] {
         EXPECT_EQ(increment, 100);
         EXPECT_EQ(sample_rate, 64700);
@@ -257,7 +263,7 @@ TEST_F(Screen, BaseRateClampsAtItsLimits)
         const char *shown;
     } cases[] = {
         {5500, 1000, '[', 5000, "05000"},
-        {9000, 10000, '[', 24000, "24000"},   // below zero wraps high
+        {9000, 10000, '[', 24000, "24000"},  // below zero wraps high
         {24000, 1000, ']', 24000, "24000"},
         {16000, 100, ']', 16100, "16100"},
     };
@@ -281,7 +287,7 @@ TEST_F(Screen, BaseRateClampsAtItsLimits)
 TEST_F(Screen, LeftAndRightStepTheHighlightedFieldOnly)
 {
     open_editor();
-    type("r");    // Repeat: on, and now highlighted
+    type("r");  // Repeat: on, and now highlighted
     key_extended(KEY_RIGHT);
     key_extended(KEY_LEFT);
     check([] {
@@ -292,7 +298,7 @@ TEST_F(Screen, LeftAndRightStepTheHighlightedFieldOnly)
     });
     type("r");
     check([] { EXPECT_TRUE(field_reads(400, "[OFF]")); });
-    type("b");    // Block > Volume highlighted: Base steps
+    type("b");  // Block > Volume highlighted: Base steps
     key_extended(KEY_RIGHT);
     check([] {
         EXPECT_EQ(config.base_rate, 17000);
@@ -310,12 +316,12 @@ TEST_F(Screen, IncrementCyclesBothWays)
     open_editor();
     const char *up[] = {"10000", "00001", "00010", "00100", "01000"};
     for (const char *want : up) {
-        click(480, 85);   // [+]
+        click(480, 85);  // [+]
         check([want] { EXPECT_TRUE(field_reads(496, want)) << want; });
     }
     const char *down[] = {"00100", "00010", "00001", "10000", "01000"};
     for (const char *want : down) {
-        click(540, 85);   // [-]
+        click(540, 85);  // [-]
         check([want] { EXPECT_TRUE(field_reads(496, want)) << want; });
     }
     run_input();

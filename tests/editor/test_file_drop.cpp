@@ -41,7 +41,7 @@ protected:
         dir = make_temp_dir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
         write_file(dir + "/drop.wav", wav_file(dropped, 22050));
-        ignore_dropped_file();   // none left from an earlier test
+        ignore_dropped_file();  // none left from an earlier test
     }
     void TearDown() override
     {
@@ -69,14 +69,14 @@ TEST_F(FileDrop, AtTheBarLoadsLikeOpenPathFile)
         EXPECT_EQ(current_menu, top_menu);
     });
     drop("missing.voc");
-    wait(WORK_TIME);   // the beep
+    wait(WORK_TIME);  // the beep
     check([] {
         EXPECT_TRUE(text_in_colour(32, PROMPT_Y, " File open error.", MESSAGE_COLOUR));
         EXPECT_EQ(sample_length, 3000);
     });
     type(" ");
     wait(WORK_TIME);
-    drop("drop.raw");   // no rate in the file: the rate menu
+    drop("drop.raw");  // no rate in the file: the rate menu
     wait(WORK_TIME);
     check([] {
         EXPECT_EQ(current_menu, rate_menu);
@@ -89,12 +89,12 @@ TEST_F(FileDrop, AtTheBarLoadsLikeOpenPathFile)
 TEST_F(FileDrop, IgnoredInAPromptADialogueAndDuringPlayback)
 {
     type("F");
-    type("O");   // the " Pathname: " prompt
+    type("O");  // the " Pathname: " prompt
     drop("drop.wav");
     key(KEY_ESC);
     wait(WORK_TIME);
     type("F");
-    type("R");   // the rate menu
+    type("R");  // the rate menu
     drop("drop.wav");
     wait(WORK_TIME);
     key(KEY_ESC);
@@ -103,7 +103,7 @@ TEST_F(FileDrop, IgnoredInAPromptADialogueAndDuringPlayback)
         EXPECT_EQ(sample_length, 2000);
         EXPECT_EQ(sample_rate, 11000);
     });
-    type("F");   // a pull-down menu is no longer the bar
+    type("F");  // a pull-down menu is no longer the bar
     drop("drop.wav");
     wait(WORK_TIME);
     key(KEY_ESC);

@@ -24,7 +24,7 @@ constexpr int LABEL_COLOUR = 2, HOT_COLOUR = 15, PROMPT_COLOUR = 3, MESSAGE_COLO
 
 class FileScenario : public EditorInFolder {
 protected:
-    std::string disk;   // drive A:, for the tests that have one
+    std::string disk;  // drive A:, for the tests that have one
 
     void TearDown() override
     {
@@ -46,7 +46,10 @@ protected:
 
     static int slot_x(int i) { return 8 * (i / 5 * 14 + 2); }
     static int slot_y(int i) { return 9 * (i % 5 + 3); }
-    static bool slot_shows(int i, const char *label) { return text_in_colour(slot_x(i), slot_y(i), label, LABEL_COLOUR); }
+    static bool slot_shows(int i, const char *label)
+    {
+        return text_in_colour(slot_x(i), slot_y(i), label, LABEL_COLOUR);
+    }
     // The bullet's cell left of the label, past the highlight box's edge.
     static bool slot_has_bullet(int i)
     {
@@ -95,7 +98,7 @@ TEST_F(FileScenario, EighteenEntriesMakeTwoPagesWithReadOnlyButNoHiddenFiles)
         EXPECT_TRUE(text_in_colour(slot_x(18) + 8, slot_y(18), "N", HOT_COLOUR));
         EXPECT_TRUE(slot_empty(19));
     });
-    type("f");   // letters never pick names
+    type("f");  // letters never pick names
     check([] {
         EXPECT_EQ(sample_length, 2000);
         EXPECT_TRUE(slot_shows(1, "f00.raw"));
@@ -122,7 +125,7 @@ TEST_F(FileScenario, EighteenEntriesMakeTwoPagesWithReadOnlyButNoHiddenFiles)
 TEST_F(FileScenario, NamesLoadAndDirectoriesOpen)
 {
     std::filesystem::create_directory("sub");
-    write_file("sub/a_very_long_recording_name.voc", voice_file(Bytes(3000, 200), 131));   // 8000 Hz
+    write_file("sub/a_very_long_recording_name.voc", voice_file(Bytes(3000, 200), 131));  // 8000 Hz
     write_file("sub/plain.raw", Bytes(5000, 77));
     block_start = 10;
     block_end = 20;
@@ -139,7 +142,7 @@ TEST_F(FileScenario, NamesLoadAndDirectoriesOpen)
         EXPECT_TRUE(slot_shows(1, "a_very_l~.voc"));
         EXPECT_TRUE(slot_shows(2, "plain.raw"));
     });
-    click_slot(1);   // the shortened name opens the whole one, at the file's rate
+    click_slot(1);  // the shortened name opens the whole one, at the file's rate
     wait(WORK_TIME);
     check([] {
         EXPECT_EQ(current_menu, top_menu);
@@ -153,21 +156,21 @@ TEST_F(FileScenario, NamesLoadAndDirectoriesOpen)
         EXPECT_EQ(view_length, 3000);
     });
     type("F");
-    type("S");   // the list stays in the directory last chosen
+    type("S");  // the list stays in the directory last chosen
     click_slot(2);
     wait(WORK_TIME);
-    check([] {   // a raw file has no rate: the rate menu asks
+    check([] {  // a raw file has no rate: the rate menu asks
         EXPECT_EQ(current_menu, rate_menu);
         EXPECT_EQ(sample_length, 5000);
     });
-    click(8 * 2 + 4, 9 * 6 + 3);   // 22000Hz
+    click(8 * 2 + 4, 9 * 6 + 3);  // 22000Hz
     check([] {
         EXPECT_EQ(current_menu, top_menu);
         EXPECT_EQ(sample_rate, 22000);
     });
     type("F");
     type("S");
-    click_slot(0);   // ".." goes back up, to the first page there
+    click_slot(0);  // ".." goes back up, to the first page there
     check([] {
         EXPECT_TRUE(slot_shows(1, "sub"));
         EXPECT_TRUE(slot_has_bullet(1));
@@ -186,8 +189,8 @@ TEST_F(FileScenario, NamesBeyondAsciiAreListedOpenedAndSaved)
 {
     std::filesystem::create_directory("sub");
     ASSERT_EQ(chdir("sub"), 0);
-    write_file("\xC3\xA9 \xC3\xBC\xE5\x90\x8D.raw", Bytes(1111, 3));   // "é ü名.raw"
-    write_file("\xE9t\xE9.raw", Bytes(2222, 4));                        // "été.raw" in Latin-1
+    write_file("\xC3\xA9 \xC3\xBC\xE5\x90\x8D.raw", Bytes(1111, 3));  // "é ü名.raw"
+    write_file("\xE9t\xE9.raw", Bytes(2222, 4));                      // "été.raw" in Latin-1
 
     type("F");
     type("S");
@@ -201,7 +204,7 @@ TEST_F(FileScenario, NamesBeyondAsciiAreListedOpenedAndSaved)
         EXPECT_EQ(sample_length, 2222);
         EXPECT_STREQ(file_title_path(), "\xE9t\xE9.raw");
     });
-    key(KEY_ESC);   // the rate menu a raw file opens
+    key(KEY_ESC);  // the rate menu a raw file opens
     type("F");
     type("S");
     click_slot(1);
@@ -210,7 +213,7 @@ TEST_F(FileScenario, NamesBeyondAsciiAreListedOpenedAndSaved)
     key(KEY_ESC);
     type("F");
     type("V");
-    type("\xC3\xB1o\xC3\xB1o 2.voc\r");   // "ñoño 2.voc"
+    type("\xC3\xB1o\xC3\xB1o 2.voc\r");  // "ñoño 2.voc"
     wait(WORK_TIME);
     run_editor();
     EXPECT_EQ(read_file(dir + "/sub/\xC3\xB1o\xC3\xB1o 2.voc").size(), 1111u + 33u);
@@ -220,13 +223,13 @@ TEST_F(FileScenario, OpenPathTakesFilesDirectoriesAndDrives)
 {
     std::filesystem::create_directory("sub");
     write_file("sub/x.raw", Bytes(4000, 66));
-    chmod("sub/x.raw", 0444);   // read-only: read as any other
+    chmod("sub/x.raw", 0444);  // read-only: read as any other
     power_on_with_drive_a();
     write_file(disk + "/disk.raw", Bytes(10, 1));
 
     type("F");
     type("O");
-    type("sub/\r");   // a trailing separator is ignored
+    type("sub/\r");  // a trailing separator is ignored
     check([] {
         EXPECT_TRUE(slot_shows(0, ".."));
         EXPECT_TRUE(slot_shows(1, "x.raw"));
@@ -235,7 +238,7 @@ TEST_F(FileScenario, OpenPathTakesFilesDirectoriesAndDrives)
     type("F");
     type("O");
     type("missing.voc\r");
-    wait(WORK_TIME);   // the beep
+    wait(WORK_TIME);  // the beep
     check([] {
         EXPECT_TRUE(text_in_colour(32, PROMPT_Y, " File open error.", MESSAGE_COLOUR));
         EXPECT_EQ(sample_length, 2000);
@@ -256,7 +259,7 @@ TEST_F(FileScenario, OpenPathTakesFilesDirectoriesAndDrives)
     type("a:\r");
     check([] {
         EXPECT_EQ(dos_getdisk(), 0);
-        EXPECT_TRUE(slot_shows(0, "disk.raw"));   // a root lists no ".."
+        EXPECT_TRUE(slot_shows(0, "disk.raw"));  // a root lists no ".."
     });
     key(KEY_ESC);
     run_editor();
@@ -268,7 +271,7 @@ TEST_F(FileScenario, AnEmptyDiskSaysNoFiles)
 
     type("F");
     type("O");
-    type("A:\\\r");   // the root itself, not A:'s current directory
+    type("A:\\\r");  // the root itself, not A:'s current directory
     check([] { EXPECT_TRUE(text_in_colour(32, PROMPT_Y, " No Files.", MESSAGE_COLOUR)); });
     type(" ");
     check([] { EXPECT_EQ(current_menu, top_menu); });
@@ -279,10 +282,10 @@ TEST_F(FileScenario, AnEmptyDiskSaysNoFiles)
 
 TEST_F(FileScenario, PathsLongerThanTheBoxScrollInIt)
 {
-    const char *path = "a_rather_long_directory_name/second_level/sound.raw";   // 51 characters
+    const char *path = "a_rather_long_directory_name/second_level/sound.raw";  // 51 characters
     std::filesystem::create_directories("a_rather_long_directory_name/second_level");
     write_file(path, Bytes(3333, 5));
-    constexpr int box = 32 + 8 * 11;   // after " Pathname: "
+    constexpr int box = 32 + 8 * 11;  // after " Pathname: "
 
     type("F");
     type("O");
@@ -293,7 +296,7 @@ TEST_F(FileScenario, PathsLongerThanTheBoxScrollInIt)
         EXPECT_FALSE(text_in_colour(box, PROMPT_Y, "a", PROMPT_COLOUR));
         EXPECT_EQ(pixel(box + 8 * 40 + 9, PROMPT_Y + 4), MESSAGE_COLOUR);
     });
-    key(KEY_HOME);   // back to the start: the box shows it again (past the cursor's cell)
+    key(KEY_HOME);  // back to the start: the box shows it again (past the cursor's cell)
     check([] { EXPECT_TRUE(text_in_colour(box + 16, PROMPT_Y, "rather", PROMPT_COLOUR)); });
     type("\r");
     wait(WORK_TIME);
@@ -339,7 +342,7 @@ TEST_F(FileScenario, BlockWriteAndTheOverwriteQuestion)
     check([this] { EXPECT_EQ(read_file(dir + "/old.raw"), (Bytes{9, 9, 9})); });
     type("F");
     type("W");
-    type(".dotted\r");   // a hidden name is asked about as well
+    type(".dotted\r");  // a hidden name is asked about as well
     check([] { EXPECT_TRUE(text_in_colour(80, 36, " File already exists. Overwrite ?", PROMPT_COLOUR)); });
     type("N");
     type("F");
@@ -348,7 +351,7 @@ TEST_F(FileScenario, BlockWriteAndTheOverwriteQuestion)
     type("Y");
     type("F");
     type("V");
-    key(KEY_ESC);   // Esc at the name writes nothing
+    key(KEY_ESC);  // Esc at the name writes nothing
     run_editor();
     EXPECT_EQ(read_file(dir + "/block.raw"), buffer_bytes(100, 200));
     EXPECT_EQ(read_file(dir + "/old.raw"), buffer_bytes(0, 2000));
@@ -364,9 +367,8 @@ TEST_F(FileScenario, FailedWritesSayWhyAndLoseNothing)
     type("F");
     type("W");
     type("nodir/x.raw\r");
-    check([] {
-        EXPECT_TRUE(text_in_colour(80, 45, " File cannot be opened. Press a key.", MESSAGE_COLOUR));
-    });
+    check(
+        [] { EXPECT_TRUE(text_in_colour(80, 45, " File cannot be opened. Press a key.", MESSAGE_COLOUR)); });
     type(" ");
     wait(WORK_TIME);
     check([] { EXPECT_EQ(count_colour(80, 45, 380, 52, MESSAGE_COLOUR), 0); });

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 Bytes voc_header(uint16_t first_block = 26, uint16_t version = 0x010A, uint16_t check = 0x1129)
 {
     Bytes b(VOICE_SIGNATURE, VOICE_SIGNATURE + 20);
@@ -43,11 +42,20 @@ Bytes sound_data(uint8_t time_constant, const Bytes &samples)
 
 // A type 9 block's body: rate, bits, channels, codec, 4 reserved bytes,
 // then the sample bytes.
-Bytes sound_format(uint32_t rate, uint8_t bits, uint8_t channels, uint16_t codec,
-                   const Bytes &data)
+Bytes sound_format(uint32_t rate, uint8_t bits, uint8_t channels, uint16_t codec, const Bytes &data)
 {
-    Bytes body{uint8_t(rate), uint8_t(rate >> 8), uint8_t(rate >> 16), uint8_t(rate >> 24),
-               bits, channels, uint8_t(codec), uint8_t(codec >> 8), 0, 0, 0, 0};
+    Bytes body{uint8_t(rate),
+               uint8_t(rate >> 8),
+               uint8_t(rate >> 16),
+               uint8_t(rate >> 24),
+               bits,
+               channels,
+               uint8_t(codec),
+               uint8_t(codec >> 8),
+               0,
+               0,
+               0,
+               0};
     body.insert(body.end(), data.begin(), data.end());
     return body;
 }
@@ -145,14 +153,14 @@ TEST_F(Load, RawFilesAndTheSpaceTest)
 TEST_F(Load, VoiceFileRateBlocksAndTerminator)
 {
     Bytes f = voc_header();
-    voc_block(f, 1, sound_data(166, ramp(100)));    // 1000000 / 90 = 11111
-    voc_block(f, 3, {0x10, 0x00, 166});             // silence: not generated
-    voc_block(f, 5, {'h', 'i', 0});                  // text
-    voc_block(f, 4, {1, 0});                         // marker
-    voc_block(f, 6, {2, 0});                         // repeat start
-    voc_block(f, 2, ramp(50, 101));                  // continuation
-    voc_block(f, 7, {});                             // repeat end
-    voc_block(f, 1, sound_data(206, ramp(30, 151))); // a later rate: ignored
+    voc_block(f, 1, sound_data(166, ramp(100)));      // 1000000 / 90 = 11111
+    voc_block(f, 3, {0x10, 0x00, 166});               // silence: not generated
+    voc_block(f, 5, {'h', 'i', 0});                   // text
+    voc_block(f, 4, {1, 0});                          // marker
+    voc_block(f, 6, {2, 0});                          // repeat start
+    voc_block(f, 2, ramp(50, 101));                   // continuation
+    voc_block(f, 7, {});                              // repeat end
+    voc_block(f, 1, sound_data(206, ramp(30, 151)));  // a later rate: ignored
     f.push_back(0);
     EXPECT_EQ(load(f), 0);
     EXPECT_EQ(file_rate, 11111);
@@ -169,10 +177,10 @@ TEST_F(Load, VoiceFileRateBlocksOf16BitsAndSeveralChannels)
     // and a part frame at a block's end is passed over.
     Bytes f = voc_header(26, 0x0114, 0x111F);
     Bytes stereo = words({32767, 32767, -32768, -32768, 256, 0, -256, 0, 0x1234, 0x1234});
-    stereo.push_back(0x77);   // part of a frame
+    stereo.push_back(0x77);  // part of a frame
     voc_block(f, 9, sound_format(22050, 16, 2, 4, stereo));
     voc_block(f, 2, words({-32768, 32767, 512, 512}));
-    voc_block(f, 1, sound_data(156, ramp(3)));   // plain bytes again; its rate ignored
+    voc_block(f, 1, sound_data(156, ramp(3)));  // plain bytes again; its rate ignored
     voc_block(f, 9, sound_format(8000, 8, 1, 0, ramp(4, 10)));
     f.push_back(0);
     EXPECT_EQ(load(f), 0);
@@ -248,7 +256,7 @@ TEST_F(Load, VoiceFileErrorsLeaveTheDestinationAlone)
         cases.push_back({"wrong check word", f, ERR_FORMAT});
     }
     {
-        Bytes f = voc_header(26, 0x0114, 0x111F);   // version 1.20, its own check word
+        Bytes f = voc_header(26, 0x0114, 0x111F);  // version 1.20, its own check word
         voc_block(f, 8, {0, 0, 0, 0});
         f.push_back(0);
         cases.push_back({"block type 8", f, ERR_FORMAT});
@@ -280,26 +288,26 @@ TEST_F(Load, VoiceFileErrorsLeaveTheDestinationAlone)
     {
         Bytes f = voc_header();
         f[20] = 0x00;
-        f[21] = 0x80;   // 32768: a negative offset
+        f[21] = 0x80;  // 32768: a negative offset
         voc_block(f, 1, sound_data(156, ramp(10)));
         cases.push_back({"offset 32768", f, ERR_FORMAT});
     }
     {
         Bytes f = voc_header();
-        voc_block(f, 1, sound_data(241, ramp(10)));   // 66666 Hz, beyond a word
+        voc_block(f, 1, sound_data(241, ramp(10)));  // 66666 Hz, beyond a word
         f.push_back(0);
         cases.push_back({"time constant 241", f, ERR_FORMAT});
     }
     {
         Bytes f = voc_header();
-        uint32_t n = SPACE + 1;   // claimed, not present
+        uint32_t n = SPACE + 1;  // claimed, not present
         f.insert(f.end(), {2, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16)});
         f.insert(f.end(), 10, 0x42);
         cases.push_back({"block larger than the space", f, ERR_FORMAT});
     }
     {
         Bytes f = voc_header();
-        f.insert(f.end(), {1, 10});   // type and a cut-off length
+        f.insert(f.end(), {1, 10});  // type and a cut-off length
         cases.push_back({"cut-off block length", f, ERR_READ});
     }
     {
@@ -323,7 +331,7 @@ TEST_F(Load, FailureAfterSomeBlocksWritesOnlyInsideTheSpace)
     // from an earlier, longer load must not place silence anywhere.
     Bytes f = voc_header();
     voc_block(f, 1, sound_data(156, ramp(100)));
-    f.insert(f.end(), {2, 200, 0, 0});   // claims 200 samples
+    f.insert(f.end(), {2, 200, 0, 0});  // claims 200 samples
     f.insert(f.end(), 10, 0x42);
     loaded_length = 100000;
     EXPECT_EQ(load(f, 250), ERR_FORMAT);
@@ -336,9 +344,9 @@ TEST_F(Load, IffBodySignConversionRateAndChunks)
 {
     Bytes chunks;
     iff_chunk(chunks, "VHDR", vhdr(8000));
-    iff_chunk(chunks, "NAME", {'o', 'd', 'd'});   // odd size: padded
+    iff_chunk(chunks, "NAME", {'o', 'd', 'd'});  // odd size: padded
     iff_chunk(chunks, "BODY", {0x00, 0x7F, 0x80, 0xFF, 0x01});
-    iff_chunk(chunks, "VHDR", vhdr(22000));       // a later rate: ignored
+    iff_chunk(chunks, "VHDR", vhdr(22000));  // a later rate: ignored
     iff_chunk(chunks, "BODY", {0x10, 0x90});
     EXPECT_EQ(load(form(chunks)), 0);
     EXPECT_EQ(file_rate, 8000);
@@ -357,7 +365,7 @@ TEST_F(Load, ACutFileLoadsItsStatedLengthWithSilenceForWhatIsMissing)
     Bytes body = ramp(100, 0x90);
     svx.insert(svx.end(), body.begin(), body.end());
     Bytes voc = voc_header();
-    voc.insert(voc.end(), {1, 0xEA, 0x03, 0, 166, 0});   // 1000 samples stated
+    voc.insert(voc.end(), {1, 0xEA, 0x03, 0, 166, 0});  // 1000 samples stated
     voc.insert(voc.end(), body.begin(), body.end());
     struct Case {
         const char *what;
@@ -420,7 +428,7 @@ TEST_F(Load, IffErrorsLeaveTheDestinationAlone)
     {
         Bytes c;
         c.insert(c.end(), {'A', 'N', 'N', 'O'});
-        be32(c, 5000);   // beyond the FORM
+        be32(c, 5000);  // beyond the FORM
         c.insert(c.end(), good_body.begin(), good_body.end());
         cases.push_back({"chunk beyond the FORM", form(c)});
     }
@@ -448,8 +456,12 @@ TEST_F(Load, MixModeAddsAtVolumeAndClips)
         int16_t percent;
         uint8_t sample, before, after;
     } cases[] = {
-        {200, 228, 128, 255}, {50, 0, 128, 64}, {100, 200, 100, 172},
-        {100, 0, 20, 0},      {50, 129, 128, 128}, {0, 255, 77, 77},
+        {200, 228, 128, 255},
+        {50, 0, 128, 64},
+        {100, 200, 100, 172},
+        {100, 0, 20, 0},
+        {50, 129, 128, 128},
+        {0, 255, 77, 77},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.percent);
@@ -460,7 +472,7 @@ TEST_F(Load, MixModeAddsAtVolumeAndClips)
         EXPECT_EQ(load_sound_file(put("m.raw", raw).c_str(), 4096, buffer.data()), 0);
         EXPECT_EQ(buffer[0], c.after);
         EXPECT_EQ(buffer[19], c.after);
-        EXPECT_EQ(buffer[20], c.before);   // no silence written when mixing
+        EXPECT_EQ(buffer[20], c.before);  // no silence written when mixing
     }
     // 8SVX bytes are turned unsigned before they are added.
     std::fill(buffer.begin(), buffer.begin() + 40, 128);
@@ -488,8 +500,8 @@ TEST_F(Load, MixingKeepsTheFormulaAtEveryVolume)
         src[i] = uint8_t(i);
         dest[i] = uint8_t(i >> 8);
     }
-    for (int16_t percent : {1, 37, 99, 100, 101, 150, 999, 24999, 25000, 25001, 32767, -1, -100,
-                            -25000, -25001, -32768}) {
+    for (int16_t percent :
+         {1, 37, 99, 100, 101, 150, 999, 24999, 25000, 25001, 32767, -1, -100, -25000, -25001, -32768}) {
         SCOPED_TRACE(percent);
         mix_percent = percent;
         Bytes out = dest;
@@ -543,12 +555,12 @@ TEST_F(Load, AMixRefusedPartWayAddsNothing)
     Bytes converted = voc_header();
     voc_block(converted, 9, sound_format(8000, 16, 1, 4, words({1000, 2000, 3000})));
     voc_block(converted, 2, words({4000}));
-    voc_block(converted, 9, sound_format(8000, 8, 1, 6, ramp(4)));   // a-law: refused
+    voc_block(converted, 9, sound_format(8000, 8, 1, 6, ramp(4)));  // a-law: refused
     converted.push_back(0);
     Bytes chunks;
     iff_chunk(chunks, "BODY", ramp(50));
     chunks.insert(chunks.end(), {'A', 'N', 'N', 'O'});
-    be32(chunks, 5000);   // beyond the FORM
+    be32(chunks, 5000);  // beyond the FORM
     struct Case {
         const char *what;
         Bytes file;
@@ -597,16 +609,16 @@ TEST_F(Load, OneFloppyMachineRefusesTheOtherLetter)
     MachineConfig cfg;
     cfg.floppies = 1;
     machine_power_on_for_test(cfg);
-    pokeb(0, SINGLE_DRIVE_OFF, 0);   // the drive stands for A:
+    pokeb(0, SINGLE_DRIVE_OFF, 0);  // the drive stands for A:
     EXPECT_EQ(check_floppy_drive("A:X.VOC"), 0);
     EXPECT_EQ(check_floppy_drive("a:x.voc"), 0);
     EXPECT_EQ(check_floppy_drive("B:X.VOC"), 1);
     EXPECT_EQ(check_floppy_drive("b:x.voc"), 1);
     EXPECT_EQ(check_floppy_drive("C:\\X.VOC"), 0);
     EXPECT_EQ(check_floppy_drive("D:X.VOC"), 0);
-    EXPECT_EQ(check_floppy_drive("X.VOC"), 0);   // current drive C:
+    EXPECT_EQ(check_floppy_drive("X.VOC"), 0);  // current drive C:
     EXPECT_EQ(load_sound_file("B:X.VOC", SPACE, area.data()), ERR_FLOPPY);
-    pokeb(0, SINGLE_DRIVE_OFF, 1);   // now it stands for B:
+    pokeb(0, SINGLE_DRIVE_OFF, 1);  // now it stands for B:
     EXPECT_EQ(check_floppy_drive("A:X.VOC"), 1);
     EXPECT_EQ(check_floppy_drive("B:X.VOC"), 0);
 }
@@ -659,9 +671,7 @@ TEST_F(SoxLoad, VoiceAndSvxFilesFromSox)
         Bytes want = decoded(path);
         ASSERT_FALSE(want.empty());
         Bytes buffer(want.size() + 200 + SAMPLE_RESERVE, 0);
-        EXPECT_EQ(load_sound_file(path.c_str(), int32_t(buffer.size() - SAMPLE_RESERVE),
-                                  buffer.data()),
-                  0);
+        EXPECT_EQ(load_sound_file(path.c_str(), int32_t(buffer.size() - SAMPLE_RESERVE), buffer.data()), 0);
         EXPECT_EQ(file_rate, f.rate);
         ASSERT_EQ(loaded_length, int32_t(want.size()));
         EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + loaded_length), want);

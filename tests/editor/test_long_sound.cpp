@@ -59,9 +59,9 @@ TEST_F(LongSound, MemoryOptionSetsTheBufferBeyondTheMachineSetting)
         const char *option;
         int32_t capacity;
     } cases[] = {
-        {"/M64", 64 * 1024 - 20},                  // below the machine's 1024 KB
-        {"/M4096", 4096 * 1024 - 20},              // the machine grows to it
-        {"/M97656", 99999724},                     // the 8-digit fields' limit
+        {"/M64", 64 * 1024 - 20},      // below the machine's 1024 KB
+        {"/M4096", 4096 * 1024 - 20},  // the machine grows to it
+        {"/M97656", 99999724},         // the 8-digit fields' limit
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.option);

@@ -79,8 +79,12 @@ TEST_F(RecordCommand, RatesOutsideTheLimitsOnlyBeep)
         const char *typed;
         bool records;
     } cases[] = {
-        {"3999", false}, {"12501", false}, {"70000", false}, {"", false},
-        {"4000", true}, {"12500", true},
+        {"3999", false},
+        {"12501", false},
+        {"70000", false},
+        {"", false},
+        {"4000", true},
+        {"12500", true},
     };
     const std::vector<uint8_t> before = buffer(0, 2000);
     for (const Case &c : cases) {
@@ -95,8 +99,7 @@ TEST_F(RecordCommand, RatesOutsideTheLimitsOnlyBeep)
         EXPECT_EQ(last_speaker_edge() > start, !c.records) << "a beep";
         std::vector<uint8_t> after = buffer(0, 2000);
         for (int32_t i = 0; i < 2000; i++)
-            ASSERT_EQ(after[size_t(i)], c.records && i >= 100 && i < 120 ? 200 : before[size_t(i)])
-                << i;
+            ASSERT_EQ(after[size_t(i)], c.records && i >= 100 && i < 120 ? 200 : before[size_t(i)]) << i;
         EXPECT_EQ(sample_rate, 11000);
     }
 }
@@ -122,7 +125,7 @@ TEST_F(RecordCommand, DirectRecordingShowsTheLampAndTracesEachSampleInTheScope)
     const int level_row = scope_bottom - (200 >> scope_mode);
     const int rest_row = scope_bottom - (255 >> (scope_mode + 1));
     record_from_menu("8000");
-    wait(100 * MS);                       // 2000 samples at 8000 Hz: 250 ms
+    wait(100 * MS);  // 2000 samples at 8000 Hz: 250 ms
     int checked = 0;
     check([=, &checked] {
         checked++;
@@ -150,7 +153,7 @@ TEST_F(RecordCommand, KeyEndsADirectRecordingAndWaitsForTheMainLoop)
     type("8000");
     key(KEY_ENTER);
     wait(100 * MS);
-    key(0x1E);                            // A, well inside the 250 ms
+    key(0x1E);  // A, well inside the 250 ms
     run([] { record_command(); });
     int32_t recorded = 0;
     while (recorded < 2000 && sample_buffer[recorded] == 200)
@@ -174,8 +177,7 @@ TEST_F(RecordCommand, DmaRecordingTurnsTheHeaderAndEndByteToSilence)
     key(KEY_ENTER);
     run([] { record_command(); });
     for (int32_t i = 0; i < 2000; i++) {
-        int want = i < 100 || i >= 1100 ? before[size_t(i)]
-                   : i < 106 || i == 1099 ? 128 : 200;
+        int want = i < 100 || i >= 1100 ? before[size_t(i)] : i < 106 || i == 1099 ? 128 : 200;
         ASSERT_EQ(sample_buffer[i], want) << i;
     }
     EXPECT_EQ(sample_rate, 11000);
@@ -247,7 +249,7 @@ TEST_F(RecordCommand, SweepFromAFileRecordedAndSavedRawFollowsTheFile)
     struct Case {
         bool dma;
         const char *typed;
-        double rate;   // the timer's 1193180 / divisor, or the time constant's
+        double rate;  // the timer's 1193180 / divisor, or the time constant's
     } cases[] = {
         {false, "8000", 1193180.0 / 149},
         {false, "11025", 1193180.0 / 108},
@@ -257,7 +259,7 @@ TEST_F(RecordCommand, SweepFromAFileRecordedAndSavedRawFollowsTheFile)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << (c.dma ? "DMA " : "direct ") << c.typed);
         power_on_with_source();
-        open_editor();                    // selects the configured device
+        open_editor();  // selects the configured device
         if (c.dma) {
             ASSERT_EQ(select_device(DEV_SB_DMA), 1);
         }
@@ -348,4 +350,4 @@ TEST_F(RecordCommand, DmaRecordingRunsOnPastTheVoiceBlockLimit)
     EXPECT_EQ(std::count(sample_buffer + n, sample_buffer + n + 100, 7), 100);
 }
 
-} // namespace
+}  // namespace

@@ -90,8 +90,8 @@ TEST_F(Save, RatesAboveWhatATimeConstantCarriesGetAVersion120RateBlock)
     Bytes header(VOICE_SIGNATURE, VOICE_SIGNATURE + 20);
     // Version 1.20 and its check word; block 9 of 1012 bytes: 64000 Hz,
     // 8 bits, 1 channel, codec 0 (unsigned PCM), 4 reserved bytes.
-    header.insert(header.end(), {0x1A, 0x00, 0x14, 0x01, 0x1F, 0x11, 0x09, 0xF4, 0x03, 0x00,
-                                 0x00, 0xFA, 0x00, 0x00, 0x08, 0x01, 0x00, 0x00, 0, 0, 0, 0});
+    header.insert(header.end(), {0x1A, 0x00, 0x14, 0x01, 0x1F, 0x11, 0x09, 0xF4, 0x03, 0x00, 0x00,
+                                 0xFA, 0x00, 0x00, 0x08, 0x01, 0x00, 0x00, 0,    0,    0,    0});
     EXPECT_EQ(Bytes(f.begin(), f.begin() + 42), header);
     EXPECT_EQ(Bytes(f.begin() + 42, f.end() - 1), samples(0, 1000));
     EXPECT_EQ(f.back(), 0);
@@ -126,7 +126,7 @@ TEST_F(Save, WrittenVoiceFileLoadsBackWithItsRate)
 {
     sample_rate = 10000;
     ASSERT_EQ(write_sound_file(file("r.voc").c_str(), 5000, 77, SAVE_VOICE), 0);
-    Bytes back(5033 + SAMPLE_RESERVE);   // the space test counts the header too
+    Bytes back(5033 + SAMPLE_RESERVE);  // the space test counts the header too
     EXPECT_EQ(load_sound_file(file("r.voc").c_str(), 5033, back.data()), 0);
     EXPECT_EQ(file_rate, 10000);
     EXPECT_EQ(loaded_length, 5000);
@@ -174,7 +174,7 @@ TEST_F(Save, ThroughASymbolicLinkTheFileItNamesIsReplaced)
     std::filesystem::create_directory(file("real"));
     write_file(file("real/old.voc"), Bytes(500, 0x33));
     std::filesystem::create_symlink("real/old.voc", file("near.voc"));
-    std::filesystem::create_symlink(file("near.voc"), file("far.voc"));   // a link to a link
+    std::filesystem::create_symlink(file("near.voc"), file("far.voc"));  // a link to a link
     std::filesystem::create_symlink("real/new.voc", file("dangling.voc"));
     ASSERT_EQ(write_sound_file(file("far.voc").c_str(), 1000, 0, SAVE_RAW), 0);
     ASSERT_EQ(write_sound_file(file("dangling.voc").c_str(), 10, 0, SAVE_RAW), 0);
@@ -192,7 +192,7 @@ TEST_F(Save, RefusedNamesNeverReachTheDisk)
     EXPECT_EQ(write_sound_file("CON", 10, 0, SAVE_RAW), ERR_OPEN);
     EXPECT_EQ(write_sound_file((dir + "/nul.voc").c_str(), 10, 0, SAVE_VOICE), ERR_OPEN);
     EXPECT_EQ(write_sound_file((dir + "/no/such/dir.voc").c_str(), 10, 0, SAVE_VOICE), ERR_OPEN);
-    EXPECT_EQ(write_sound_file(dir.c_str(), 10, 0, SAVE_RAW), ERR_OPEN);   // a directory
+    EXPECT_EQ(write_sound_file(dir.c_str(), 10, 0, SAVE_RAW), ERR_OPEN);  // a directory
     expect_only({});
 
     MachineConfig cfg;

@@ -38,7 +38,8 @@ protected:
         type(menu_keys);
         type(name);
         type("\r");
-        check([] { EXPECT_TRUE(text_in_colour(80, 36, " File already exists. Overwrite ?", PROMPT_COLOUR)); });
+        check(
+            [] { EXPECT_TRUE(text_in_colour(80, 36, " File already exists. Overwrite ?", PROMPT_COLOUR)); });
         type("Y");
         wait(WORK_TIME);
     }
@@ -73,7 +74,8 @@ TEST_F(SaveReplace, AFullDiskKeepsTheOldFileAndSaysSo)
 {
     write_with_mode("song.voc", {1, 2, 3}, 0640);
     save_over("FV", "song.voc");
-    check([] { EXPECT_TRUE(text_in_colour(80, 45, " Write error or disk full. Press a key.", ERROR_COLOUR)); });
+    check(
+        [] { EXPECT_TRUE(text_in_colour(80, 45, " Write error or disk full. Press a key.", ERROR_COLOUR)); });
     type(" ");
     {
         SmallDisk small(1000);

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int32_t TONE_SAMPLES = 2205;   // 0.2 s at 11025 Hz
+constexpr int32_t TONE_SAMPLES = 2205;  // 0.2 s at 11025 Hz
 constexpr int32_t LARGE = 1 << 14;
 
 class SndfileLoad : public LoadFixture {
@@ -31,11 +31,11 @@ protected:
             GTEST_SKIP() << "sox is not installed";
         // 8-bit sources taken to 16 bits, so every lossless form holds the
         // 8-bit samples exactly.
-        ASSERT_TRUE(shell("cd '" + dir + "' && sox -D -n -r 11025 -c 1 -b 8 -e unsigned -t raw a.u8 synth 0.2 sine 440" +
-                          " && sox -D -t u8 -r 11025 -c 1 a.u8 -b 16 a.wav" +
-                          " && sox -D -n -r 11025 -c 1 -b 8 -e unsigned -t raw b.u8 synth 0.2 square 300 vol 0.7" +
-                          " && sox -D -t u8 -r 11025 -c 1 b.u8 -b 16 b.wav" +
-                          " && sox -D -M a.wav b.wav ab.wav"));
+        ASSERT_TRUE(shell(
+            "cd '" + dir + "' && sox -D -n -r 11025 -c 1 -b 8 -e unsigned -t raw a.u8 synth 0.2 sine 440" +
+            " && sox -D -t u8 -r 11025 -c 1 a.u8 -b 16 a.wav" +
+            " && sox -D -n -r 11025 -c 1 -b 8 -e unsigned -t raw b.u8 synth 0.2 square 300 vol 0.7" +
+            " && sox -D -t u8 -r 11025 -c 1 b.u8 -b 16 b.wav" + " && sox -D -M a.wav b.wav ab.wav"));
     }
     // sox, run in dir.
     void sox(const std::string &arguments) { ASSERT_TRUE(shell("cd '" + dir + "' && sox -D " + arguments)); }
@@ -90,9 +90,15 @@ TEST_F(SndfileLoad, LosslessFormatsLoadAsTheSameSoundInWav)
         const char *source, *file;
         const Bytes &expected;
     } cases[] = {
-        {"a.wav", "a.flac", mono},  {"ab.wav", "ab.flac", stereo}, {"a.wav", "a.aiff", mono},
-        {"a.wav", "a.aifc", mono},  {"a.wav", "a.au", mono},       {"ab.wav", "ab.snd", stereo},
-        {"a.wav", "a.w64", mono},   {"a.wav", "a.caf", mono},      {"a.wav", "flac.voc", mono},
+        {"a.wav", "a.flac", mono},
+        {"ab.wav", "ab.flac", stereo},
+        {"a.wav", "a.aiff", mono},
+        {"a.wav", "a.aifc", mono},
+        {"a.wav", "a.au", mono},
+        {"ab.wav", "ab.snd", stereo},
+        {"a.wav", "a.w64", mono},
+        {"a.wav", "a.caf", mono},
+        {"a.wav", "flac.voc", mono},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -103,7 +109,7 @@ TEST_F(SndfileLoad, LosslessFormatsLoadAsTheSameSoundInWav)
         file_rate = 0;
         EXPECT_EQ(load_path(c.file), c.expected);
         EXPECT_EQ(file_rate, 11025);
-        EXPECT_EQ(area[size_t(loaded_length)], 128);   // the silence after the sound
+        EXPECT_EQ(area[size_t(loaded_length)], 128);  // the silence after the sound
     }
     // Above a word the rate is halved by averaging pairs, as for WAV.
     sox("a.wav -r 96000 fast.wav");
@@ -175,7 +181,7 @@ TEST_F(SndfileLoad, MixModeAddsTheSamples)
     ASSERT_EQ(loaded_length, TONE_SAMPLES);
     for (size_t i = 0; i < tone.size(); ++i)
         ASSERT_EQ(area[i], 100 + (tone[i] - 128) / 2) << i;
-    EXPECT_EQ(area[tone.size()], 100);   // no silence written after a mix
+    EXPECT_EQ(area[tone.size()], 100);  // no silence written after a mix
 }
 
 TEST_F(SndfileLoad, HeaderlessDataStaysRaw)

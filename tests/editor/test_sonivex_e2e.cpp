@@ -47,8 +47,8 @@ std::vector<int32_t> tick_samples(int32_t n, uint32_t rate, uint32_t base)
 
 struct Capture {
     std::vector<int16_t> pcm;
-    size_t first = 0, last = 0;   // the sounding part: [first, last)
-    double start = 0;             // where its first step lies, in frames
+    size_t first = 0, last = 0;  // the sounding part: [first, last)
+    double start = 0;            // where its first step lies, in frames
     double seconds() const { return double(last - first) / FRAME_RATE; }
 };
 
@@ -111,20 +111,23 @@ Capture speaker_capture(const std::string &path)
 
 // Correlation of the capture with what the ticks put out, held from the
 // capture's first step on at the tick rate and band-limited.
-double correlation(const Capture &c, const Bytes &source, const std::vector<int32_t> &ticks,
-                   double tick_rate)
+double correlation(const Capture &c, const Bytes &source, const std::vector<int32_t> &ticks, double tick_rate)
 {
     std::vector<HeldLevel> levels;
     double start = c.start * PIT / FRAME_RATE;
     for (size_t k = 0; k < ticks.size(); k++)
-        levels.push_back({uint64_t(std::llround(start + double(k) * PIT / tick_rate)),
-                          source[size_t(ticks[k])]});
+        levels.push_back(
+            {uint64_t(std::llround(start + double(k) * PIT / tick_rate)), source[size_t(ticks[k])]});
     std::vector<int16_t> ideal = band_limited_dac(levels, c.last);
     double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     size_t n = 0;
     for (size_t i = c.first; i < c.last; ++i) {
         double x = c.pcm[i], y = ideal[i];
-        sx += x; sy += y; sxx += x * x; syy += y * y; sxy += x * y;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        syy += y * y;
+        sxy += x * y;
         ++n;
     }
     double cov = sxy - sx * sy / double(n);
@@ -135,7 +138,7 @@ double correlation(const Capture &c, const Bytes &source, const std::vector<int3
 class PlayOnly : public ::testing::Test {
 protected:
     std::string dir;
-    Bytes source;   // the square wave's samples, unsigned
+    Bytes source;  // the square wave's samples, unsigned
 
     void SetUp() override
     {
@@ -161,18 +164,19 @@ protected:
     RunResult play(const std::vector<std::string> &args, const std::string &wav,
                    const std::string &exe = sonivex_path())
     {
-        RunResult r = run_program(exe, args,
-                                  {"SONIVEX_CLOCK=fast", "SONIVEX_FILTER=off",
-                                   "SONIVEX_AUDIO_OUT=" + dir + "/" + wav},
-                                  dir, 60);
+        RunResult r =
+            run_program(exe,
+                        args,
+                        {"SONIVEX_CLOCK=fast", "SONIVEX_FILTER=off", "SONIVEX_AUDIO_OUT=" + dir + "/" + wav},
+                        dir,
+                        60);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(r.out, "\n");
         return r;
     }
     // A DAC run: duration as the ticks give it, content as the source.
-    void expect_dac_run(const std::string &wav, uint32_t rate, uint32_t base,
-                        double tolerance = 0.0005)
+    void expect_dac_run(const std::string &wav, uint32_t rate, uint32_t base, double tolerance = 0.0005)
     {
         uint32_t divisor = uint32_t(PIT) / base;
         double tick_rate = PIT / divisor;
@@ -190,11 +194,11 @@ constexpr uint32_t PLAY_ONLY_BASE = 18000;
 TEST_F(PlayOnly, VoiceSvxAndRawOnTheLptDac)
 {
     play({"/P", "sq.voc", "/D3"}, "voc.wav");
-    expect_dac_run("voc.wav", 10989, PLAY_ONLY_BASE);   // time constant 165
+    expect_dac_run("voc.wav", 10989, PLAY_ONLY_BASE);  // time constant 165
     play({"sq.8svx", "/D3", "/P"}, "svx.wav");
     expect_dac_run("svx.wav", 11025, PLAY_ONLY_BASE);
     play({"/P", "/D3", "sq.raw"}, "raw.wav");
-    expect_dac_run("raw.wav", 11000, PLAY_ONLY_BASE);    // no rate in the file
+    expect_dac_run("raw.wav", 11000, PLAY_ONLY_BASE);  // no rate in the file
     play({"/P", "/D4", "sq.raw", "/R22050"}, "raw2.wav");
     expect_dac_run("raw2.wav", 22050, PLAY_ONLY_BASE);
 }
@@ -218,9 +222,9 @@ TEST_F(PlayOnly, BaseRateOptionAndTheStoredBaseRate)
     const char marker[] = "Data.Config.Area";
     auto at = std::search(f.begin(), f.end(), marker, marker + 16);
     ASSERT_NE(at, f.end());
-    at[20] = 0x40;   // base_rate 8000
+    at[20] = 0x40;  // base_rate 8000
     at[21] = 0x1F;
-    at[40] = 3;      // output_device 3
+    at[40] = 3;  // output_device 3
     write_file(exe, f);
     std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
     play({"/P", "sq.voc"}, "stored.wav", exe);
@@ -268,14 +272,14 @@ TEST_F(PlayOnly, SoundBlasterDma)
 // when /M gives the run room for it.
 TEST_F(PlayOnly, TwoMinuteSoundNeedsAndGetsMoreMemory)
 {
-    ASSERT_TRUE(shell("cd " + dir + " && sox -D -n -r 22050 -c 1 -b 8 long.voc"
+    ASSERT_TRUE(shell("cd " + dir +
+                      " && sox -D -n -r 22050 -c 1 -b 8 long.voc"
                       " synth 120 square 440 vol 0.9 && sox long.voc -t u8 long.u8"));
     source = read_file(dir + "/long.u8");
     ASSERT_EQ(source.size(), 22050u * 120);
     RunResult refused = run_sonivex({"/P", "long.voc", "/D3"}, dir);
     EXPECT_EQ(refused.exit_code, 1);
-    EXPECT_EQ(refused.out,
-              " Memory error or sample too large! Available memory only 1048556 bytes.\n\n");
+    EXPECT_EQ(refused.out, " Memory error or sample too large! Available memory only 1048556 bytes.\n\n");
     play({"/P", "long.voc", "/M4096", "/D3"}, "long.wav");
     // At the time constant's rate; the rendered output keeps time with the
     // ticks to some 10 parts per million over the two minutes.
@@ -284,10 +288,12 @@ TEST_F(PlayOnly, TwoMinuteSoundNeedsAndGetsMoreMemory)
 
 TEST_F(PlayOnly, MissingDeviceFallsBackToTheSpeaker)
 {
-    RunResult r = run_program(sonivex_path(), {"/P", "sq.voc", "/D3"},
-                              {"SONIVEX_CLOCK=fast", "SONIVEX_LPT=0",
-                               "SONIVEX_AUDIO_OUT=" + dir + "/fallback.wav"},
-                              dir, 60);
+    RunResult r =
+        run_program(sonivex_path(),
+                    {"/P", "sq.voc", "/D3"},
+                    {"SONIVEX_CLOCK=fast", "SONIVEX_LPT=0", "SONIVEX_AUDIO_OUT=" + dir + "/fallback.wav"},
+                    dir,
+                    60);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "\nDevice 3 not found. Using PC Speaker\n");
     Capture c = speaker_capture(dir + "/fallback.wav");
@@ -298,7 +304,7 @@ TEST_F(PlayOnly, LoadErrorsEndWithExitCodeOne)
 {
     write_file(dir + "/short.raw", Bytes(10, 128));
     Bytes bad;
-    bad.reserve(32);   // built in place: GCC's array-bounds check misreads a copy-then-insert
+    bad.reserve(32);  // built in place: GCC's array-bounds check misreads a copy-then-insert
     bad.insert(bad.end(), VOICE_SIGNATURE, VOICE_SIGNATURE + VOICE_SIGNATURE_SIZE);
     bad.insert(bad.end(), {26, 0, 0x0A, 0x01, 0x00, 0x00, 0});
     write_file(dir + "/bad.voc", bad);
@@ -316,8 +322,8 @@ TEST_F(PlayOnly, LoadErrorsEndWithExitCodeOne)
         EXPECT_EQ(r.exit_code, 1) << c.file;
         EXPECT_EQ(r.out, c.out) << c.file;
     }
-    RunResult floppy = run_program(sonivex_path(), {"/P", "B:X.VOC"},
-                                   {"SONIVEX_CLOCK=fast", "SONIVEX_FLOPPIES=1"}, dir, 60);
+    RunResult floppy =
+        run_program(sonivex_path(), {"/P", "B:X.VOC"}, {"SONIVEX_CLOCK=fast", "SONIVEX_FLOPPIES=1"}, dir, 60);
     EXPECT_EQ(floppy.out, " Incorrect drive name for floppy.\n");
 }
 
@@ -335,10 +341,12 @@ protected:
         write_file(dir + "/s.raw", samples);
         std::vector<std::string> args{"/P", "s.raw"};
         args.insert(args.end(), options.begin(), options.end());
-        RunResult r = run_program(sonivex_path(), args,
-                                  {"SONIVEX_CLOCK=fast", "SONIVEX_FILTER=off",
-                                   "SONIVEX_AUDIO_OUT=" + dir + "/out.wav"},
-                                  dir, 60);
+        RunResult r =
+            run_program(sonivex_path(),
+                        args,
+                        {"SONIVEX_CLOCK=fast", "SONIVEX_FILTER=off", "SONIVEX_AUDIO_OUT=" + dir + "/out.wav"},
+                        dir,
+                        60);
         EXPECT_EQ(r.exit_code, 0);
         WavAudio wav;
         std::string error;
@@ -503,8 +511,9 @@ TerminalRun run_on_terminal(const std::string &dir, const std::vector<std::strin
         pollfd p{master, POLLIN, 0};
         if (poll(&p, 1, 20) > 0 && read(master, buf, sizeof buf) <= 0)
             p.fd = -1;
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - start).count();
+        auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
         if (!sent && ms >= input_after_ms) {
             if (!input.empty() && write(master, input.data(), input.size()) < 0)
                 break;
@@ -537,7 +546,7 @@ TerminalRun run_on_terminal(const std::string &dir, const std::vector<std::strin
 TEST(PlayOnlyTerminal, AKeyCtrlCOrABreakStopsTheSoundAndTheTerminalIsRestored)
 {
     std::string dir = make_temp_dir();
-    write_file(dir + "/long.raw", Bytes(11000 * 30, 200));   // 30 seconds
+    write_file(dir + "/long.raw", Bytes(11000 * 30, 200));  // 30 seconds
     struct Case {
         const char *what;
         const char *device;
@@ -565,7 +574,7 @@ TEST(PlayOnlyTerminal, AKeyCtrlCOrABreakStopsTheSoundAndTheTerminalIsRestored)
 // job-control stops work as they do at a prompt.
 struct TerminalJob {
     int master = -1, slave = -1;
-    pid_t shell = -1;     // waits for the program; exits with its status (128 + signal)
+    pid_t shell = -1;  // waits for the program; exits with its status (128 + signal)
     pid_t program = -1;
     termios before{};
 };
@@ -660,17 +669,17 @@ bool settings_as_before(const TerminalJob &job)
 TEST(PlayOnlyTerminal, StopAndContinueLeaveAndRetakeRawModeAndQuitRestoresIt)
 {
     std::string dir = make_temp_dir();
-    write_file(dir + "/long.raw", Bytes(11000 * 30, 200));   // 30 seconds
+    write_file(dir + "/long.raw", Bytes(11000 * 30, 200));  // 30 seconds
     {
         TerminalJob job = start_job(dir, {"/P", "long.raw", "/D3"});
         ASSERT_GT(job.program, 0);
         EXPECT_TRUE(within_two_seconds(job, [&] { return raw_mode(job); }));
-        kill(job.program, SIGTSTP);   // Ctrl-Z
+        kill(job.program, SIGTSTP);  // Ctrl-Z
         EXPECT_TRUE(within_two_seconds(job, [&] { return process_state(job.program) == 'T'; }));
         EXPECT_TRUE(settings_as_before(job));
-        kill(job.program, SIGCONT);   // fg
+        kill(job.program, SIGCONT);  // fg
         EXPECT_TRUE(within_two_seconds(job, [&] { return raw_mode(job); }));
-        EXPECT_EQ(write(job.master, "x", 1), 1);   // a single key, no Enter
+        EXPECT_EQ(write(job.master, "x", 1), 1);  // a single key, no Enter
         EXPECT_EQ(shell_status(job), 0);
         EXPECT_TRUE(settings_as_before(job));
         close(job.master);
@@ -680,9 +689,11 @@ TEST(PlayOnlyTerminal, StopAndContinueLeaveAndRetakeRawModeAndQuitRestoresIt)
         TerminalJob job = start_job(dir, {"/P", "long.raw", "/D3"});
         ASSERT_GT(job.program, 0);
         EXPECT_TRUE(within_two_seconds(job, [&] { return raw_mode(job); }));
-        struct rlimit no_core{0, 0};
+        struct rlimit no_core {
+            0, 0
+        };
         prlimit(job.program, RLIMIT_CORE, &no_core, nullptr);
-        kill(job.program, SIGQUIT);   // Ctrl-\ at the terminal
+        kill(job.program, SIGQUIT);  // Ctrl-\ at the terminal
         EXPECT_EQ(shell_status(job), 128 + SIGQUIT);
         EXPECT_TRUE(settings_as_before(job));
         close(job.master);
@@ -709,8 +720,8 @@ TEST(EditorScreen, OpensRunsUntilABreakAndEnds)
     EXPECT_EQ(short_file.exit_code, 3);
     EXPECT_EQ(short_file.out, " Read error or file too small.\n");
 
-    RunResult no_screen = run_program(sonivex_path(), {}, {"SONIVEX_CLOCK=fast", "SDL_VIDEODRIVER=none-such"},
-                                      dir, 30);
+    RunResult no_screen =
+        run_program(sonivex_path(), {}, {"SONIVEX_CLOCK=fast", "SDL_VIDEODRIVER=none-such"}, dir, 30);
     EXPECT_EQ(no_screen.exit_code, 1);
     EXPECT_EQ(no_screen.out.rfind("Graphics: ", 0), 0u) << no_screen.out;
     std::filesystem::remove_all(dir);

@@ -37,7 +37,7 @@ TEST_F(TitleFrame, WhiteTextOverBlackShadow)
     // The shadow shows right of and below the white, where white is not.
     EXPECT_EQ(graph_get_pixel(220 + 7, 4 + 4 + 1), 0);
     EXPECT_EQ(graph_get_pixel(220 + 8, 4 + 4 + 1), 0);
-    EXPECT_EQ(graph_get_pixel(222 + 3, 5 + 7), 0);   // below the diamond's point
+    EXPECT_EQ(graph_get_pixel(222 + 3, 5 + 7), 0);  // below the diamond's point
     EXPECT_EQ(graph_get_pixel(220 + 3, 5 + 7), 8);
 }
 
@@ -55,10 +55,10 @@ TEST_F(TitleFrame, ScreenshotHasOnePixelPerEgaPixel)
     for (int y = 0; y < 350; y++)
         for (int x = 0; x < 640; x++)
             ASSERT_EQ(img.at(x, y), ega_palette[graph_get_pixel(x, y)]) << x << "," << y;
-    EXPECT_EQ(img.at(220, 8), 0xFFFFFFu);   // white title
-    EXPECT_EQ(img.at(0, 0), 0x5555FFu);     // light blue border
-    EXPECT_EQ(img.at(320, 250), 0x555555u); // dark grey
-    EXPECT_EQ(img.at(320, 200), 0xFF5555u); // the light red line
+    EXPECT_EQ(img.at(220, 8), 0xFFFFFFu);    // white title
+    EXPECT_EQ(img.at(0, 0), 0x5555FFu);      // light blue border
+    EXPECT_EQ(img.at(320, 250), 0x555555u);  // dark grey
+    EXPECT_EQ(img.at(320, 200), 0xFF5555u);  // the light red line
     std::remove(path.c_str());
 
     EXPECT_FALSE(graph_save_png("/nonexistent-dir/x.png"));
@@ -74,9 +74,18 @@ TEST(EditorWindow, UnderXvfbShowsTheTitleFrame)
     // and D-Bus libraries keep allocations past the program's end.
     // The editor ends through its end sequence on the terminate signal.
     RunResult run = run_program("/usr/bin/env",
-                                {"ASAN_OPTIONS=detect_leaks=0", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24",
-                                 "timeout", "-s", "TERM", "2", sonivex_path()},
-                                {"SDL_VIDEODRIVER=x11", "SONIVEX_CLOCK=fast", "SONIVEX_SCREENSHOT=" + png}, dir,
+                                {"ASAN_OPTIONS=detect_leaks=0",
+                                 "xvfb-run",
+                                 "-a",
+                                 "-s",
+                                 "-screen 0 1024x768x24",
+                                 "timeout",
+                                 "-s",
+                                 "TERM",
+                                 "2",
+                                 sonivex_path()},
+                                {"SDL_VIDEODRIVER=x11", "SONIVEX_CLOCK=fast", "SONIVEX_SCREENSHOT=" + png},
+                                dir,
                                 60);
     EXPECT_FALSE(run.timed_out);
     PngImage img;
@@ -99,7 +108,7 @@ TEST(EditorWindow, TitleNamesTheFileInUtf8)
                     "command -v xdotool >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run, xprop and xdotool are needed";
     std::string dir = make_temp_dir();
-    const std::string name = "\xC3\xA9 \xC3\xBC\xE5\x90\x8D.raw";   // "é ü名.raw"
+    const std::string name = "\xC3\xA9 \xC3\xBC\xE5\x90\x8D.raw";  // "é ü名.raw"
     write_file(dir + "/" + name, std::vector<uint8_t>(3000, 0x90));
     std::string script = "\"$1\" \"$2\" >/dev/null 2>&1 & pid=$!\n"
                          "w=$(timeout 20 xdotool search --sync --class sonivex | head -n1)\n"
@@ -108,10 +117,23 @@ TEST(EditorWindow, TitleNamesTheFileInUtf8)
                          "kill $pid; wait $pid\n";
     write_file(dir + "/run.sh", std::vector<uint8_t>(script.begin(), script.end()));
     RunResult run = run_program("/usr/bin/env",
-                                {"ASAN_OPTIONS=detect_leaks=0", "LC_ALL=C", "xvfb-run", "-a", "-s",
-                                 "-screen 0 1024x768x24", "timeout", "-s", "KILL", "60", "sh", "run.sh",
-                                 sonivex_path(), name},
-                                {"SDL_VIDEODRIVER=x11", "SONIVEX_AUDIO_OUT=" + dir + "/sound.wav"}, dir, 90);
+                                {"ASAN_OPTIONS=detect_leaks=0",
+                                 "LC_ALL=C",
+                                 "xvfb-run",
+                                 "-a",
+                                 "-s",
+                                 "-screen 0 1024x768x24",
+                                 "timeout",
+                                 "-s",
+                                 "KILL",
+                                 "60",
+                                 "sh",
+                                 "run.sh",
+                                 sonivex_path(),
+                                 name},
+                                {"SDL_VIDEODRIVER=x11", "SONIVEX_AUDIO_OUT=" + dir + "/sound.wav"},
+                                dir,
+                                90);
     std::vector<uint8_t> names = read_file(dir + "/names.txt");
     std::string text(names.begin(), names.end());
     const std::string title = "\"Sonivex \xE2\x80\x94 " + name + "\"";
@@ -120,4 +142,4 @@ TEST(EditorWindow, TitleNamesTheFileInUtf8)
     std::filesystem::remove_all(dir);
 }
 
-} // namespace
+}  // namespace

@@ -27,17 +27,24 @@ struct Snapshot {
     Bytes samples;
     int32_t length, start, end, view, view_size;
     uint16_t rate;
-    std::string file;   // named in the window title
+    std::string file;  // named in the window title
     std::vector<uint8_t> screen;
 
     static Snapshot take()
     {
-        Snapshot s{Bytes(sample_buffer, sample_buffer + sample_length), sample_length, block_start,
-                   block_end, view_start, view_length, sample_rate, file_title_path(), {}};
+        Snapshot s{Bytes(sample_buffer, sample_buffer + sample_length),
+                   sample_length,
+                   block_start,
+                   block_end,
+                   view_start,
+                   view_length,
+                   sample_rate,
+                   file_title_path(),
+                   {}};
         for (int y = STATUS_Y; y < STATUS_Y + 8; ++y)
             for (int x = 0; x < 640; ++x)
                 s.screen.push_back(uint8_t(pixel(x, y)));
-        for (int y = 45; y < 45 + 8; ++y)   // the Free field
+        for (int y = 45; y < 45 + 8; ++y)  // the Free field
             for (int x = 516; x < 640; ++x)
                 s.screen.push_back(uint8_t(pixel(x, y)));
         for (int y = GRAPH_TOP - 1; y <= graph_bottom + 1; ++y)
@@ -99,9 +106,9 @@ TEST_F(Undo, EachCommandIsUndoneAndRedone)
     struct Case {
         const char *command;
         std::string keys;
-        int32_t start, end;   // the block
-        size_t copied;        // what the step keeps
-        bool soft = false;    // a sound at half scale, which Max Volume raises
+        int32_t start, end;  // the block
+        size_t copied;       // what the step keeps
+        bool soft = false;   // a sound at half scale, which Max Volume raises
     } cases[] = {
         {"Open Path/File", "fo" + longer + "\r", 500, 1000, 2000},
         {"Open a shorter sound", "fo" + shorter + "\r", 500, 1000, 2000},
@@ -144,7 +151,7 @@ TEST_F(Undo, EachCommandIsUndoneAndRedone)
             EXPECT_EQ(Bytes(sample_buffer + sample_length, sample_buffer + longest),
                       Bytes(size_t(longest - sample_length), 128));
         };
-        type("u");   // Unzoom: the graph and fields as a command draws them
+        type("u");  // Unzoom: the graph and fields as a command draws them
         wait(WORK_TIME);
         check([&] {
             before = Snapshot::take();
@@ -169,9 +176,9 @@ TEST_F(Undo, EachCommandIsUndoneAndRedone)
             EXPECT_EQ(Snapshot::take(), after);
             expect_free_silent();
         });
-        ctrl(SCAN_Y);   // nothing more to redo: a beep, no change
+        ctrl(SCAN_Y);  // nothing more to redo: a beep, no change
         check([&] { EXPECT_EQ(Snapshot::take(), after); });
-        ctrl(SCAN_Z);   // and back once more: the step survives its round trip
+        ctrl(SCAN_Z);  // and back once more: the step survives its round trip
         check([&] { EXPECT_EQ(Snapshot::take(), before); });
         run_editor();
         TearDown();
@@ -188,7 +195,7 @@ TEST_F(Undo, StepsGoBackInOrderAndANewCommandEndsRedo)
         type("bi10\r");
         wait(WORK_TIME);
     }
-    type("bv0\r");   // Volume 0 leaves the sound alone: no step
+    type("bv0\r");  // Volume 0 leaves the sound alone: no step
     wait(WORK_TIME);
     check([] { EXPECT_EQ(sample_length, 2170); });
     for (int i = 0; i < 17; ++i)
@@ -199,7 +206,7 @@ TEST_F(Undo, StepsGoBackInOrderAndANewCommandEndsRedo)
     check([] { EXPECT_EQ(sample_length, 2020); });
     type("bi5\r");
     wait(WORK_TIME);
-    ctrl(SCAN_Y);   // the new command dropped what could be redone
+    ctrl(SCAN_Y);  // the new command dropped what could be redone
     check([] { EXPECT_EQ(sample_length, 2025); });
     ctrl(SCAN_Z);
     check([] { EXPECT_EQ(sample_length, 2020); });
@@ -216,7 +223,7 @@ TEST_F(Undo, CommandsThatChangeNothingLeaveNoStep)
     size_t copied = 0, held = 0;
     block_start = 500;
     block_end = 1000;
-    type("bm");   // Max Volume on a full-scale block
+    type("bm");  // Max Volume on a full-scale block
     wait(WORK_TIME);
     check([] { EXPECT_EQ(undo_copied_bytes(), 0u); });
     type("bv50\r");
@@ -225,26 +232,26 @@ TEST_F(Undo, CommandsThatChangeNothingLeaveNoStep)
     type("bv50\r");
     wait(WORK_TIME);
     check([&] { quartered = Bytes(sample_buffer, sample_buffer + sample_length); });
-    ctrl(SCAN_Z);   // one step to undo, one to redo
+    ctrl(SCAN_Z);  // one step to undo, one to redo
     check([&] {
         copied = undo_copied_bytes();
         held = undo_held_bytes();
     });
-    type(("fw" + saved + "\r").c_str());    // Save As Raw
-    type(("bw" + saved + "\ry").c_str());   // Block Write over it
-    type("fs");                             // Select File, left with Esc
+    type(("fw" + saved + "\r").c_str());   // Save As Raw
+    type(("bw" + saved + "\ry").c_str());  // Block Write over it
+    type("fs");                            // Select File, left with Esc
     key(KEY_ESC);
-    type("fxn");                            // Exit answered No
-    type("bv100\r");                        // Volume 100
-    type("be0\r");                          // Echo of delay 0
-    type("bs");                             // Sample Rate left with Esc
+    type("fxn");      // Exit answered No
+    type("bv100\r");  // Volume 100
+    type("be0\r");    // Echo of delay 0
+    type("bs");       // Sample Rate left with Esc
     key(KEY_ESC);
-    for (const char *command : {"fo", "bn"}) {   // a load and Ins File of a missing file
+    for (const char *command : {"fo", "bn"}) {  // a load and Ins File of a missing file
         type((command + missing + "\r").c_str());
         wait(WORK_TIME);
         key(KEY_SPACE);
     }
-    type(("bx" + missing + "\r50\r").c_str());   // Mix File of a missing file
+    type(("bx" + missing + "\r50\r").c_str());  // Mix File of a missing file
     wait(WORK_TIME);
     key(KEY_SPACE);
     wait(WORK_TIME);
@@ -252,7 +259,7 @@ TEST_F(Undo, CommandsThatChangeNothingLeaveNoStep)
         EXPECT_EQ(Bytes(sample_buffer, sample_buffer + sample_length), halved);
         EXPECT_EQ(undo_copied_bytes(), copied);
         EXPECT_EQ(undo_held_bytes(), held);
-        EXPECT_EQ(read_file(saved).size(), 500u);   // the block written last
+        EXPECT_EQ(read_file(saved).size(), 500u);  // the block written last
     });
     ctrl(SCAN_Y);
     check([&] { EXPECT_EQ(Bytes(sample_buffer, sample_buffer + sample_length), quartered); });
@@ -269,7 +276,7 @@ TEST_F(Undo, TheMemoryAllowanceDropsTheOldestSteps)
     // on a 400000-sample block twice, not three times.
     setenv("SONIVEX_UNDO_MB", "1", 1);
     load_sound(Bytes(400000, 100));
-    for (int i = 0; i < 3; ++i) {   // 100 becomes 114, 121, 125
+    for (int i = 0; i < 3; ++i) {  // 100 becomes 114, 121, 125
         type("bv50\r");
         wait(WORK_TIME);
     }

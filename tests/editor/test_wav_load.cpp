@@ -16,7 +16,6 @@
 
 namespace {
 
-
 void le(Bytes &b, uint32_t v, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
@@ -71,10 +70,7 @@ Bytes s16(std::initializer_list<int> values)
 
 class WavLoad : public LoadFixture {
 protected:
-    int load(const Bytes &bytes, int32_t space = SPACE)
-    {
-        return LoadFixture::load(bytes, space, "f.wav");
-    }
+    int load(const Bytes &bytes, int32_t space = SPACE) { return LoadFixture::load(bytes, space, "f.wav"); }
     Bytes loaded() const { return Bytes(area.begin(), area.begin() + loaded_length); }
     bool untouched() const
     {
@@ -87,9 +83,8 @@ protected:
 
 TEST_F(WavLoad, SixteenBitRoundsToNearestAndClips)
 {
-    ASSERT_EQ(load(wav(fmt_body(1, 1, 22050, 16),
-                       s16({-32768, 32767, 0, 127, 128, -128, -129, 256, -32640}))),
-              0);
+    ASSERT_EQ(
+        load(wav(fmt_body(1, 1, 22050, 16), s16({-32768, 32767, 0, 127, 128, -128, -129, 256, -32640}))), 0);
     EXPECT_EQ(loaded(), (Bytes{0, 255, 128, 128, 129, 128, 127, 129, 1}));
     EXPECT_EQ(file_rate, 22050);
     // The silence after a loaded sound.
@@ -133,9 +128,21 @@ TEST_F(WavLoad, EveryIntegerLayoutGivesTheRoundedMean)
     struct Layout {
         uint16_t bits, channels;
         uint32_t rate;
-    } layouts[] = {{8, 1, 8000},  {8, 2, 44100},  {8, 4, 8000},  {8, 1, 96000}, {8, 2, 192000},
-                   {16, 1, 8000}, {16, 2, 44100}, {16, 4, 8000}, {16, 1, 96000}, {16, 2, 96000},
-                   {16, 3, 8000}, {16, 2, 200000}, {24, 1, 48000}, {24, 2, 96000}, {32, 1, 8000},
+    } layouts[] = {{8, 1, 8000},
+                   {8, 2, 44100},
+                   {8, 4, 8000},
+                   {8, 1, 96000},
+                   {8, 2, 192000},
+                   {16, 1, 8000},
+                   {16, 2, 44100},
+                   {16, 4, 8000},
+                   {16, 1, 96000},
+                   {16, 2, 96000},
+                   {16, 3, 8000},
+                   {16, 2, 200000},
+                   {24, 1, 48000},
+                   {24, 2, 96000},
+                   {32, 1, 8000},
                    {32, 2, 44100}};
     const int32_t edges[] = {-32768, 32767, -32640, 32639, 32640, 127, 128, -128, -129, 0};
     for (const Layout &l : layouts) {
@@ -146,7 +153,7 @@ TEST_F(WavLoad, EveryIntegerLayoutGivesTheRoundedMean)
         }
         const uint32_t count = l.channels * group, samples = 1001 * count;
         Bytes data;
-        std::vector<int64_t> scaled;   // each sample at 24-bit scale
+        std::vector<int64_t> scaled;  // each sample at 24-bit scale
         uint32_t seed = 12345;
         for (uint32_t i = 0; i < samples; ++i) {
             seed = seed * 1103515245 + 12345;
@@ -174,8 +181,8 @@ TEST_F(WavLoad, EveryIntegerLayoutGivesTheRoundedMean)
                 sum += scaled[g * count + k];
             double mean = std::floor((double(sum) + count * 32768.0) / (count * 65536.0)) + 128;
             int want = int(std::clamp(mean, 0.0, 255.0));
-            ASSERT_EQ(area[g], want) << l.bits << " bits, " << l.channels << " channels, "
-                                     << l.rate << " Hz, sample " << g;
+            ASSERT_EQ(area[g], want) << l.bits << " bits, " << l.channels << " channels, " << l.rate
+                                     << " Hz, sample " << g;
         }
     }
 }
@@ -183,7 +190,7 @@ TEST_F(WavLoad, EveryIntegerLayoutGivesTheRoundedMean)
 TEST_F(WavLoad, ChunksAreWalkedByTheirSizesWithThePadByte)
 {
     Bytes chunks;
-    chunk(chunks, "LIST", {'a', 'b', 'c'});   // odd: a pad byte follows
+    chunk(chunks, "LIST", {'a', 'b', 'c'});  // odd: a pad byte follows
     chunk(chunks, "fmt ", fmt_body(1, 1, 11025, 8));
     chunk(chunks, "junk", {'d', 'a', 't', 'a', 0, 0, 0, 0, 0});
     chunk(chunks, "data", {1, 2, 3, 4, 5});
@@ -204,8 +211,8 @@ TEST_F(WavLoad, RefusedFilesLeaveEverythingAsItWas)
 {
     Bytes extensible_adpcm = fmt_body(0xFFFE, 1, 8000, 16);
     le(extensible_adpcm, 22, 2);
-    le(extensible_adpcm, 16, 2);   // valid bits
-    le(extensible_adpcm, 4, 4);    // channel mask
+    le(extensible_adpcm, 16, 2);  // valid bits
+    le(extensible_adpcm, 4, 4);   // channel mask
     Bytes guid_tail{0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
     le(extensible_adpcm, 2, 2);
     extensible_adpcm.insert(extensible_adpcm.end(), guid_tail.begin(), guid_tail.end());
@@ -273,15 +280,16 @@ TEST_F(WavLoad, SpaceIsCountedInLoadedSamplesAndMixingAdds)
 // to expect are known exactly.
 class SoxWavLoad : public WavLoad {
 protected:
-    Bytes a, b;   // two unsigned 8-bit sources, 11025 Hz
+    Bytes a, b;  // two unsigned 8-bit sources, 11025 Hz
 
     void SetUp() override
     {
         WavLoad::SetUp();
         if (!have_sox())
             GTEST_SKIP() << "sox is not installed";
-        ASSERT_TRUE(shell("cd '" + dir + "' && sox -D -n -r 11025 -c 1 -b 8 -e unsigned -t raw a.u8 synth 0.2 sine 440" +
-                          " && sox -D -n -r 11025 -c 1 -b 8 -e unsigned -t raw b.u8 synth 0.2 square 300 vol 0.7"));
+        ASSERT_TRUE(shell(
+            "cd '" + dir + "' && sox -D -n -r 11025 -c 1 -b 8 -e unsigned -t raw a.u8 synth 0.2 sine 440" +
+            " && sox -D -n -r 11025 -c 1 -b 8 -e unsigned -t raw b.u8 synth 0.2 square 300 vol 0.7"));
         a = read_file(dir + "/a.u8");
         b = read_file(dir + "/b.u8");
         ASSERT_EQ(a.size(), 2205u);
@@ -301,7 +309,7 @@ TEST_F(SoxWavLoad, EverySampleFormatFromSox)
     } cases[] = {
         {"u8.wav", "-b 8"},
         {"s16.wav", "-b 16"},
-        {"s24.wav", "-b 24"},   // sox writes it as an extensible format
+        {"s24.wav", "-b 24"},  // sox writes it as an extensible format
         {"s32.wav", "-b 32"},
         {"f32.wav", "-e floating-point -b 32"},
         {"quad.wav", "-b 16 -c 4"},

@@ -20,13 +20,13 @@ TEST_F(Graph, IndexAndColumnMappingTruncateTowardZero)
     };
     const Case to_column[] = {
         {0, 377, 378, 0, 2},
-        {0, 377, 378, 377, 378},          // the view's end falls on the right edge
-        {0, 377, 378, 188, 189},          // 188 * 376 / 377 = 187.5
-        {0, 10, 378, 5, 190},             // deep zoom
-        {100, 1, 378, 100, 2},            // a view of one sample
+        {0, 377, 378, 377, 378},  // the view's end falls on the right edge
+        {0, 377, 378, 188, 189},  // 188 * 376 / 377 = 187.5
+        {0, 10, 378, 5, 190},     // deep zoom
+        {100, 1, 378, 100, 2},    // a view of one sample
         {100, 1, 378, 101, 378},
-        {1000, 1000, 378, 999, 2},        // -0.376 truncates to 0, not -1
-        {0, 1000, 636, 500, 319},         // scope off: the wide graph
+        {1000, 1000, 378, 999, 2},  // -0.376 truncates to 0, not -1
+        {0, 1000, 636, 500, 319},   // scope off: the wide graph
         {0, 1 << 20, 378, 1 << 20, 378},
     };
     for (const Case &c : to_column) {
@@ -38,11 +38,11 @@ TEST_F(Graph, IndexAndColumnMappingTruncateTowardZero)
     const Case to_index[] = {
         {0, 377, 378, 0, 2},
         {0, 377, 378, 377, 378},
-        {0, 10, 378, 0, 39},              // 37 * 10 / 376 = 0.98
+        {0, 10, 378, 0, 39},  // 37 * 10 / 376 = 0.98
         {0, 10, 378, 1, 40},
         {100, 1, 378, 100, 377},
         {100, 1, 378, 101, 378},
-        {1000, 1000, 378, 998, 1},        // -2.66 truncates to -2
+        {1000, 1000, 378, 998, 1},  // -2.66 truncates to -2
         {0, 1 << 20, 378, 1 << 19, 190},
     };
     for (const Case &c : to_index) {
@@ -63,7 +63,7 @@ TEST_F(Graph, PolylineAtFullAndHalfHeight)
     s[100] = 255;
     s[200] = 64;
     load(s);
-    block_start = 300;   // marks at columns 301 and 311, away from the points
+    block_start = 300;  // marks at columns 301 and 311, away from the points
     block_end = 310;
     draw_start_screen();
 
@@ -89,8 +89,8 @@ TEST_F(Graph, PolylineAtFullAndHalfHeight)
     EXPECT_EQ(graph_get_pixel(102, 91), GREEN);
     EXPECT_EQ(graph_get_pixel(202, 186), GREEN);
     EXPECT_EQ(graph_get_pixel(150, 154), GREEN);
-    EXPECT_EQ(graph_get_pixel(52, 219), 12);   // the frame's bottom
-    EXPECT_EQ(graph_get_pixel(200, 300), 8);   // the old lower half is strip
+    EXPECT_EQ(graph_get_pixel(52, 219), 12);  // the frame's bottom
+    EXPECT_EQ(graph_get_pixel(200, 300), 8);  // the old lower half is strip
     EXPECT_EQ(graph_get_pixel(200, 220), 8);
 
     toggle_graph_size();
@@ -104,16 +104,16 @@ TEST_F(Graph, DeepZoomHoldsEachSampleOverSeveralColumns)
 {
     std::vector<uint8_t> s(10);
     for (int i = 0; i < 10; i++)
-        s[i] = uint8_t(20 * i);   // sample i on row 346 - 20 i
+        s[i] = uint8_t(20 * i);  // sample i on row 346 - 20 i
     load(s);
     draw_start_screen();
     EXPECT_EQ(graph_get_pixel(39, 346), GREEN);
     EXPECT_EQ(graph_get_pixel(39, 326), 0);
     EXPECT_EQ(graph_get_pixel(40, 326), GREEN);
     EXPECT_EQ(graph_get_pixel(40, 346), 0);
-    EXPECT_EQ(graph_get_pixel(341, 186), GREEN);   // sample 8 until column 341
+    EXPECT_EQ(graph_get_pixel(341, 186), GREEN);  // sample 8 until column 341
     EXPECT_EQ(graph_get_pixel(341, 166), 0);
-    EXPECT_EQ(graph_get_pixel(377, 166), GREEN);   // sample 9 to the end
+    EXPECT_EQ(graph_get_pixel(377, 166), GREEN);  // sample 9 to the end
 }
 
 TEST_F(Graph, OneSampleViewDrawsItsLevelAcrossTheWidth)
@@ -157,10 +157,10 @@ TEST_F(Graph, EmptySoundShowsAFlatCentreLine)
 // between; on one column they make a solid light-cyan line.
 TEST_F(Graph, MarksAreComplementaryDotsAndSolidTogether)
 {
-    draw_start_screen();   // flat sound, block = view = 0..1000: columns 2 and 378
+    draw_start_screen();  // flat sound, block = view = 0..1000: columns 2 and 378
     for (int y = 91; y < 346; y++) {
         if (y == 218 || y + 1 == 218)
-            continue;   // the graph line
+            continue;  // the graph line
         int start = graph_get_pixel(2, y), end = graph_get_pixel(378, y);
         EXPECT_TRUE((start == 11 && end == 0) || (start == 0 && end == 11)) << y;
         EXPECT_NE(start, graph_get_pixel(2, y + 1)) << y;
@@ -182,16 +182,16 @@ TEST_F(Graph, SetBlockMarkClampsToTheViewAndNeverCrossesTheOtherMark)
         int32_t new_start, new_end;
     } cases[] = {
         {100, 900, 500, MARK_START, 500, 900},
-        {100, 900, 20, MARK_START, 50, 900},        // before the view: its start
-        {100, 900, 900, MARK_START, 100, 900},      // onto the end mark: stays
-        {100, 900, 950, MARK_START, 100, 900},      // past it: stays
-        {100, 900, 1200, MARK_END, 100, 1000},      // past the view: its end
-        {100, 900, 100, MARK_END, 100, 900},        // onto the start mark: stays
+        {100, 900, 20, MARK_START, 50, 900},    // before the view: its start
+        {100, 900, 900, MARK_START, 100, 900},  // onto the end mark: stays
+        {100, 900, 950, MARK_START, 100, 900},  // past it: stays
+        {100, 900, 1200, MARK_END, 100, 1000},  // past the view: its end
+        {100, 900, 100, MARK_END, 100, 900},    // onto the start mark: stays
         {100, 900, -5, MARK_END, 100, 900},
         {100, 900, 101, MARK_END, 100, 101},
     };
     for (const Case &c : cases) {
-        view_start = 50;   // the view: 50..1000
+        view_start = 50;  // the view: 50..1000
         view_length = 950;
         block_start = c.block_start;
         block_end = c.block_end;
@@ -241,4 +241,4 @@ TEST_F(Graph, ZoomShowsTheBlockAndUnzoomTheWholeSound)
     EXPECT_EQ(graph_get_pixel(20, 218 - (18 * 1000 / 376 - 128)), GREEN);
 }
 
-} // namespace
+}  // namespace

@@ -50,7 +50,7 @@ TEST_F(DisplayCommands, ScopeModesSetTheHeightFrameAndRestLine)
         for (int x = 380; x <= 636; x += 64)
             EXPECT_EQ(graph_get_pixel(x, c.rest_row), 15) << x;
         EXPECT_EQ(graph_get_pixel(500, c.rest_row - 1), 0);
-        EXPECT_EQ(graph_get_pixel(379, 300), 12);   // the graph's right side stays
+        EXPECT_EQ(graph_get_pixel(379, 300), 12);  // the graph's right side stays
         EXPECT_EQ(scope.enabled, 1);
     }
 }
@@ -61,7 +61,8 @@ TEST_F(DisplayCommands, XScaleMovesItsCheckMarkAndReachesTheScope)
     EXPECT_EQ(set_scope_x_scale(), 1);
     EXPECT_EQ(scope_x_scale, 3);
     EXPECT_EQ(scope.x_scale, 3);
-    EXPECT_EQ(checked_scope_items(), (std::vector<int>{SCOPE_ITEM_HALF, SCOPE_ITEM_TOGGLE, SCOPE_ITEM_X1 + 2}));
+    EXPECT_EQ(checked_scope_items(),
+              (std::vector<int>{SCOPE_ITEM_HALF, SCOPE_ITEM_TOGGLE, SCOPE_ITEM_X1 + 2}));
 }
 
 TEST_F(DisplayCommands, ScopeSizeNarrowsTheScopeAndWidensTheGraph)
@@ -72,7 +73,7 @@ TEST_F(DisplayCommands, ScopeSizeNarrowsTheScopeAndWidensTheGraph)
     EXPECT_EQ(scope.width, 128);
     EXPECT_EQ(graph_get_pixel(507, 90), 12);
     EXPECT_EQ(graph_get_pixel(507, 300), 12);
-    EXPECT_EQ(graph_get_pixel(508, 155), 15);   // the rest line starts there
+    EXPECT_EQ(graph_get_pixel(508, 155), 15);  // the rest line starts there
     EXPECT_EQ(graph_get_pixel(450, 218), GREEN);
     EXPECT_EQ(graph_get_pixel(450, 155), 0);
     EXPECT_EQ(graph_get_pixel(379, 300), 0);
@@ -165,10 +166,10 @@ TEST_F(DisplayCommands, DrawingDuringAPassLeavesGraphAndTraceIntact)
     set_base_rate(16000);
     scope_resume();
     play_background(sample_length, 16000, sample_buffer);
-    cpu_halt();   // the first tick: the timer runs down its old count first
+    cpu_halt();  // the first tick: the timer runs down its old count first
     int32_t before = play_position();
     draw_waveform(0, sample_length);
-    EXPECT_GT(play_position() - before, 50);   // the scope ran meanwhile
+    EXPECT_GT(play_position() - before, 50);  // the scope ran meanwhile
     set_block_mark(40000, MARK_START);
     EXPECT_EQ(playback_state(), PLAY_RUNNING);
     EXPECT_EQ(scope.enabled, 1);
@@ -185,4 +186,4 @@ TEST_F(DisplayCommands, DrawingDuringAPassLeavesGraphAndTraceIntact)
     }
 }
 
-} // namespace
+}  // namespace

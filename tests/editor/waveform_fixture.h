@@ -18,7 +18,7 @@
 #include "sound/output_module.h"
 #include "sound/scope.h"
 
-constexpr int GREEN = 2;   // the configured graph colour
+constexpr int GREEN = 2;  // the configured graph colour
 
 // The geometry, settings and check marks as the program starts with
 // them; tests leave them so for the tests after them.

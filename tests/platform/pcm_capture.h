@@ -36,8 +36,5 @@ struct PcmCapture {
         return a.samples;
     }
     // Where clock t lies among the captured frames.
-    double position(vclock t) const
-    {
-        return double(t) * MIX_RATE / PIT_HZ - double(first);
-    }
+    double position(vclock t) const { return double(t) * MIX_RATE / PIT_HZ - double(first); }
 };

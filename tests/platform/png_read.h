@@ -12,7 +12,7 @@
 
 struct PngImage {
     int w = 0, h = 0;
-    std::vector<uint32_t> rgb;   // 0xRRGGBB, row by row
+    std::vector<uint32_t> rgb;  // 0xRRGGBB, row by row
     uint32_t at(int x, int y) const { return rgb[size_t(y) * w + x]; }
 };
 
@@ -33,7 +33,7 @@ inline uint32_t be32(const uint8_t *p) { return uint32_t(p[0]) << 24 | p[1] << 1
 
 struct Bits {
     const std::vector<uint8_t> &d;
-    size_t pos = 0;   // in bits
+    size_t pos = 0;  // in bits
     bool bad = false;
     uint32_t get(int n)
     {
@@ -47,7 +47,7 @@ struct Bits {
         }
         return v;
     }
-    uint32_t huff(int n)   // n more bits of a Huffman code, first bit most significant
+    uint32_t huff(int n)  // n more bits of a Huffman code, first bit most significant
     {
         uint32_t v = 0;
         for (int i = 0; i < n; i++)
@@ -73,13 +73,13 @@ inline int fixed_symbol(Bits &b)
 // zlib stream with stored and fixed-code blocks.
 inline bool inflate(const std::vector<uint8_t> &z, std::vector<uint8_t> &out)
 {
-    static const int lbase[29] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
-                                  35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-    static const int lextra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
-                                   3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-    static const int dbase[30] = {1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193,
-                                  257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145,
-                                  8193, 12289, 16385, 24577};
+    static const int lbase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const int lextra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static const int dbase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                  33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                  1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
     if (z.size() < 6 || (z[0] & 0x0F) != 8 || (z[0] * 256 + z[1]) % 31 != 0)
         return false;
     Bits b{z, 16};
@@ -133,7 +133,7 @@ inline bool inflate(const std::vector<uint8_t> &z, std::vector<uint8_t> &out)
     return be32(&z[end]) == ((s2 << 16) | a);
 }
 
-} // namespace png_read_detail
+}  // namespace png_read_detail
 
 inline bool png_read(const std::string &path, PngImage *img)
 {

@@ -38,8 +38,8 @@ protected:
     }
     // A WAV file of the given layout (tag 1 PCM, 3 float); samples
     // interleaved, as stored.
-    void write_input(int rate, int channels, int bits, const std::vector<int> &samples,
-                     int tag = 1, bool extensible = false)
+    void write_input(int rate, int channels, int bits, const std::vector<int> &samples, int tag = 1,
+                     bool extensible = false)
     {
         std::vector<uint8_t> b;
         auto put = [&](uint32_t v, int n) {
@@ -62,9 +62,9 @@ protected:
             put(22, 2);
             put(bits, 2);
             put(0, 4);
-            put(tag, 2);   // the sub-format GUID: the tag, then a fixed tail
-            b.insert(b.end(), {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA,
-                               0x00, 0x38, 0x9B, 0x71});
+            put(tag, 2);  // the sub-format GUID: the tag, then a fixed tail
+            b.insert(b.end(),
+                     {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
         }
         b.insert(b.end(), {'d', 'a', 't', 'a'});
         put(data, 4);
@@ -92,7 +92,7 @@ TEST_F(AudioHost, FileModeWritesEveryPushedFrameWithTheFastClock)
     audio_host_push(frames.data() + 1000, 0);
     audio_host_push(frames.data() + 1000, 2000);
     audio_host_close();
-    audio_host_close();   // a second close changes nothing
+    audio_host_close();  // a second close changes nothing
 
     WavAudio a;
     std::string error;
@@ -136,7 +136,7 @@ TEST_F(AudioHost, WithoutASoundDeviceItSaysSoOnceAndRunsOnTheWallClock)
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("no sound device ("), std::string::npos) << err;
     EXPECT_NE(err.find("running on the wall clock without sound\n"), std::string::npos) << err;
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;   // one line
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;  // one line
     EXPECT_LT(audio_host_frame_limit(), 512u + 60 * 48000);
     int16_t frame = 1000;
     audio_host_push(&frame, 1);
@@ -232,7 +232,7 @@ TEST_F(AudioHost, RecordingFileOfWideOrFloatSamplesIsRead)
         const char *name;
         int tag, bits;
         bool extensible;
-        int (*encode)(int level);   // an 8-bit level relative to 128
+        int (*encode)(int level);  // an 8-bit level relative to 128
     } cases[] = {
         {"24-bit", 1, 24, false, [](int l) { return l * 65536; }},
         {"32-bit", 1, 32, false, [](int l) { return int(uint32_t(l) << 24); }},
@@ -294,7 +294,7 @@ TEST_F(CaptureDevice, RecordsWhatTheDeviceHeardAndSilenceWhereItHeardNothingYet)
     ASSERT_TRUE(f);
     fwrite(heard.data(), 2, heard.size(), f);
     fclose(f);
-    machine_config.audio_discard = true;   // the wall clock
+    machine_config.audio_discard = true;  // the wall clock
     ::testing::internal::CaptureStderr();
     audio_host_open();
     int opening = capture_sample_at(0);

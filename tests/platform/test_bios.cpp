@@ -87,7 +87,7 @@ TEST_F(Bios, TickCountRunsAt18Point2Hz)
     set_ticks(1000);
     run_for(5 * PIT_HZ);
     uint32_t ticks = read_ticks() - 1000;
-    EXPECT_GE(ticks, 90u);   // 5 s * 18.2065 Hz
+    EXPECT_GE(ticks, 90u);  // 5 s * 18.2065 Hz
     EXPECT_LE(ticks, 92u);
     EXPECT_EQ(uint32_t(user_ticks), ticks);
 }
@@ -132,7 +132,7 @@ TEST_F(Bios, RealTimeClockGivesHostLocalTimeInBcd)
 
 TEST_F(Bios, BellSoundsAbout896HzAndLeavesSampleModeAsItWas)
 {
-    outportb(PIT_MODE, 0x90);   // the speaker held in sample mode
+    outportb(PIT_MODE, 0x90);  // the speaker held in sample mode
     outportb(PORT_B, uint8_t(inportb(PORT_B) | 3));
     vclock start = vtime_now();
     bios_beep();
@@ -176,7 +176,7 @@ TEST_F(Bios, BellEndsWithEveryInterruptLineMasked)
 TEST_F(Bios, BellRestoresARunningTone)
 {
     outportb(PIT_MODE, 0xB6);
-    outportb(PIT_CH2, 0xD0);   // 2000
+    outportb(PIT_CH2, 0xD0);  // 2000
     outportb(PIT_CH2, 0x07);
     outportb(PORT_B, 0x03);
     bios_beep();

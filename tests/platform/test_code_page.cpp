@@ -22,14 +22,18 @@ TEST(CodePage, Utf8DecodingTakesCharactersAndRefusesWhatIsNone)
         {"\xC3\xA9", 2, 2, 0xE9},
         {"\xE5\x90\x8D", 3, 3, 0x540D},
         {"\xF0\x9F\x8E\xB5", 4, 4, 0x1F3B5},
-        {"\xC3\xA9", 1, 0, 0},           // cut short
-        {"\xA9", 1, 0, 0},               // a continuation alone
-        {"\xC3" "a", 2, 0, 0},           // a lead without its continuation
-        {"\xC0\x80", 2, 0, 0},           // overlong
-        {"\xE0\x80\xAF", 3, 0, 0},       // overlong
-        {"\xED\xA0\x80", 3, 0, 0},       // a surrogate
-        {"\xF4\x90\x80\x80", 4, 0, 0},   // past Unicode
-        {"\xE9t\xE9", 3, 0, 0},          // Latin-1
+        {"\xC3\xA9", 1, 0, 0},  // cut short
+        {"\xA9", 1, 0, 0},      // a continuation alone
+        {"\xC3"
+         "a",
+         2,
+         0,
+         0},                            // a lead without its continuation
+        {"\xC0\x80", 2, 0, 0},          // overlong
+        {"\xE0\x80\xAF", 3, 0, 0},      // overlong
+        {"\xED\xA0\x80", 3, 0, 0},      // a surrogate
+        {"\xF4\x90\x80\x80", 4, 0, 0},  // past Unicode
+        {"\xE9t\xE9", 3, 0, 0},         // Latin-1
     };
     for (const Case &c : cases) {
         uint32_t ch = 0;
@@ -47,9 +51,9 @@ TEST(CodePage, EveryUpperCodeMapsBothWays)
 {
     for (int code = 0x80; code <= 0xFF; ++code)
         EXPECT_EQ(cp437_from_unicode(cp437_to_unicode(uint8_t(code))), code) << code;
-    EXPECT_EQ(cp437_to_unicode(0x82), 0xE9u);        // é
-    EXPECT_EQ(cp437_from_unicode(0xF1), 0xA4);       // ñ
-    EXPECT_EQ(cp437_from_unicode(0x540D), 0);        // 名: not in the code page
+    EXPECT_EQ(cp437_to_unicode(0x82), 0xE9u);   // é
+    EXPECT_EQ(cp437_from_unicode(0xF1), 0xA4);  // ñ
+    EXPECT_EQ(cp437_from_unicode(0x540D), 0);   // 名: not in the code page
     EXPECT_EQ(cp437_from_unicode('A'), 'A');
 }
 
@@ -60,10 +64,14 @@ TEST(CodePage, FontTextShowsAccentsAndAPlaceholderForTheRest)
         size_t count;
     } cases[] = {
         {"plain.voc", "plain.voc", 9},
-        {"\xC3\xA9 \xC3\xBC\xE5\x90\x8D.voc", "\x82 \x81\xFE.voc", 8},   // "é ü名.voc"
-        {"\xC3\x91" "and\xC3\xBA", "\xA5" "and\xA3", 5},                   // "Ñandú"
-        {"\xE9t\xE9", "\xFEt\xFE", 3},                                    // Latin-1 bytes
-        {"\xE2\x82\xAC", "\xFE", 1},                                      // €: no glyph
+        {"\xC3\xA9 \xC3\xBC\xE5\x90\x8D.voc", "\x82 \x81\xFE.voc", 8},  // "é ü名.voc"
+        {"\xC3\x91"
+         "and\xC3\xBA",
+         "\xA5"
+         "and\xA3",
+         5},                            // "Ñandú"
+        {"\xE9t\xE9", "\xFEt\xFE", 3},  // Latin-1 bytes
+        {"\xE2\x82\xAC", "\xFE", 1},    // €: no glyph
     };
     for (const Case &c : cases) {
         char out[32];
@@ -71,8 +79,14 @@ TEST(CodePage, FontTextShowsAccentsAndAPlaceholderForTheRest)
         EXPECT_STREQ(out, c.shown) << c.name;
     }
     char small[4];
-    EXPECT_EQ(font_text("\xC3\xA9" "abcdef", small, sizeof small), 7u);   // counted whole, cut to fit
-    EXPECT_STREQ(small, "\x82" "ab");
+    EXPECT_EQ(font_text("\xC3\xA9"
+                        "abcdef",
+                        small,
+                        sizeof small),
+              7u);  // counted whole, cut to fit
+    EXPECT_STREQ(small,
+                 "\x82"
+                 "ab");
 }
 
 // The accented letters are their letters with an accent above (a cedilla
@@ -96,7 +110,7 @@ TEST(CodePage, FontDrawsTheAccentedLetters)
     EXPECT_NE(e_acute[0] | e_acute[1], 0);
     EXPECT_EQ(std::memcmp(e + 2, e_acute + 2, 6), 0);
     EXPECT_TRUE(font8x8_has_glyph(FONT_PLACEHOLDER));
-    EXPECT_FALSE(font8x8_has_glyph(0xB0));   // box drawing: not in this font
+    EXPECT_FALSE(font8x8_has_glyph(0xB0));  // box drawing: not in this font
 }
 
 }  // namespace

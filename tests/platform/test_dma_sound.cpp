@@ -117,7 +117,7 @@ TEST_F(DmaSound, SamplesStepAtTheirExactTimes)
     std::vector<uint8_t> samples(2000);
     for (size_t i = 0; i < samples.size(); i++)
         samples[i] = uint8_t(i % 2 ? 40 + i * 7 % 50 : 170 + i * 11 % 60);
-    std::vector<uint8_t> voice = voice_block(166, samples);   // 90 us apart
+    std::vector<uint8_t> voice = voice_block(166, samples);  // 90 us apart
     vclock t0 = vtime_now();
     play(voice);
     vtime_advance_to(vtime_now() + PIT_HZ / 100);
@@ -152,7 +152,7 @@ TEST_F(DmaSound, SamplesStepAtTheirExactTimes)
 // output is AC-coupled: it fades to silence well within a second.
 TEST_F(DmaSound, LevelLeftAfterPlaybackFadesToSilence)
 {
-    std::vector<uint8_t> low(200, 104);    // 24 steps below silence, 20 ms
+    std::vector<uint8_t> low(200, 104);  // 24 steps below silence, 20 ms
     std::vector<uint8_t> voice = voice_block(156, low);
     vclock end = play(voice);
     EXPECT_EQ(blaster_output_level(), 104) << "the DAC holds the level";

@@ -31,8 +31,8 @@ TEST_F(DosConsole, GetchTakesKeysFromTheKeyboard)
     EXPECT_EQ(dos_getch(), 'a');
     EXPECT_EQ(dos_getch(), 'Z');
     EXPECT_EQ(dos_getch(), '\r');
-    kbc_press(0x48, false, false, true);   // Up, a grey key
-    kbc_press(0x3B);                       // F1
+    kbc_press(0x48, false, false, true);  // Up, a grey key
+    kbc_press(0x3B);                      // F1
     EXPECT_EQ(dos_getch(), 0);
     EXPECT_EQ(dos_getch(), 0x48);
     EXPECT_EQ(dos_getch(), 0);
@@ -56,7 +56,7 @@ TEST_F(DosConsole, KbhitDoesNotWaitButLetsTheKeyArrive)
     while (!dos_kbhit() && calls < 100000)
         calls++;
     EXPECT_LT(calls, 100000);
-    EXPECT_EQ(dos_kbhit(), 1);   // still there until taken
+    EXPECT_EQ(dos_kbhit(), 1);  // still there until taken
     EXPECT_EQ(dos_getch(), 'x');
     EXPECT_EQ(dos_kbhit(), 0);
 }
@@ -73,11 +73,11 @@ TEST_F(DosConsole, BreakRunsTheHandlerAtTheNextConsoleCall)
     break_calls = 0;
     dos_ctrlbrk(keep_running);
     host_request_break();
-    EXPECT_EQ(break_calls, 0);   // nothing happens until the program reaches DOS
+    EXPECT_EQ(break_calls, 0);  // nothing happens until the program reaches DOS
     dos_kbhit();
     EXPECT_EQ(break_calls, 1);
     dos_kbhit();
-    EXPECT_EQ(break_calls, 1);   // one request, one call
+    EXPECT_EQ(break_calls, 1);  // one request, one call
 
     // Ctrl-Break on the keyboard: INT 1Bh, and its 0000h word is no key.
     kbc_press(0x46, false, true);
@@ -101,7 +101,7 @@ TEST_F(DosConsole, SigtermAlsoRequestsTermination)
     EXPECT_TRUE(host_termination_requested());
     dos_kbhit();
     EXPECT_EQ(break_calls, 2);
-    EXPECT_TRUE(host_termination_requested());   // for the rest of the run
+    EXPECT_TRUE(host_termination_requested());  // for the rest of the run
     machine_power_on_for_test(MachineConfig{});
     EXPECT_FALSE(host_termination_requested());
     std::signal(SIGINT, SIG_DFL);
@@ -118,13 +118,15 @@ TEST_F(DosConsole, BreakEndsTheProgramWhenTheHandlerSaysSoOrWithoutOne)
             host_request_break();
             dos_putch('.');
         },
-        ::testing::ExitedWithCode(130), "");
+        ::testing::ExitedWithCode(130),
+        "");
     EXPECT_EXIT(
         {
             host_request_break();
             cpu_halt();
         },
-        ::testing::ExitedWithCode(130), "");
+        ::testing::ExitedWithCode(130),
+        "");
 }
 
 TEST_F(DosConsole, ExitPowersTheMachineOff)
@@ -137,7 +139,8 @@ TEST_F(DosConsole, ExitPowersTheMachineOff)
             });
             dos_exit(7);
         },
-        ::testing::ExitedWithCode(7), "machine off");
+        ::testing::ExitedWithCode(7),
+        "machine off");
     Regs r;
     r.ax = 0x4C03;
     EXPECT_EXIT(int86(0x21, r), ::testing::ExitedWithCode(3), "");
@@ -153,7 +156,7 @@ TEST_F(DosConsole, OutputGoesToStandardOutputAndTheBellToTheSpeaker)
     vclock after = vtime_now();
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Hi there");
-    EXPECT_GE(after - before, PIT_HZ / 10);   // the beep takes its time
+    EXPECT_GE(after - before, PIT_HZ / 10);  // the beep takes its time
 
     kbc_type_char('e');
     ::testing::internal::CaptureStdout();
@@ -179,14 +182,14 @@ TEST_F(DosConsole, ProgramClockKeepsAnOffsetAndInt21ReachesIt)
     r.ax = 0x2C00;
     int86(0x21, r);
     EXPECT_EQ(r.ch(), 22);
-    EXPECT_TRUE(r.cl() == 59 || r.cl() == 0);   // may have just turned the minute
+    EXPECT_TRUE(r.cl() == 59 || r.cl() == 0);  // may have just turned the minute
 
     r.ax = 0x2D00;
-    r.cx = (24 << 8) | 0;   // hour 24
+    r.cx = (24 << 8) | 0;  // hour 24
     int86(0x21, r);
     EXPECT_EQ(r.al(), 0xFF);
 
-    r.ax = 0x2560;   // set vector 60h
+    r.ax = 0x2560;  // set vector 60h
     r.ds = 0x1234;
     r.dx = 0x5678;
     int86(0x21, r);
@@ -258,4 +261,4 @@ TEST_F(TerminalInput, ALoneEscIsToldFromASequenceByThePause)
     EXPECT_EQ(dos_getch(), 'x');
 }
 
-} // namespace
+}  // namespace

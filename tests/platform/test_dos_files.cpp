@@ -71,7 +71,7 @@ TEST_F(DosFiles, PathsMapOntoLinux)
         {"C:rel\\a", "rel/a"},
         {"C:", "."},
         {"", "."},
-        {"A:\\X.VOC", "<refused>"},   // no diskette drives on this machine
+        {"A:\\X.VOC", "<refused>"},  // no diskette drives on this machine
         {"D:x", "<refused>"},
     };
     for (const Case &c : cases)
@@ -88,14 +88,14 @@ TEST_F(DosFiles, DisketteDrivesAreDirectoriesThatDotDotCannotLeave)
     power_on(1);
 
     EXPECT_TRUE(dos_drive_exists(0));
-    EXPECT_TRUE(dos_drive_exists(1));   // one drive answers to both letters
+    EXPECT_TRUE(dos_drive_exists(1));  // one drive answers to both letters
     EXPECT_FALSE(dos_drive_exists(3));
     EXPECT_EQ(host("A:\\..\\..\\x"), root + "/x");
     EXPECT_EQ(host("B:songs\\a.voc"), root + "/songs/a.voc");
 
     EXPECT_EQ(dos_chdir("A:\\SONGS_MISSING"), -DOSERR_PATH);
     EXPECT_EQ(dos_chdir("A:songs"), 0);
-    EXPECT_EQ(dos_getdisk(), 2);   // changing A:'s directory does not change the drive
+    EXPECT_EQ(dos_getdisk(), 2);  // changing A:'s directory does not change the drive
     dos_setdisk(0);
     EXPECT_EQ(dos_getdisk(), 0);
     char cur[128];
@@ -120,14 +120,14 @@ int fail_answer(int errval, int ax, int, int)
 
 TEST_F(DosFiles, EmptyDisketteDriveIsNotReadyThroughTheCriticalErrorHandler)
 {
-    power_on(2);   // no SONIVEX_DRIVE_A: nothing in the drive
+    power_on(2);  // no SONIVEX_DRIVE_A: nothing in the drive
     crit_calls = 0;
     dos_harderr(fail_answer);
     EXPECT_EQ(dos_open("A:\\X.VOC", DOS_READ), -DOSERR_DRIVE);
     EXPECT_EQ(crit_calls, 1);
-    EXPECT_EQ(crit_errval, 2);          // drive not ready
-    EXPECT_EQ(crit_ax & 0xFF, 0);       // drive A
-    EXPECT_EQ(crit_ax & 0x8000, 0);     // a disk, not a character device
+    EXPECT_EQ(crit_errval, 2);       // drive not ready
+    EXPECT_EQ(crit_ax & 0xFF, 0);    // drive A
+    EXPECT_EQ(crit_ax & 0x8000, 0);  // a disk, not a character device
     EXPECT_EQ(host("A:x"), "<refused>");
 }
 
@@ -144,17 +144,16 @@ TEST_F(DosFiles, CriticalErrorAnswersDecideWhatAFailedDiskCallDoes)
     struct Case {
         int answer, err, calls, result;
     } cases[] = {
-        {DOS_CRIT_RETRY, EIO, 4, -DOSERR_ACCESS},   // retried a few times, then it fails
+        {DOS_CRIT_RETRY, EIO, 4, -DOSERR_ACCESS},  // retried a few times, then it fails
         {DOS_CRIT_FAIL, EROFS, 1, -DOSERR_ACCESS},
-        {DOS_CRIT_IGNORE, ENOSPC, 1, -DOSERR_DISK_FULL},   // nothing to ignore into: fails
-        {DOS_CRIT_RETRY, ENOENT, 0, -DOSERR_NOT_FOUND},    // not the disk's fault: no question
+        {DOS_CRIT_IGNORE, ENOSPC, 1, -DOSERR_DISK_FULL},  // nothing to ignore into: fails
+        {DOS_CRIT_RETRY, ENOENT, 0, -DOSERR_NOT_FOUND},   // not the disk's fault: no question
     };
     for (const Case &c : cases) {
         crit_calls = 0;
         answer_to_give = c.answer;
         int attempts = 0, rc;
-        while ((rc = dos_failure(c.err, 2, true, &attempts)) == 0) {
-        }
+        while ((rc = dos_failure(c.err, 2, true, &attempts)) == 0) {}
         EXPECT_EQ(rc, c.result) << c.err;
         EXPECT_EQ(crit_calls, c.calls) << c.err;
     }
@@ -174,9 +173,10 @@ TEST_F(DosFiles, DeviceNamesAreRefusedWithoutTouchingTheDisk)
     while (readdir(d))
         entries++;
     closedir(d);
-    EXPECT_EQ(entries, 2);   // nothing was created
+    EXPECT_EQ(entries, 2);  // nothing was created
     // Names that only look like devices are ordinary files.
-    for (const char *name : {"CONSOLE.VOC", "COM.VOC", "LPT0", "NULL", "COM1", "lpt3.voc", "com2.voc", "CLOCK$", "clock$.voc"}) {
+    for (const char *name :
+         {"CONSOLE.VOC", "COM.VOC", "LPT0", "NULL", "COM1", "lpt3.voc", "com2.voc", "CLOCK$", "clock$.voc"}) {
         int h = dos_creat(name);
         EXPECT_GE(h, 0) << name;
         dos_close(h);
@@ -207,11 +207,11 @@ TEST_F(DosFiles, CreateWriteReadSeekRenameUnlink)
     EXPECT_EQ(dos_write(h, "0123456789", 10), 10);
     EXPECT_EQ(dos_read(h, nullptr, 0), 0);
     char c;
-    EXPECT_LT(dos_read(h, &c, 1), 0);   // created for writing only
+    EXPECT_LT(dos_read(h, &c, 1), 0);  // created for writing only
     EXPECT_EQ(dos_close(h), 0);
     EXPECT_EQ(dos_close(h), -DOSERR_HANDLE);
     struct stat st;
-    ASSERT_EQ(stat("Song.VOC", &st), 0);   // the case is kept
+    ASSERT_EQ(stat("Song.VOC", &st), 0);  // the case is kept
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 
     h = dos_open("Song.VOC", DOS_RDWR);
@@ -222,7 +222,7 @@ TEST_F(DosFiles, CreateWriteReadSeekRenameUnlink)
     EXPECT_EQ(dos_read(h, buf, 3), 3);
     EXPECT_STREQ(buf, "456");
     EXPECT_EQ(dos_lseek(h, -2, 2), 8);
-    EXPECT_EQ(dos_read(h, buf, 16), 2);   // short at the end of the file
+    EXPECT_EQ(dos_read(h, buf, 16), 2);  // short at the end of the file
     EXPECT_EQ(dos_lseek(h, 0, 1), 10);
     EXPECT_EQ(dos_write(h, "AB", 2), 2);
     EXPECT_EQ(dos_filelength(h), 12);
@@ -230,13 +230,13 @@ TEST_F(DosFiles, CreateWriteReadSeekRenameUnlink)
 
     make_file("old.voc", "old contents");
     EXPECT_LT(dos_rename("Song.VOC", "sub_missing\\x.voc"), 0);
-    EXPECT_EQ(dos_rename("Song.VOC", "old.voc"), 0);   // replaces the existing file
+    EXPECT_EQ(dos_rename("Song.VOC", "old.voc"), 0);  // replaces the existing file
     EXPECT_EQ(dos_open("Song.VOC", DOS_READ), -DOSERR_NOT_FOUND);
     h = dos_open("old.voc", DOS_READ);
     EXPECT_EQ(dos_read(h, buf, 16), 12);
     dos_close(h);
 
-    h = dos_creat("old.voc");   // truncates
+    h = dos_creat("old.voc");  // truncates
     EXPECT_EQ(dos_filelength(h), 0);
     dos_close(h);
     EXPECT_EQ(dos_unlink("old.voc"), 0);
@@ -269,14 +269,14 @@ TEST_F(DosFiles, AReplacementTakesThePlaceOfTheFileOnlyWhenCommitted)
 
     int h = dos_create_replacement("old.voc");
     ASSERT_GE(h, 0);
-    power_on(0);   // the program ended without putting it in place
+    power_on(0);  // the program ended without putting it in place
     EXPECT_EQ(dos_replace_commit(h), -DOSERR_HANDLE);
     DIR *d = opendir(".");
     int entries = 0;
     while (readdir(d))
         entries++;
     closedir(d);
-    EXPECT_EQ(entries, 3);   // ".", ".." and old.voc
+    EXPECT_EQ(entries, 3);  // ".", ".." and old.voc
 
     ASSERT_EQ(mkfifo("pipe.voc", 0666), 0);
     EXPECT_EQ(dos_create_replacement("pipe.voc"), -DOSERR_ACCESS);
@@ -296,7 +296,7 @@ TEST_F(DosFiles, TwentyFilesAtOnce)
     dos_close(handles[7]);
     int again = dos_open("f", DOS_READ);
     EXPECT_EQ(again, handles[7]);
-    power_on(0);   // a new machine starts with every handle free
+    power_on(0);  // a new machine starts with every handle free
     EXPECT_EQ(dos_close(handles[0]), -DOSERR_HANDLE);
 }
 
@@ -350,12 +350,15 @@ TEST_F(DosFiles, FindMapsAttributesAndTakesOnlyWhatIsAskedFor)
     EXPECT_EQ(find_all("*.*", 0),
               (std::set<Found>{{"Plain.voc", A}, {"ro.voc", A | FA_RDONLY}, {"README", A}}));
     EXPECT_EQ(find_all("*.*", FA_DIREC),
-              (std::set<Found>{{".", FA_DIREC}, {"..", FA_DIREC}, {"Plain.voc", A},
-                               {"ro.voc", A | FA_RDONLY}, {"README", A}, {"sub", FA_DIREC}}));
+              (std::set<Found>{{".", FA_DIREC},
+                               {"..", FA_DIREC},
+                               {"Plain.voc", A},
+                               {"ro.voc", A | FA_RDONLY},
+                               {"README", A},
+                               {"sub", FA_DIREC}}));
     EXPECT_EQ(find_all("*.VOC", FA_HIDDEN),
               (std::set<Found>{{".hidden.voc", A | FA_HIDDEN}, {"Plain.voc", A}, {"ro.voc", A | FA_RDONLY}}));
-    EXPECT_EQ(find_all("p*", FA_SYSTEM),
-              (std::set<Found>{{"Plain.voc", A}, {"pipe", FA_SYSTEM}}));
+    EXPECT_EQ(find_all("p*", FA_SYSTEM), (std::set<Found>{{"Plain.voc", A}, {"pipe", FA_SYSTEM}}));
 
     // The root has no "." or "..".
     for (const Found &f : find_all("C:\\*.*", FA_DIREC))
@@ -380,7 +383,7 @@ TEST_F(DosFiles, WildcardsFollowDos)
     EXPECT_EQ(names("*"), (S{"A.VOC", "ab.voc", "abc.wav", "abc", "x.y.z"}));
     EXPECT_EQ(names("a.voc"), (S{"A.VOC"}));
     EXPECT_EQ(names("?.VOC"), (S{"A.VOC"}));
-    EXPECT_EQ(names("??.voc"), (S{"A.VOC", "ab.voc"}));   // "?" may stand for nothing before the dot
+    EXPECT_EQ(names("??.voc"), (S{"A.VOC", "ab.voc"}));  // "?" may stand for nothing before the dot
     EXPECT_EQ(names("abc.*"), (S{"abc.wav", "abc"}));
     EXPECT_EQ(names("*.z"), (S{"x.y.z"}));
 }
@@ -390,7 +393,7 @@ TEST_F(DosFiles, FindGivesSizeAndDosTimeStamp)
     make_file("t.voc", "12345");
     struct tm tm = {};
     tm.tm_year = 1994 - 1900;
-    tm.tm_mon = 6;   // July
+    tm.tm_mon = 6;  // July
     tm.tm_mday = 15;
     tm.tm_hour = 13;
     tm.tm_min = 45;
@@ -420,7 +423,7 @@ TEST_F(DosFiles, AbandonedAndInterleavedSearchesKeepNoDescriptors)
     for (int i = 0; i < 30; i++)
         make_file(("f" + std::to_string(i)).c_str());
     int before = open_descriptors();
-    for (int i = 0; i < 3000; i++) {   // more than the process may have open
+    for (int i = 0; i < 3000; i++) {  // more than the process may have open
         ffblk f;
         ASSERT_EQ(dos_findfirst("*.*", &f, 0), 0);
         ASSERT_EQ(dos_findnext(&f), 0);
@@ -450,7 +453,7 @@ TEST_F(DosFiles, DrivesAndCurrentDirectory)
 {
     EXPECT_EQ(dos_getdisk(), 2);
     EXPECT_FALSE(dos_drive_exists(0));
-    dos_setdisk(0);   // no such drive: nothing changes
+    dos_setdisk(0);  // no such drive: nothing changes
     EXPECT_EQ(dos_getdisk(), 2);
     EXPECT_EQ(dos_getcurdir(1, nullptr, 0), -DOSERR_DRIVE);
 
@@ -462,7 +465,7 @@ TEST_F(DosFiles, DrivesAndCurrentDirectory)
         if (c == '/')
             c = '\\';
     EXPECT_EQ(cur, expected);
-    EXPECT_EQ(dos_getcurdir(3, cur, 4), -DOSERR_PATH);   // does not fit
+    EXPECT_EQ(dos_getcurdir(3, cur, 4), -DOSERR_PATH);  // does not fit
 
     EXPECT_EQ(dos_chdir("Sub Dir"), 0);
     ASSERT_EQ(dos_getcurdir(3, cur, sizeof cur), 0);
@@ -485,4 +488,4 @@ TEST(DosMemory, LargestBlockIsTheConfiguredFreeMemory)
     EXPECT_EQ(dos_largest_block(), 600u * 1024);
 }
 
-} // namespace
+}  // namespace

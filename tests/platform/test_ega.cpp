@@ -42,12 +42,12 @@ struct Ega : ::testing::Test {
 
 TEST_F(Ega, XorThroughSetResetTogglesOnePixelInAllPlanes)
 {
-    const int y = 200, x = 389;   // a point as the oscilloscope plots it
+    const int y = 200, x = 389;  // a point as the oscilloscope plots it
     const uint16_t off = uint16_t(y * 80 + x / 8);
     const uint8_t bit = uint8_t(0x80 >> (x % 8));
     fill_byte(off, 5);
 
-    gc(0, 0x0F);   // scope_resume: XOR colour 15 on all planes
+    gc(0, 0x0F);  // scope_resume: XOR colour 15 on all planes
     gc(1, 0x0F);
     gc(3, 0x18);
     gc(8, bit);
@@ -59,7 +59,7 @@ TEST_F(Ega, XorThroughSetResetTogglesOnePixelInAllPlanes)
         EXPECT_EQ(plane_byte(off, p), ((5 >> p) & 1 ? 0xFF : 0x00) ^ bit) << "plane " << p;
 
     peekb(EGA_SEG, off);
-    pokeb(EGA_SEG, off, 0x00);   // the CPU byte does not matter with set/reset on every plane
+    pokeb(EGA_SEG, off, 0x00);  // the CPU byte does not matter with set/reset on every plane
     for (int px = x - 5; px <= x + 5; px++)
         EXPECT_EQ(ega_pixel(px, y), px / 8 == x / 8 ? 5 : 0) << px;
 }
@@ -87,7 +87,7 @@ TEST_F(Ega, WritesRecordWhatTheyChange)
         return n;
     };
     ega_take_changes(&c);
-    EXPECT_EQ(count(), EGA_TILES + EGA_VISIBLE_BYTES);   // the mode was set
+    EXPECT_EQ(count(), EGA_TILES + EGA_VISIBLE_BYTES);  // the mode was set
     ega_take_changes(&c);
     EXPECT_EQ(count(), 0);
 
@@ -108,7 +108,7 @@ TEST_F(Ega, WritesRecordWhatTheyChange)
         EXPECT_EQ(count(), 0) << k.x << "," << k.y;
         EXPECT_EQ(ega_generation(), generation);
     }
-    fill_byte(350 * 80, 9);   // beyond the visible rows
+    fill_byte(350 * 80, 9);  // beyond the visible rows
     ega_take_changes(&c);
     EXPECT_EQ(count(), 0);
 }
@@ -142,11 +142,11 @@ TEST_F(Ega, WriteModeZeroCombinesAsTheControllerDoes)
 {
     struct Case {
         const char *what;
-        uint8_t start;       // colour of the whole byte before
-        uint8_t function;    // register 3
-        uint8_t esr, sr;     // enable set/reset, set/reset
-        uint8_t cpu;         // byte written
-        uint8_t planes;      // map mask
+        uint8_t start;     // colour of the whole byte before
+        uint8_t function;  // register 3
+        uint8_t esr, sr;   // enable set/reset, set/reset
+        uint8_t cpu;       // byte written
+        uint8_t planes;    // map mask
         uint8_t pixel0, pixel7;
     };
     const Case cases[] = {
@@ -176,16 +176,16 @@ TEST_F(Ega, WriteModeZeroCombinesAsTheControllerDoes)
 
 TEST_F(Ega, ColourCompareReadsWhereAColourIs)
 {
-    fill_byte(7, 10);          // 1010
-    fill_byte(7, 4, 0x3C);     // 0100 in the middle four pixels
-    gc(2, 4);                  // compare with colour 4
-    gc(5, 0x08);               // read mode 1
+    fill_byte(7, 10);       // 1010
+    fill_byte(7, 4, 0x3C);  // 0100 in the middle four pixels
+    gc(2, 4);               // compare with colour 4
+    gc(5, 0x08);            // read mode 1
     EXPECT_EQ(peekb(EGA_SEG, 7), 0x3C);
     gc(2, 0x0A);
     EXPECT_EQ(peekb(EGA_SEG, 7), 0xC3);
-    gc(7, 0x01);               // only plane 0 counts: both colours have it clear
+    gc(7, 0x01);  // only plane 0 counts: both colours have it clear
     EXPECT_EQ(peekb(EGA_SEG, 7), 0xFF);
-    gc(7, 0x02);               // only plane 1: set in 10, clear in 4
+    gc(7, 0x02);  // only plane 1: set in 10, clear in 4
     EXPECT_EQ(peekb(EGA_SEG, 7), 0xC3);
 }
 
@@ -209,11 +209,11 @@ TEST_F(Ega, VerticalRetraceFollowsSixtyHertzFrames)
     vclock frame_start = vtime_now();
     ASSERT_TRUE(wait_edge(true));
     vclock retrace = vtime_now();
-    EXPECT_EQ(inportb(EGA_STATUS_PORT) & 0x09, 0x09);   // display disabled too
+    EXPECT_EQ(inportb(EGA_STATUS_PORT) & 0x09, 0x09);  // display disabled too
     ASSERT_TRUE(wait_edge(false));
     vclock next = vtime_now();
     EXPECT_NEAR(double(next - frame_start), PIT_HZ / 60.0, 3);
     EXPECT_NEAR(double(next - retrace), PIT_HZ * 0.0012, 3);
 }
 
-} // namespace
+}  // namespace

@@ -57,7 +57,7 @@ TEST_F(Ems, FoundByNameAtTheVectorsSegmentAndReportsItself)
     r = call(0x4200);
     EXPECT_EQ(r.bx, 64);
     EXPECT_EQ(r.dx, 64);
-    EXPECT_EQ(call(0x5F00).ah(), 0x84);   // a function this manager lacks
+    EXPECT_EQ(call(0x5F00).ah(), 0x84);  // a function this manager lacks
 }
 
 TEST_F(Ems, NoManagerWithoutExpandedMemory)
@@ -65,8 +65,8 @@ TEST_F(Ems, NoManagerWithoutExpandedMemory)
     power_on(0);
     uint16_t seg = far_seg(getvect(0x67));
     EXPECT_NE(std::memcmp(real_ptr(seg, 10), "EMMXXXX0", 8), 0);
-    EXPECT_EQ(getvect(0x67), getvect(0x66));   // the BIOS's bare IRET
-    EXPECT_EQ(call(0x4000).ax, 0x4000);        // nobody answers
+    EXPECT_EQ(getvect(0x67), getvect(0x66));  // the BIOS's bare IRET
+    EXPECT_EQ(call(0x4000).ax, 0x4000);       // nobody answers
 }
 
 TEST_F(Ems, MappingAliasesPagesInsteadOfCopying)
@@ -87,13 +87,13 @@ TEST_F(Ems, MappingAliasesPagesInsteadOfCopying)
     pokeb(FRAME, uint16_t(2 * PAGE + 5), 0xA5);
     EXPECT_EQ(peekb(FRAME, 5), 0xA5);
 
-    ASSERT_EQ(map(0, 0, h), 0);   // another page: its own bytes
+    ASSERT_EQ(map(0, 0, h), 0);  // another page: its own bytes
     EXPECT_EQ(peekb(FRAME, 7), 0);
-    ASSERT_EQ(map(0, 3, h), 0);   // and back: the contents were kept
+    ASSERT_EQ(map(0, 3, h), 0);  // and back: the contents were kept
     EXPECT_EQ(peekb(FRAME, 7), 49);
     EXPECT_EQ(peekb(FRAME, 5), 0xA5);
 
-    EXPECT_EQ(map(2, 0xFFFF, h), 0);   // unmapping leaves the page alone
+    EXPECT_EQ(map(2, 0xFFFF, h), 0);  // unmapping leaves the page alone
     pokeb(FRAME, uint16_t(2 * PAGE + 5), 0x11);
     EXPECT_EQ(peekb(FRAME, 5), 0xA5);
 }
@@ -116,16 +116,16 @@ TEST_F(Ems, ManyPagesThroughOneWindow)
 TEST_F(Ems, ErrorsAsLimNumbersThem)
 {
     uint16_t h = allocate(2);
-    EXPECT_EQ(map(0, 0, uint16_t(h + 1)), 0x83);   // no such handle
+    EXPECT_EQ(map(0, 0, uint16_t(h + 1)), 0x83);  // no such handle
     EXPECT_EQ(map(0, 0, 0), 0x83);
-    EXPECT_EQ(map(0, 2, h), 0x8A);                 // beyond the handle's pages
-    EXPECT_EQ(map(4, 0, h), 0x8B);                 // there are four windows
+    EXPECT_EQ(map(0, 2, h), 0x8A);  // beyond the handle's pages
+    EXPECT_EQ(map(4, 0, h), 0x8B);  // there are four windows
     EXPECT_EQ(call(0x4C00, 0, 77).ah(), 0x83);
     EXPECT_EQ(call(0x4500, 0, 77).ah(), 0x83);
-    EXPECT_EQ(call(0x4300, 0).ah(), 0x89);         // zero pages
-    EXPECT_EQ(call(0x4300, 65).ah(), 0x87);        // more than there are
-    EXPECT_EQ(call(0x4300, 63).ah(), 0x88);        // more than are free
-    EXPECT_EQ(call(0x4200).bx, 62);                // failures took nothing
+    EXPECT_EQ(call(0x4300, 0).ah(), 0x89);   // zero pages
+    EXPECT_EQ(call(0x4300, 65).ah(), 0x87);  // more than there are
+    EXPECT_EQ(call(0x4300, 63).ah(), 0x88);  // more than are free
+    EXPECT_EQ(call(0x4200).bx, 62);          // failures took nothing
 }
 
 TEST_F(Ems, FreeingGivesPagesBackAndInvalidatesTheHandle)
@@ -136,10 +136,10 @@ TEST_F(Ems, FreeingGivesPagesBackAndInvalidatesTheHandle)
     EXPECT_EQ(call(0x4500, 0, h).ah(), 0);
     EXPECT_EQ(call(0x4200).bx, 64);
     EXPECT_EQ(map(1, 0, h), 0x83);
-    EXPECT_EQ(call(0x4500, 0, h).ah(), 0x83);   // not twice
+    EXPECT_EQ(call(0x4500, 0, h).ah(), 0x83);  // not twice
     uint16_t again = allocate(64);
     ASSERT_EQ(map(1, 63, again), 0);
-    EXPECT_EQ(peekb(FRAME, PAGE), 0);   // no left-overs from the last owner
+    EXPECT_EQ(peekb(FRAME, PAGE), 0);  // no left-overs from the last owner
 }
 
 TEST_F(Ems, HandlesRunOut)
@@ -147,7 +147,7 @@ TEST_F(Ems, HandlesRunOut)
     int got = 0;
     while (call(0x4300, 1).ah() == 0)
         got++;
-    EXPECT_EQ(got, 64);   // every page taken, one handle each
+    EXPECT_EQ(got, 64);  // every page taken, one handle each
     power_on(254 * 16 + 16);
     got = 0;
     uint8_t status;
@@ -157,4 +157,4 @@ TEST_F(Ems, HandlesRunOut)
     EXPECT_EQ(status, 0x85);
 }
 
-} // namespace
+}  // namespace

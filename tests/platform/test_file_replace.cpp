@@ -157,7 +157,7 @@ TEST_P(Replace, AFailureLeavesTheOldFileAndNothingBesideIt)
 {
     write("f", "old", 0600);
     {
-        SmallDisk small(4096);   // the disk fills up during the write
+        SmallDisk small(4096);  // the disk fills up during the write
         EXPECT_FALSE(replace_with("f", std::string(8192, 'n')));
     }
     EXPECT_EQ(read("f"), "old");
@@ -221,10 +221,10 @@ TEST_P(Replace, OnlyAbandonedTemporariesOfOursAreRemoved)
         bool removed;
     } cases[] = {
         {REPLACE_TEMP_PREFIX + dead + "-0", true, true},
-        {REPLACE_TEMP_PREFIX + dead + "-1", false, false},   // may be a writer we cannot see
-        {REPLACE_TEMP_PREFIX + live + "-0", true, false},    // its writer still runs
-        {REPLACE_TEMP_PREFIX + own + "-7", true, false},     // this process's own
-        {".sonivex-tmpx" + dead + "-0", true, false},        // not our name
+        {REPLACE_TEMP_PREFIX + dead + "-1", false, false},  // may be a writer we cannot see
+        {REPLACE_TEMP_PREFIX + live + "-0", true, false},   // its writer still runs
+        {REPLACE_TEMP_PREFIX + own + "-7", true, false},    // this process's own
+        {".sonivex-tmpx" + dead + "-0", true, false},       // not our name
         {"song" + std::string(REPLACE_TEMP_PREFIX) + dead + "-0", true, false},
     };
     std::vector<std::string> kept;

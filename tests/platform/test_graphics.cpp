@@ -110,7 +110,7 @@ TEST_F(Graphics, PatternedLinesAreComplementary)
 TEST_F(Graphics, LinesHaveOnePixelPerStepAndBothEnds)
 {
     graph_set_colour(2);
-    graph_line(10, 10, 30, 15);   // shallow: one pixel in every column
+    graph_line(10, 10, 30, 15);  // shallow: one pixel in every column
     for (int x = 10; x <= 30; x++) {
         int n = 0, at = -1;
         for (int y = 5; y <= 20; y++)
@@ -126,7 +126,7 @@ TEST_F(Graphics, LinesHaveOnePixelPerStepAndBothEnds)
     EXPECT_EQ(graph_get_pixel(9, 10), 0);
     EXPECT_EQ(graph_get_pixel(31, 15), 0);
 
-    graph_line(200, 300, 197, 100);   // steep, drawn upwards
+    graph_line(200, 300, 197, 100);  // steep, drawn upwards
     for (int y = 100; y <= 300; y++) {
         int n = 0;
         for (int x = 190; x <= 210; x++)
@@ -134,10 +134,10 @@ TEST_F(Graphics, LinesHaveOnePixelPerStepAndBothEnds)
         ASSERT_EQ(n, 1) << y;
     }
 
-    graph_line(5, 200, 5, 200);   // a single point
+    graph_line(5, 200, 5, 200);  // a single point
     EXPECT_EQ(graph_get_pixel(5, 200), 2);
 
-    graph_line(-1000000, 340, 1000000, 340);   // far-off ends: the visible part
+    graph_line(-1000000, 340, 1000000, 340);  // far-off ends: the visible part
     for (int x : {0, 320, 639})
         EXPECT_EQ(graph_get_pixel(x, 340), 2);
 }
@@ -162,7 +162,7 @@ TEST_F(Graphics, FilledEllipseHasOutlineAndInside)
     EXPECT_EQ(graph_get_pixel(34, 49), 8);
     EXPECT_EQ(graph_get_pixel(13, 40), 1);
     EXPECT_EQ(graph_get_pixel(34, 33), 1);
-    EXPECT_EQ(graph_get_pixel(12, 32), 8);   // the corners of the box stay out
+    EXPECT_EQ(graph_get_pixel(12, 32), 8);  // the corners of the box stay out
     // Symmetric about both axes; each row one run, outline at its ends.
     for (int dy = -8; dy <= 8; dy++) {
         int left = -1, right = -1;
@@ -189,7 +189,7 @@ TEST_F(Graphics, TextSetsOnlyTheCharactersPixels)
     graph_bar(0, 0, 639, 349);
     const char *text = "Ag*/\x1B\x1A\x07";
     for (int col : {0, 3}) {
-        const int x0 = 8 * col + (col ? 5 : 0), y0 = 9 * 8;   // aligned, and not
+        const int x0 = 8 * col + (col ? 5 : 0), y0 = 9 * 8;  // aligned, and not
         graph_set_colour(14);
         graph_text(x0, y0, text);
         for (int i = 0; text[i]; i++) {
@@ -214,7 +214,7 @@ TEST_F(Graphics, FontHasTheCharactersTheProgramsDraw)
         for (int r = 0; r < 8; r++)
             bits |= g[r];
         EXPECT_NE(bits, 0) << c;
-        if (c != '_') {   // underscores join up into a line
+        if (c != '_') {  // underscores join up into a line
             EXPECT_EQ(bits & 0x01, 0) << "column 7 spaces the characters: " << char(c);
         }
     }
@@ -227,16 +227,16 @@ TEST_F(Graphics, FontHasTheCharactersTheProgramsDraw)
 // depend on what the oscilloscope left in it.
 TEST_F(Graphics, ControllerStateBeforeAndAfterDrawing)
 {
-    outport(EGA_GC_PORT, 0x0F00);   // scope_resume: XOR in colour 15
+    outport(EGA_GC_PORT, 0x0F00);  // scope_resume: XOR in colour 15
     outport(EGA_GC_PORT, 0x0F01);
     outport(EGA_GC_PORT, 0x1803);
-    outport(EGA_GC_PORT, 0x0108);   // bit mask of the last point
+    outport(EGA_GC_PORT, 0x0108);  // bit mask of the last point
     graph_set_fill_colour(5);
     graph_bar(0, 0, 15, 0);
     for (int x = 0; x < 16; x++)
         EXPECT_EQ(graph_get_pixel(x, 0), 5) << x;
 
-    pokeb(EGA_SEG, 80, 0xF0);   // CPU data, copy, all bits: colour 15 in four pixels
+    pokeb(EGA_SEG, 80, 0xF0);  // CPU data, copy, all bits: colour 15 in four pixels
     for (int x = 0; x < 8; x++)
         EXPECT_EQ(graph_get_pixel(x, 1), x < 4 ? 15 : 0) << x;
 }
@@ -246,7 +246,7 @@ TEST_F(Graphics, LeavingTheModeWritesTheRequestedScreenshot)
     graph_set_colour(9);
     graph_line(0, 14, 639, 14);
     graph_set_colour(15);
-    graph_text(220, 4, "\x04");   // a diamond, widest in its row 4
+    graph_text(220, 4, "\x04");  // a diamond, widest in its row 4
     std::string path = temp_path("leaving");
     setenv("SONIVEX_SCREENSHOT", path.c_str(), 1);
     graph_close();
@@ -259,4 +259,4 @@ TEST_F(Graphics, LeavingTheModeWritesTheRequestedScreenshot)
     std::remove(path.c_str());
 }
 
-} // namespace
+}  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 int order[16];
 int taken;
-bool enable_inside;   // the IRQ 3 handler enables interrupts itself
+bool enable_inside;  // the IRQ 3 handler enables interrupts itself
 
 void record(int what)
 {
@@ -25,19 +25,32 @@ void record(int what)
     taken++;
 }
 
-void on_irq0(Regs &) { record(0); outportb(PIC1_COMMAND, PIC_EOI); }
+void on_irq0(Regs &)
+{
+    record(0);
+    outportb(PIC1_COMMAND, PIC_EOI);
+}
 void on_irq3(Regs &)
 {
     record(3);
     if (enable_inside) {
-        enable();          // lets a higher-priority line in
+        enable();  // lets a higher-priority line in
         record(33);
     }
     outportb(PIC1_COMMAND, PIC_EOI);
 }
-void on_irq4(Regs &) { record(4); outportb(PIC1_COMMAND, PIC_EOI); }
+void on_irq4(Regs &)
+{
+    record(4);
+    outportb(PIC1_COMMAND, PIC_EOI);
+}
 void on_irq4_no_eoi(Regs &) { record(4); }
-void on_irq10(Regs &) { record(10); outportb(PIC2_COMMAND, PIC_EOI); outportb(PIC1_COMMAND, PIC_EOI); }
+void on_irq10(Regs &)
+{
+    record(10);
+    outportb(PIC2_COMMAND, PIC_EOI);
+    outportb(PIC1_COMMAND, PIC_EOI);
+}
 
 struct Interrupts : ::testing::Test {
     void SetUp() override
@@ -50,9 +63,9 @@ struct Interrupts : ::testing::Test {
         setvect(0x0C, on_irq4);
         setvect(0x72, on_irq10);
         disable();
-        outportb(PIC1_MASK, 0xFF);    // everything masked; tests unmask what they use
+        outportb(PIC1_MASK, 0xFF);  // everything masked; tests unmask what they use
         outportb(PIC2_MASK, 0xFF);
-        pic_lower(0);            // the BIOS timer may have ticked meanwhile
+        pic_lower(0);  // the BIOS timer may have ticked meanwhile
         enable();
     }
 };
@@ -62,7 +75,7 @@ TEST_F(Interrupts, MaskedLineWaitsUntilUnmasked)
     pic_raise(3);
     inportb(0x80);
     EXPECT_EQ(taken, 0);
-    outportb(PIC1_MASK, 0xF7);        // unmask IRQ 3: taken at this instruction
+    outportb(PIC1_MASK, 0xF7);  // unmask IRQ 3: taken at this instruction
     ASSERT_EQ(taken, 1);
     EXPECT_EQ(order[0], 3);
 }
@@ -81,17 +94,17 @@ TEST_F(Interrupts, DisabledInterruptsWaitForEnable)
 TEST_F(Interrupts, NoEndOfInterruptBlocksLowerPriorityUntilEoi)
 {
     setvect(0x0C, on_irq4_no_eoi);
-    outportb(PIC1_MASK, 0xE7);        // IRQ 3 and 4
+    outportb(PIC1_MASK, 0xE7);  // IRQ 3 and 4
     pic_raise(4);
     inportb(0x80);
     ASSERT_EQ(taken, 1);
     pic_raise(4);
     inportb(0x80);
     EXPECT_EQ(taken, 1) << "same line again while in service";
-    pic_raise(3);                // higher priority still comes through
+    pic_raise(3);  // higher priority still comes through
     inportb(0x80);
     EXPECT_EQ(taken, 2);
-    outportb(PIC1_COMMAND, PIC_EOI);        // the EOI the IRQ 4 handler forgot
+    outportb(PIC1_COMMAND, PIC_EOI);  // the EOI the IRQ 4 handler forgot
     EXPECT_EQ(taken, 3);
     EXPECT_EQ(order[2], 4);
 }
@@ -99,7 +112,7 @@ TEST_F(Interrupts, NoEndOfInterruptBlocksLowerPriorityUntilEoi)
 TEST_F(Interrupts, HandlerThatEnablesLetsHigherPriorityNest)
 {
     enable_inside = true;
-    outportb(PIC1_MASK, 0xE6);        // IRQ 0, 3, 4
+    outportb(PIC1_MASK, 0xE6);  // IRQ 0, 3, 4
     disable();
     pic_raise(3);
     pic_raise(4);
@@ -116,8 +129,8 @@ TEST_F(Interrupts, HandlerThatEnablesLetsHigherPriorityNest)
     taken = 0;
     disable();
     pic_raise(3);
-    enable();                    // IRQ 3 runs and enables inside
-    pic_raise(0);                // not pending when it enabled: plain order
+    enable();      // IRQ 3 runs and enables inside
+    pic_raise(0);  // not pending when it enabled: plain order
     inportb(0x80);
     EXPECT_EQ(order[0], 3);
     EXPECT_EQ(order[1], 33);
@@ -126,7 +139,7 @@ TEST_F(Interrupts, HandlerThatEnablesLetsHigherPriorityNest)
 
 TEST_F(Interrupts, SlaveLinesArriveThroughTheCascade)
 {
-    outportb(PIC2_MASK, 0xFB);        // IRQ 10
+    outportb(PIC2_MASK, 0xFB);  // IRQ 10
     pic_raise(10);
     inportb(0x80);
     EXPECT_EQ(taken, 0) << "master line 2 still masked";
@@ -139,11 +152,14 @@ TEST_F(Interrupts, SlaveLinesArriveThroughTheCascade)
 // the data port and are no masks; the mask after them is the next byte.
 TEST_F(Interrupts, InitialisationWordsAreNotTakenForTheMask)
 {
-    struct Case { uint8_t icw1; std::vector<uint8_t> words; };
+    struct Case {
+        uint8_t icw1;
+        std::vector<uint8_t> words;
+    };
     const Case cases[] = {
-        {0x11, {0x08, 0x04, 0x01}},   // cascaded, with ICW4: the BIOS's own sequence
-        {0x13, {0x08, 0x01}},         // alone: no ICW3
-        {0x10, {0x08, 0x04}},         // cascaded, no ICW4
+        {0x11, {0x08, 0x04, 0x01}},  // cascaded, with ICW4: the BIOS's own sequence
+        {0x13, {0x08, 0x01}},        // alone: no ICW3
+        {0x10, {0x08, 0x04}},        // cascaded, no ICW4
     };
     for (const Case &c : cases) {
         disable();
@@ -175,7 +191,7 @@ TEST(VectorTable, EntriesLiveInLowMemoryAndEmptyOnesPointAtIret)
     setvect(0x60, mine);
     EXPECT_EQ(peek(0, 0x60 * 4), far_off(mine));
     EXPECT_EQ(peek(0, 0x60 * 4 + 2), far_seg(mine));
-    poke(0, 0x60 * 4, far_off(empty));       // restored by writing the table itself
+    poke(0, 0x60 * 4, far_off(empty));  // restored by writing the table itself
     poke(0, 0x60 * 4 + 2, far_seg(empty));
     EXPECT_EQ(getvect(0x60), empty);
 }
@@ -189,14 +205,18 @@ TEST(Ports, UnconnectedPortReadsFF)
 
 int fired_slot;
 void raise_irq5() { pic_raise(5); }
-void on_irq5(Regs &) { taken++; outportb(PIC1_COMMAND, PIC_EOI); }
+void on_irq5(Regs &)
+{
+    taken++;
+    outportb(PIC1_COMMAND, PIC_EOI);
+}
 
 TEST(Halt, SleepsUntilTheNextInterruptAndNotLonger)
 {
     machine_power_on_for_test(MachineConfig{});
     taken = 0;
     disable();
-    outportb(PIC1_MASK, 0xDF);        // only IRQ 5: the BIOS timer stays out of it
+    outportb(PIC1_MASK, 0xDF);  // only IRQ 5: the BIOS timer stays out of it
     setvect(0x0D, on_irq5);
     enable();
     fired_slot = vtimer_new(raise_irq5);
@@ -235,10 +255,10 @@ TEST(Timers, FireInTimeOrderAtTheirOwnClocksHoweverSetMovedOrCancelled)
     vtimer_set(slot_a, t0 + 300);
     vtimer_set(slot_b, t0 + 100);
     vtimer_set(slot_c, t0 + 200);
-    vtimer_set(slot_b, t0 + 400);   // the next one moved later
-    vtimer_cancel(slot_c);          // and the next one after that cancelled
+    vtimer_set(slot_b, t0 + 400);  // the next one moved later
+    vtimer_cancel(slot_c);         // and the next one after that cancelled
     EXPECT_FALSE(vtimer_active(slot_c));
-    vtimer_set(slot_c, t0 + 300);   // level with a
+    vtimer_set(slot_c, t0 + 300);  // level with a
     vtime_advance_to(t0 + 299);
     EXPECT_TRUE(fired.empty());
     vtime_advance_to(t0 + 1000);
@@ -258,4 +278,4 @@ TEST(Timers, FireInTimeOrderAtTheirOwnClocksHoweverSetMovedOrCancelled)
     EXPECT_EQ(fired[0].when, t0 + 1000);
 }
 
-} // namespace
+}  // namespace

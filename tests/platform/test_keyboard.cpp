@@ -17,7 +17,7 @@
 
 namespace {
 
-std::vector<int> seen;    // (first read << 8) | second read, per interrupt
+std::vector<int> seen;  // (first read << 8) | second read, per interrupt
 int breaks;
 far_ptr bios_keyboard;
 
@@ -125,12 +125,24 @@ TEST_F(Keyboard, TypedCharactersBecomeBiosWords)
     const char *typed = "aZ!1 ?\r\x1b\b\t\x03~";
     for (const char *p = typed; *p; p++)
         ASSERT_TRUE(kbc_type_char(uint8_t(*p))) << int(*p);
-    kbc_type_char(0x7F);   // a terminal's Backspace
+    kbc_type_char(0x7F);  // a terminal's Backspace
     kbc_type_char('\n');
     settle();
-    EXPECT_EQ(drain(), (std::vector<int>{0x1E61, 0x2C5A, 0x0221, 0x0231, 0x3920, 0x353F,
-                                         0x1C0D, 0x011B, 0x0E08, 0x0F09, 0x2E03, 0x297E,
-                                         0x0E08, 0x1C0D}));
+    EXPECT_EQ(drain(),
+              (std::vector<int>{0x1E61,
+                                0x2C5A,
+                                0x0221,
+                                0x0231,
+                                0x3920,
+                                0x353F,
+                                0x1C0D,
+                                0x011B,
+                                0x0E08,
+                                0x0F09,
+                                0x2E03,
+                                0x297E,
+                                0x0E08,
+                                0x1C0D}));
     EXPECT_FALSE(kbc_type_char(0x1C));
 }
 
@@ -139,16 +151,16 @@ TEST_F(Keyboard, TypedCharactersBecomeBiosWords)
 // ASCII (UTF-8 text from a terminal or the window) are typed that way.
 TEST_F(Keyboard, AltAndKeypadDigitsTypeACode)
 {
-    kbc_send(0x38);                                   // Alt down
-    for (uint8_t key : {0x4F, 0x50, 0x4B})            // keypad 1, 2, 4
+    kbc_send(0x38);                         // Alt down
+    for (uint8_t key : {0x4F, 0x50, 0x4B})  // keypad 1, 2, 4
         kbc_press(key);
-    kbc_send(0xB8);                                   // Alt up: code 124, "|"
+    kbc_send(0xB8);  // Alt up: code 124, "|"
     kbc_send(0x38);
-    kbc_send(0xB8);                                   // Alt alone types nothing
+    kbc_send(0xB8);  // Alt alone types nothing
     kbc_send(0x38);
-    kbc_press(0x1E);                                  // Alt-A keeps its own word
+    kbc_press(0x1E);  // Alt-A keeps its own word
     kbc_send(0xB8);
-    for (uint8_t byte : {0xC3, 0xA9, 0x80})           // "é" in UTF-8, then code 128
+    for (uint8_t byte : {0xC3, 0xA9, 0x80})  // "é" in UTF-8, then code 128
         ASSERT_TRUE(kbc_type_char(byte));
     settle();
     EXPECT_EQ(drain(), (std::vector<int>{0x007C, 0x1E00, 0x00C3, 0x00A9, 0x0080}));
@@ -188,17 +200,17 @@ TEST_F(Keyboard, KeysWithoutCharacterGiveZeroThenScanCode)
 
 TEST_F(Keyboard, ShiftStateAndLocks)
 {
-    kbc_send(0x2A);   // left Shift held
+    kbc_send(0x2A);  // left Shift held
     settle();
     EXPECT_EQ(bioskey(2) & 0x0F, 0x02);
     kbc_send(0xAA);
-    kbc_press(0x3A);  // Caps Lock
-    kbc_press(0x1E);                 // a -> A
-    kbc_press(0x1E, true);           // Shift-a -> a
-    kbc_press(0x02);                 // digits ignore Caps Lock
-    kbc_press(0x45);  // Num Lock: the keypad gives digits
+    kbc_press(0x3A);        // Caps Lock
+    kbc_press(0x1E);        // a -> A
+    kbc_press(0x1E, true);  // Shift-a -> a
+    kbc_press(0x02);        // digits ignore Caps Lock
+    kbc_press(0x45);        // Num Lock: the keypad gives digits
     kbc_press(0x48);
-    kbc_press(0x48, false, false, true);   // the grey Up stays a cursor key
+    kbc_press(0x48, false, false, true);  // the grey Up stays a cursor key
     settle();
     EXPECT_EQ(bioskey(2), 0x60);
     EXPECT_EQ(drain(), (std::vector<int>{0x1E41, 0x1E61, 0x0231, 0x4838, 0x4800}));
@@ -257,9 +269,18 @@ TEST_F(Keyboard, ScanCodeForCharacter)
         char c;
         uint8_t scan;
         bool shift;
-    } cases[] = {{'a', 0x1E, false}, {'M', 0x32, true}, {'0', 0x0B, false}, {')', 0x0B, true},
-                 {'[', 0x1A, false}, {'"', 0x28, true}, {'\\', 0x2B, false}, {'|', 0x2B, true},
-                 {' ', 0x39, false}, {'*', 0x37, false}, {'+', 0x0D, true}, {'\r', 0x1C, false}};
+    } cases[] = {{'a', 0x1E, false},
+                 {'M', 0x32, true},
+                 {'0', 0x0B, false},
+                 {')', 0x0B, true},
+                 {'[', 0x1A, false},
+                 {'"', 0x28, true},
+                 {'\\', 0x2B, false},
+                 {'|', 0x2B, true},
+                 {' ', 0x39, false},
+                 {'*', 0x37, false},
+                 {'+', 0x0D, true},
+                 {'\r', 0x1C, false}};
     for (auto &k : cases) {
         bool shift = !k.shift;
         EXPECT_EQ(kbc_scan_for_char(uint8_t(k.c), &shift), k.scan) << k.c;

@@ -49,4 +49,4 @@ TEST_F(LptDac, OnlyTheConfiguredPortsAnswer)
     EXPECT_EQ(inportb(0x379), 0xFF);
 }
 
-} // namespace
+}  // namespace

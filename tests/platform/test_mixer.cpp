@@ -102,7 +102,7 @@ double staircase_area(const std::vector<Step> &steps, double from, double to)
 TEST_F(Mixer, DacLevelsHoldExactlyAndStepsKeepTheirClockAndArea)
 {
     std::mt19937 rng(7);
-    std::vector<Step> steps;   // as the output should follow them
+    std::vector<Step> steps;  // as the output should follow them
     int dac = mix_source_new(MIX_DAC, ANALOG_NONE);
     ASSERT_GE(dac, 0);
     vclock t = 3;
@@ -181,7 +181,7 @@ TEST_F(Mixer, ChangeStampedInRenderedTimeIsHeardFromTheNextFrame)
     mix_level(dac, 1000, 200);
     mix_render_to(90000);
     uint64_t next = mix_frames_rendered();
-    mix_level(dac, 80000, 60);   // its frames are gone: the whole step lands on the next
+    mix_level(dac, 80000, 60);  // its frames are gone: the whole step lands on the next
     mix_finish(100000);
     std::vector<int16_t> out = output();
     ASSERT_GT(out.size(), next + 10);
@@ -194,7 +194,7 @@ TEST_F(Mixer, SourcesSumAndSaturate)
     int a = mix_source_new(MIX_DAC, ANALOG_NONE), b = mix_source_new(MIX_DAC, ANALOG_NONE);
     mix_level(a, 0, 160);
     mix_level(b, 0, 140);
-    mix_render_to(1193180 / 1000);   // 1 ms
+    mix_render_to(1193180 / 1000);  // 1 ms
     mix_level(a, vclock(1193180 / 1000), 255);
     mix_level(b, vclock(1193180 / 1000), 255);
     mix_render_to(2 * 1193180 / 1000);
@@ -285,8 +285,8 @@ TEST_F(Mixer, SilentSpeakerIsSilentAndSwitchingItIsASoftStep)
 // --- The analogue stages -------------------------------------------------
 
 constexpr double FREQS[] = {100, 150, 300, 1000, 2000, 3000, 4000, 4800, 6000, 7000, 8000};
-constexpr vclock SEGMENT = PIT_HZ * 3 / 10;   // each tone's stretch
-constexpr vclock TICK = 37;                   // 32 kHz updates
+constexpr vclock SEGMENT = PIT_HZ * 3 / 10;  // each tone's stretch
+constexpr vclock TICK = 37;                  // 32 kHz updates
 
 // The output of a device kind playing each of FREQS in turn, with or
 // without its analogue stage (and the filter setting), with or without the
@@ -367,8 +367,7 @@ TEST_F(MixerStage, EachDeviceFollowsItsAnalogueResponse)
 TEST_F(MixerStage, ShapesNothingWhenSwitchedOff)
 {
     EXPECT_EQ(render_tones(MIX_DAC, ANALOG_SB20, false), render_tones(MIX_DAC, ANALOG_NONE));
-    EXPECT_EQ(render_tones(MIX_SPEAKER, ANALOG_PC_SPEAKER, false),
-              render_tones(MIX_SPEAKER, ANALOG_NONE));
+    EXPECT_EQ(render_tones(MIX_SPEAKER, ANALOG_PC_SPEAKER, false), render_tones(MIX_SPEAKER, ANALOG_NONE));
 }
 
 TEST_F(MixerStage, AcCouplingPassesTheAudibleBand)

@@ -32,11 +32,10 @@ bool pointer_visible()
 }
 
 // The editor's pointer: a ring with an X in the middle, hot spot (8,8).
-const uint16_t RING[32] = {
-    0xFFFF, 0xFC3F, 0xF007, 0xE003, 0xC3C1, 0xC7F1, 0x8FF8, 0x8FF8,
-    0x8FF8, 0x8FF8, 0xC7F1, 0xC7E1, 0xE3C3, 0xE007, 0xF00F, 0xFC3F,
-    0x0000, 0x03C0, 0x0FF0, 0x1C38, 0x381C, 0x342C, 0x6246, 0x6186,
-    0x6186, 0x6246, 0x342C, 0x381C, 0x1C38, 0x0FF0, 0x03C0, 0x0000};
+const uint16_t RING[32] = {0xFFFF, 0xFC3F, 0xF007, 0xE003, 0xC3C1, 0xC7F1, 0x8FF8, 0x8FF8,
+                           0x8FF8, 0x8FF8, 0xC7F1, 0xC7E1, 0xE3C3, 0xE007, 0xF00F, 0xFC3F,
+                           0x0000, 0x03C0, 0x0FF0, 0x1C38, 0x381C, 0x342C, 0x6246, 0x6186,
+                           0x6186, 0x6246, 0x342C, 0x381C, 0x1C38, 0x0FF0, 0x03C0, 0x0000};
 
 void set_ring_shape()
 {
@@ -54,7 +53,7 @@ TEST_F(Mouse, DriverIsFoundAndResets)
 {
     far_ptr v = getvect(0x33);
     ASSERT_NE(v, 0u);
-    EXPECT_NE(*real_ptr(v), 0xCF);   // not a bare IRET
+    EXPECT_NE(*real_ptr(v), 0xCF);  // not a bare IRET
     Regs r = mouse_call(0);
     EXPECT_EQ(r.ax, 0xFFFF);
     EXPECT_EQ(r.bx, 2);
@@ -74,7 +73,7 @@ TEST_F(Mouse, NoMouseLeavesTheVectorOnABareIret)
 TEST_F(Mouse, PositionAndButtonsAsTheDriverReportsThem)
 {
     Regs r = mouse_call(3);
-    EXPECT_EQ(r.bx, 0);   // no window yet: at 0,0, nothing pressed
+    EXPECT_EQ(r.bx, 0);  // no window yet: at 0,0, nothing pressed
     EXPECT_EQ(r.cx, 0);
     EXPECT_EQ(r.dx, 0);
     mouse_host_move(639, 349);
@@ -101,13 +100,13 @@ TEST_F(Mouse, ShowHideCounter)
         bool visible;
     };
     const Step steps[] = {
-        {1, true},    // show: counter -1 -> 0
-        {1, true},    // a show while shown keeps it at 0
-        {2, false},   // hide -> -1
-        {2, false},   // -2
-        {1, false},   // -1
-        {1, true},    // 0
-        {0, false},   // reset hides
+        {1, true},   // show: counter -1 -> 0
+        {1, true},   // a show while shown keeps it at 0
+        {2, false},  // hide -> -1
+        {2, false},  // -2
+        {1, false},  // -1
+        {1, true},   // 0
+        {0, false},  // reset hides
     };
     for (const Step &s : steps) {
         mouse_call(s.fn);
@@ -149,8 +148,7 @@ TEST_F(Mouse, PointerIsDrawnOverTheFrameOnly)
         for (int c = 0; c < 16; c++) {
             bool and_bit = RING[r] & (0x8000 >> c), xor_bit = RING[16 + r] & (0x8000 >> c);
             int colour = (and_bit ? 8 : 0) ^ (xor_bit ? 15 : 0);
-            ASSERT_EQ(frame[(top + r) * 640 + left + c], 0xFF000000u | ega_palette[colour])
-                << r << "," << c;
+            ASSERT_EQ(frame[(top + r) * 640 + left + c], 0xFF000000u | ega_palette[colour]) << r << "," << c;
             ASSERT_EQ(graph_get_pixel(left + c, top + r), 8);
         }
     }
@@ -165,8 +163,8 @@ TEST_F(Mouse, PointerIsDrawnOverTheFrameOnly)
     mouse_call(1);
     window_compose(frame.data());
     EXPECT_EQ(frame[639 + 640 * 349], 0xFF000000u | ega_palette[8]);
-    EXPECT_EQ(frame[0], 0xFF000000u | ega_palette[8 ^ 15]);   // RING row 8, column 8: inverted
+    EXPECT_EQ(frame[0], 0xFF000000u | ega_palette[8 ^ 15]);  // RING row 8, column 8: inverted
     graph_close();
 }
 
-} // namespace
+}  // namespace

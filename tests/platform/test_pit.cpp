@@ -51,7 +51,7 @@ struct Pit : ::testing::Test {
 TEST_F(Pit, Divisor74InterruptsEvery74Clocks)
 {
     load0(0x36, 74);
-    vclock start = vtime_now();   // the count took effect with the high byte, one clock ago
+    vclock start = vtime_now();  // the count took effect with the high byte, one clock ago
     ticks.clear();
     run_until(start + 74 * 1000);
     ASSERT_EQ(ticks.size(), 1000u);
@@ -82,7 +82,7 @@ TEST_F(Pit, NewCountWithoutModeWordWaitsForTheEndOfThePeriod)
     vclock start = vtime_now() - 1;
     ticks.clear();
     vtime_advance_to(start + 300);
-    outportb(PIT_CH0, 200);   // as a playback does: count only, the mode stays
+    outportb(PIT_CH0, 200);  // as a playback does: count only, the mode stays
     outportb(PIT_CH0, 0);
     run_until(start + 1000 + 3 * 200 + 1);
     ASSERT_EQ(ticks.size(), 4u);
@@ -105,7 +105,7 @@ TEST_F(Pit, ModeWordStopsTheChannelUntilACountFollows)
 
 TEST_F(Pit, OneShotInterruptsOnceAtExpiry)
 {
-    load0(0x30, 400);   // mode 0
+    load0(0x30, 400);  // mode 0
     vclock start = vtime_now() - 1;
     ticks.clear();
     disable();
@@ -125,7 +125,7 @@ TEST_F(Pit, LatchedCountHoldsWhileTimeRuns)
     load0(0x34, 1000);
     vclock start = vtime_now() - 1;
     vtime_advance_to(start + 100);
-    outportb(PIT_MODE, 0x00);   // latch channel 0 at start + 100
+    outportb(PIT_MODE, 0x00);  // latch channel 0 at start + 100
     vtime_advance_to(start + 500);
     EXPECT_EQ(read16(0x40), 900);
     // Unlatched, each byte is read live: low at start + 502, high after.
@@ -141,7 +141,7 @@ TEST_F(Pit, SquareWaveCountsDownByTwo)
     vtime_advance_to(start + 100);
     outportb(PIT_MODE, 0x00);
     EXPECT_EQ(read16(0x40), 800);
-    vtime_advance_to(start + 600);   // second half period
+    vtime_advance_to(start + 600);  // second half period
     outportb(PIT_MODE, 0x00);
     EXPECT_EQ(read16(0x40), 800);
     enable();
@@ -150,12 +150,12 @@ TEST_F(Pit, SquareWaveCountsDownByTwo)
 TEST_F(Pit, ChannelTwoLatchAndReadBackStatus)
 {
     disable();
-    outportb(PIT_MODE, 0x90);   // channel 2, low byte only, mode 0
-    outportb(PORT_B, 0x01);   // gate on
+    outportb(PIT_MODE, 0x90);  // channel 2, low byte only, mode 0
+    outportb(PORT_B, 0x01);    // gate on
     outportb(PIT_CH2, 60);
     vclock start = vtime_now() - 1;
     vtime_advance_to(start + 20);
-    outportb(PIT_MODE, 0x80);   // latch channel 2
+    outportb(PIT_MODE, 0x80);  // latch channel 2
     EXPECT_EQ(inportb(PIT_CH2), 40);
     // Read-back of status and count: status first (output low, mode 0,
     // low byte access), then the count.
@@ -165,7 +165,7 @@ TEST_F(Pit, ChannelTwoLatchAndReadBackStatus)
     EXPECT_EQ(inportb(PIT_CH2), 30);
     vtime_advance_to(start + 70);
     outportb(PIT_MODE, 0xC8);
-    EXPECT_EQ(inportb(PIT_CH2), 0x90);   // expired: output high
+    EXPECT_EQ(inportb(PIT_CH2), 0x90);  // expired: output high
     enable();
 }
 
@@ -177,7 +177,7 @@ TEST_F(Pit, GateLowPausesAOneShot)
     outportb(PIT_CH2, 100);
     vclock start = vtime_now() - 1;
     vtime_advance_to(start + 40);
-    outportb(PORT_B, 0x00);   // paused with 60 to go
+    outportb(PORT_B, 0x00);  // paused with 60 to go
     vtime_advance_to(start + 1000);
     outportb(PORT_B, 0x01);
     vclock resumed = vtime_now() - 1;

@@ -116,13 +116,16 @@ TEST_F(SoundBlaster, BusyBrieflyAfterEachByte)
 // Argument bytes of 0xE0 would be the identification command, which answers.
 TEST_F(SoundBlaster, CommandsItDoesNotActOnKeepTheirArguments)
 {
-    struct Case { uint8_t command; int arguments; };
+    struct Case {
+        uint8_t command;
+        int arguments;
+    };
     const Case cases[] = {
-        {0x14, 2},   // DMA output, length
-        {0x38, 1},   // MIDI output, one byte
-        {0x40, 1},   // time constant
-        {0xE2, 1},   // DMA identification
-        {0xE4, 1},   // test register
+        {0x14, 2},  // DMA output, length
+        {0x38, 1},  // MIDI output, one byte
+        {0x40, 1},  // time constant
+        {0xE2, 1},  // DMA identification
+        {0xE4, 1},  // test register
     };
     for (const Case &c : cases) {
         ASSERT_EQ(dsp_reset(), 0xAA);
@@ -191,8 +194,7 @@ TEST_F(SoundBlaster, DirectOutputIsHeardOnlyWithTheSpeakerOn)
 vclock direct_output(uint8_t sample)
 {
     dsp_write(0x10);
-    for (int i = 0; i < 512 && (inportb(BASE + DSP_WRITE) & 0x80); i++) {
-    }
+    for (int i = 0; i < 512 && (inportb(BASE + DSP_WRITE) & 0x80); i++) {}
     vclock t = vtime_now();
     outportb(BASE + DSP_WRITE, sample);
     return t;
@@ -248,7 +250,11 @@ void on_irq2(Regs &) { on_irq(2); }
 void on_irq3(Regs &) { on_irq(3); }
 void on_irq5(Regs &) { on_irq(5); }
 void on_irq7(Regs &) { on_irq(7); }
-void on_irq_no_ack(Regs &) { irq_count++; outportb(PIC1_COMMAND, PIC_EOI); }
+void on_irq_no_ack(Regs &)
+{
+    irq_count++;
+    outportb(PIC1_COMMAND, PIC_EOI);
+}
 
 // What a detection does: handlers on IRQ 2, 3, 5 and 7, those lines unmasked.
 void install_irq_handlers()
@@ -362,7 +368,7 @@ TEST_F(SoundBlaster, FmTimerOverflowsAfter80usPerCount)
 TEST_F(SoundBlaster, FmTimerCountsFromTheLoadedValue)
 {
     fm_write(4, 0x80);
-    fm_write(2, 0xF6);            // 10 counts: 800 us
+    fm_write(2, 0xF6);  // 10 counts: 800 us
     fm_write(4, 0x01);
     wait_us(790);
     EXPECT_EQ(inportb(BASE + FM_ADDRESS) & 0xE0, 0x00);
@@ -404,4 +410,4 @@ TEST_F(SoundBlaster, NoFmChipFailsTheTimerTest)
     EXPECT_EQ(dsp_reset(), 0xAA) << "the DSP is there without the FM chip";
 }
 
-} // namespace
+}  // namespace

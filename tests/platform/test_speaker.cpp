@@ -18,7 +18,7 @@ struct Speaker : ::testing::Test {
     void SetUp() override
     {
         machine_power_on_for_test(MachineConfig{});
-        disable();   // nothing but the port writes here moves the clock
+        disable();  // nothing but the port writes here moves the clock
     }
     void TearDown() override { enable(); }
 
@@ -52,8 +52,8 @@ TEST_F(Speaker, OneShotPulsePerWriteGoesLowAtTheWriteAndHighAfterTheCount)
 {
     sample_mode();
     vclock t0 = vtime_now() + 10;
-    write_at(t0, 33);            // low already since the mode word: rises after 33 clocks
-    write_at(t0 + 74, 10);       // next tick
+    write_at(t0, 33);       // low already since the mode word: rises after 33 clocks
+    write_at(t0 + 74, 10);  // next tick
     write_at(t0 + 148, 64);
     vtime_advance_to(t0 + 300);
     auto e = edges_since(t0);
@@ -74,8 +74,8 @@ TEST_F(Speaker, ZeroThenCountStartsThePulseOneClockEarlier)
     vclock t0 = write_at(vtime_now() + 10, 5);
     vtime_advance_to(t0 + 50);
     vclock t1 = vtime_now();
-    outportb(PIT_CH2, 0x00);        // low at once; 65536 clocks to go...
-    outportb(PIT_CH2, 5);           // ...replaced a clock later by 5
+    outportb(PIT_CH2, 0x00);  // low at once; 65536 clocks to go...
+    outportb(PIT_CH2, 5);     // ...replaced a clock later by 5
     vtime_advance_to(t1 + 100);
     auto e = edges_since(t1);
     ASSERT_EQ(e.size(), 2u);
@@ -88,9 +88,9 @@ TEST_F(Speaker, ZeroThenCountStartsThePulseOneClockEarlier)
 TEST_F(Speaker, SquareWaveSoundsOnlyWithTheDataBit)
 {
     outportb(PIT_MODE, 0xB6);
-    outportb(PIT_CH2, 0xE8);        // 1000
+    outportb(PIT_CH2, 0xE8);  // 1000
     outportb(PIT_CH2, 0x03);
-    outportb(PORT_B, 0x01);        // gate on, data off: the timer runs unheard
+    outportb(PORT_B, 0x01);  // gate on, data off: the timer runs unheard
     vclock t0 = vtime_now() - 1;
     vtime_advance_to(t0 + 5000);
     EXPECT_TRUE(edges_since(t0).empty());
@@ -101,7 +101,7 @@ TEST_F(Speaker, SquareWaveSoundsOnlyWithTheDataBit)
     EXPECT_FALSE(inportb(PORT_B) & 0x20);
 
     vtime_advance_to(t0 + 6200);
-    outportb(PORT_B, 0x03);        // now heard, in phase with the running count
+    outportb(PORT_B, 0x03);  // now heard, in phase with the running count
     vtime_advance_to(t0 + 7600);
     auto e = edges_since(t0);
     ASSERT_EQ(e.size(), 4u);
@@ -115,7 +115,7 @@ TEST_F(Speaker, SquareWaveSoundsOnlyWithTheDataBit)
 
 TEST_F(Speaker, DataBitAloneMovesTheConeWhenTheGateIsOff)
 {
-    outportb(PIT_MODE, 0xB6);        // mode 3 and no gate: the output stays high
+    outportb(PIT_MODE, 0xB6);  // mode 3 and no gate: the output stays high
     vclock t0 = vtime_now();
     outportb(PORT_B, 0x02);
     outportb(PORT_B, 0x00);

@@ -16,9 +16,9 @@
 namespace {
 
 constexpr double PIT = 1193180.0;
-constexpr int DIVISOR = 1193180 / 16000;          // 74: ticks at 16124 Hz
+constexpr int DIVISOR = 1193180 / 16000;  // 74: ticks at 16124 Hz
 constexpr int TICKS = 16000;
-constexpr double TONE_HZ = PIT / DIVISOR / 16;    // 16 ticks per period
+constexpr double TONE_HZ = PIT / DIVISOR / 16;  // 16 ticks per period
 
 // The tests hold the sound against the tick model: no analogue stage unless
 // asked for.
@@ -47,7 +47,7 @@ uint8_t sine_sample(int k) { return uint8_t(std::lround(127.5 + 127.0 * std::sin
 // Fourier series up to the last harmonic below 24 kHz. at(t) is its value at
 // clock t after tick 0.
 struct IdealTone {
-    static constexpr int PERIOD = 16 * DIVISOR;   // clocks
+    static constexpr int PERIOD = 16 * DIVISOR;  // clocks
     static constexpr int HARMONICS = int(24000 / (PIT / PERIOD));
     std::complex<double> c[HARMONICS + 1];
 
@@ -63,8 +63,8 @@ struct IdealTone {
                 }
                 // The level's share: its stretch of the period integrated.
                 double w = 2 * M_PI * k / PERIOD;
-                c[k] += level * (std::polar(1.0, -w * i * DIVISOR) -
-                                 std::polar(1.0, -w * (i + 1) * DIVISOR)) /
+                c[k] += level *
+                        (std::polar(1.0, -w * i * DIVISOR) - std::polar(1.0, -w * (i + 1) * DIVISOR)) /
                         std::complex<double>(0, w * PERIOD);
             }
         }
@@ -159,4 +159,4 @@ TEST(ToneEndToEnd, PcSpeakerPulseWidthGivesARecognisableTone)
     EXPECT_GT(total, 0.99);
 }
 
-} // namespace
+}  // namespace

@@ -80,9 +80,9 @@ TEST_F(VoiceDriver, OpensOnlyOnTheCardAsJumpered)
 TEST_F(VoiceDriver, TerminatingMasksTheCardsLineAgain)
 {
     uint8_t before = inportb(PIC1_MASK);
-    ASSERT_NE(before & 0x80, 0);               // line 7 masked at power-on
+    ASSERT_NE(before & 0x80, 0);  // line 7 masked at power-on
     ASSERT_EQ(open_driver(), 0);
-    EXPECT_EQ(inportb(PIC1_MASK) & 0x80, 0);        // unmasked while the driver is in
+    EXPECT_EQ(inportb(PIC1_MASK) & 0x80, 0);  // unmasked while the driver is in
     call(9);
     EXPECT_EQ(inportb(PIC1_MASK), before);
 }
@@ -175,10 +175,7 @@ TEST_F(VoiceDriver, TerminatorAloneEndsAtOnce)
 }
 
 // A recording buffer with a guard pattern, to see what the driver wrote.
-std::vector<uint8_t> guarded(size_t n)
-{
-    return std::vector<uint8_t>(n, 0x77);
-}
+std::vector<uint8_t> guarded(size_t n) { return std::vector<uint8_t>(n, 0x77); }
 
 void expect_header(const std::vector<uint8_t> &b, uint32_t samples, uint8_t tc)
 {
@@ -188,7 +185,7 @@ void expect_header(const std::vector<uint8_t> &b, uint32_t samples, uint8_t tc)
     EXPECT_EQ(b[4], tc);
     EXPECT_EQ(b[5], 0);
     for (uint32_t i = 0; i < samples; i++)
-        ASSERT_EQ(b[6 + i], 128) << i;    // no recording source: silence
+        ASSERT_EQ(b[6 + i], 128) << i;  // no recording source: silence
     EXPECT_EQ(b[4 + len], 0);
 }
 
@@ -234,7 +231,7 @@ TEST_F(VoiceDriver, StoppedRecordingHeaderTellsWhatWasRecorded)
     std::vector<uint8_t> buf = guarded(1000);
     vclock t0 = vtime_now();
     ASSERT_EQ(call(7, 10000, buf.data(), 1000, 0), 0);
-    vtime_advance_to(t0 + micros(1950));    // samples 0..19 taken
+    vtime_advance_to(t0 + micros(1950));  // samples 0..19 taken
     EXPECT_EQ(call(8), 0);
     EXPECT_EQ(ctv_status, 0);
     expect_header(buf, 20, 156);
@@ -259,7 +256,7 @@ TEST_F(VoiceDriver, RecordingLengthComesFromDxCx)
 {
     ASSERT_EQ(open_driver(), 0);
     std::vector<uint8_t> buf = guarded(0x10010);
-    ASSERT_EQ(call(7, 20000, buf.data(), 0x0008, 0x0001), 0);   // 0x10008 bytes
+    ASSERT_EQ(call(7, 20000, buf.data(), 0x0008, 0x0001), 0);  // 0x10008 bytes
     for (int i = 0; i < 1000 && ctv_status != 0; i++)
         vtime_advance_to(vtime_now() + micros(10000));
     expect_header(buf, 0x10008 - 7, uint8_t(256 - 1000000 / 20000));
@@ -272,7 +269,7 @@ TEST_F(VoiceDriver, RecordingLengthComesFromDxCx)
 // sample after a full block ends the recording with that block.
 TEST_F(VoiceDriver, RecordingPastTheBlockLengthGoesOnInAContinuationBlock)
 {
-    constexpr uint32_t FIRST = 0xFFFFFD;   // samples of a full first block
+    constexpr uint32_t FIRST = 0xFFFFFD;  // samples of a full first block
     for (uint32_t after : {4u + 100 + 1, 4u + 1}) {
         SCOPED_TRACE(after);
         machine_power_on_for_test(cfg);
@@ -299,4 +296,4 @@ TEST_F(VoiceDriver, RecordingPastTheBlockLengthGoesOnInAContinuationBlock)
     }
 }
 
-} // namespace
+}  // namespace

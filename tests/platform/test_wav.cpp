@@ -55,9 +55,9 @@ void put_fmt(std::vector<uint8_t> &b, int tag, int channels, int rate, int bits,
         put16(b, 22);
         put16(b, bits);
         put32(b, 0);
-        put16(b, tag);   // the sub-format GUID starts with the format tag
-        b.insert(b.end(), {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00,
-                           0x38, 0x9B, 0x71});
+        put16(b, tag);  // the sub-format GUID starts with the format tag
+        b.insert(b.end(),
+                 {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
     }
 }
 
@@ -151,16 +151,16 @@ TEST(Wav, WriterReplacesItsTargetOnlyWhenClosedWithSound)
     int16_t silence[100] = {};
     WavWriter w;
     ASSERT_TRUE(wav_writer_open(w, path.c_str(), 48000));
-    EXPECT_TRUE(wav_writer_close(w));   // nothing rendered
+    EXPECT_TRUE(wav_writer_close(w));  // nothing rendered
     EXPECT_EQ(read_bytes(path), old);
     ASSERT_TRUE(wav_writer_open(w, path.c_str(), 48000));
     ASSERT_TRUE(wav_writer_append(w, silence, 100));
-    EXPECT_TRUE(wav_writer_close(w));   // nothing sounded
+    EXPECT_TRUE(wav_writer_close(w));  // nothing sounded
     EXPECT_EQ(read_bytes(path), old);
 
     ASSERT_TRUE(wav_writer_open(w, path.c_str(), 48000));
     ASSERT_TRUE(wav_writer_append(w, frames, 3));
-    EXPECT_EQ(read_bytes(path), old);   // a run cut off here leaves the old file
+    EXPECT_EQ(read_bytes(path), old);  // a run cut off here leaves the old file
     ASSERT_TRUE(wav_writer_close(w));
     EXPECT_EQ(read_bytes(path).size(), 44u + 6);
 
@@ -190,7 +190,7 @@ TEST(Wav, ReadsEightBitStereoAndExtensibleSixteenBit)
 {
     std::vector<uint8_t> c;
     put_fmt(c, 1, 2, 22050, 8);
-    put_id(c, "LIST");   // an odd-sized chunk with its pad byte, to be skipped
+    put_id(c, "LIST");  // an odd-sized chunk with its pad byte, to be skipped
     put32(c, 3);
     c.insert(c.end(), {'a', 'b', 'c', 0});
     put_id(c, "data");
@@ -244,8 +244,8 @@ TEST(Wav, ReadsTwentyFourAndThirtyTwoBitAndFloatRounded)
         std::vector<uint8_t> data;
         std::vector<int16_t> want;
     };
-    std::vector<uint8_t> pcm24{0x80, 0x00, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x00, 0x80,
-                               0xFF, 0xFF, 0x7F, 0x80, 0x12, 0x00};
+    std::vector<uint8_t> pcm24{
+        0x80, 0x00, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x80, 0x12, 0x00};
     std::vector<uint8_t> pcm32;
     for (uint32_t v : {0x00008000u, 0x00007FFFu, 0x80000000u, 0x7FFFFFFFu, 0xFFFF8000u})
         put32(pcm32, v);
@@ -316,7 +316,7 @@ TEST(Wav, RefusesMalformedFilesWithAReason)
     cases.push_back({"riff only", std::vector<uint8_t>{'R', 'I', 'F', 'F', 0, 0}});
     {
         std::vector<uint8_t> b = riff(data(fmt_ok));
-        b[8] = 'X';   // "XAVE"
+        b[8] = 'X';  // "XAVE"
         cases.push_back({"not wave", b});
     }
     {
@@ -347,7 +347,7 @@ TEST(Wav, RefusesMalformedFilesWithAReason)
     {
         std::vector<uint8_t> c;
         put_fmt(c, 1, 1, 8000, 16, -1, true);
-        c[8 + 26] = 0x01;   // not the PCM sub-format GUID
+        c[8 + 26] = 0x01;  // not the PCM sub-format GUID
         cases.push_back({"unknown sub-format", riff(data(c))});
     }
     {
@@ -370,7 +370,7 @@ TEST(Wav, RefusesMalformedFilesWithAReason)
     {
         std::vector<uint8_t> c = fmt_ok;
         put_id(c, "junk");
-        put32(c, 0xFFFFFFFFu);   // skipping it leaves the file
+        put32(c, 0xFFFFFFFFu);  // skipping it leaves the file
         cases.push_back({"huge chunk", riff(data(c))});
     }
 
@@ -388,7 +388,7 @@ TEST(Wav, RefusesMalformedFilesWithAReason)
     std::string error;
     EXPECT_FALSE(wav_read(temp_path("missing.wav").c_str(), a, error));
     EXPECT_EQ(error, strerror(ENOENT));
-    EXPECT_FALSE(wav_read(::testing::TempDir().c_str(), a, error));   // a directory
+    EXPECT_FALSE(wav_read(::testing::TempDir().c_str(), a, error));  // a directory
     // A pipe nobody writes to is refused at once rather than waited on.
     std::string fifo = temp_path("fifo.wav");
     std::remove(fifo.c_str());

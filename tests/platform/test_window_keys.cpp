@@ -83,8 +83,8 @@ TEST(WindowLayout, PictureInTheWindow)
         {640, 350, false, {0, 0, 640, 350}},
         {1280, 700, false, {0, 0, 1280, 700}},
         {1300, 720, false, {10, 10, 1280, 700}},
-        {1279, 1000, false, {319, 325, 640, 350}},   // whole multiples only
-        {600, 300, false, {26, 0, 548, 299}},        // smaller than 1:1: fitted
+        {1279, 1000, false, {319, 325, 640, 350}},  // whole multiples only
+        {600, 300, false, {26, 0, 548, 299}},       // smaller than 1:1: fitted
         {1280, 960, true, {0, 0, 1280, 960}},
         {1600, 960, true, {160, 0, 1280, 960}},
         {640, 700, true, {0, 110, 640, 480}},
@@ -112,7 +112,7 @@ TEST(WindowLayout, WindowPointsToScreenPixels)
         {doubled, 12, 13, 1, 1},
         {doubled, 650, 360, 320, 175},
         {doubled, 1289, 709, 639, 349},
-        {doubled, 0, 0, 0, 0},           // margins: the nearest pixel
+        {doubled, 0, 0, 0, 0},  // margins: the nearest pixel
         {doubled, 1299, 719, 639, 349},
         {doubled, 3, 400, 0, 195},
         {doubled, 700, -5, 345, 0},
@@ -200,7 +200,7 @@ TEST_F(Window, TypedKeysReachTheBiosInOrder)
     std::string typed;
     for (int i = 0; i < 12; i++)
         typed += char(next_key() & 0xFF);
-    EXPECT_EQ(typed, "Sonivex 1.0!");   // more than the BIOS buffer holds, none lost
+    EXPECT_EQ(typed, "Sonivex 1.0!");  // more than the BIOS buffer holds, none lost
     EXPECT_EQ(next_key(), -1);
 }
 
@@ -208,7 +208,7 @@ TEST_F(Window, TypedKeysReachTheBiosInOrder)
 // word with scan code 0 (typed with Alt and the keypad), in order.
 TEST_F(Window, TextBeyondAsciiArrivesAsItsUtf8Bytes)
 {
-    text("\xC3\xA9\xE5\x90\x8D");   // "é名"
+    text("\xC3\xA9\xE5\x90\x8D");  // "é名"
     text("a");
     for (int word : {0x00C3, 0x00A9, 0x00E5, 0x0090, 0x008D, 0x1E61})
         EXPECT_EQ(next_key(), word);
@@ -262,7 +262,7 @@ TEST_F(Window, DroppedFilesAndControlLetters)
     host_input()->poll();
     std::string path;
     ASSERT_TRUE(host_take_dropped_path(path));
-    EXPECT_EQ(path, "/tmp/dir with blanks/second.wav");   // the later drop
+    EXPECT_EQ(path, "/tmp/dir with blanks/second.wav");  // the later drop
     EXPECT_FALSE(host_take_dropped_path(path));
 
     key(SDLK_z, KMOD_LCTRL);
@@ -278,7 +278,7 @@ TEST_F(Window, MouseFollowsThePointerInScreenPixels)
     int86(0x33, r);
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
-    e.motion.x = 100000;   // beyond the window: the nearest pixel
+    e.motion.x = 100000;  // beyond the window: the nearest pixel
     e.motion.y = 100000;
     push(e);
     e.type = SDL_MOUSEBUTTONDOWN;
@@ -326,7 +326,7 @@ TEST_F(Window, F12SavesTheScreenInTheCurrentDirectory)
     std::remove("sonivex-0002.png");
     EXPECT_EQ(chdir(saved), 0);
     rmdir(dir.c_str());
-    EXPECT_EQ(bioskey(1), 0);   // F12 is not a key of the PC
+    EXPECT_EQ(bioskey(1), 0);  // F12 is not a key of the PC
 }
 
 TEST_F(Window, ClosingGivesTheInputBack)
@@ -336,7 +336,7 @@ TEST_F(Window, ClosingGivesTheInputBack)
     graph_close();
     window_close();
     EXPECT_FALSE(window_is_open());
-    EXPECT_EQ(host_input(), nullptr);   // a test machine has no terminal input
+    EXPECT_EQ(host_input(), nullptr);  // a test machine has no terminal input
 }
 
-} // namespace
+}  // namespace

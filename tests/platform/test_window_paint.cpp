@@ -45,34 +45,61 @@ TEST_F(WindowPaint, ChangesPaintedAloneEqualAWholePaint)
     struct Step {
         const char *what;
         std::function<void()> draw;
-        bool small;   // covers only a small part of the window
+        bool small;  // covers only a small part of the window
     };
     auto xor_points = [] {
         graph_set_write_mode(GRAPH_XOR);
         graph_set_colour(15);
         for (int x = 5; x < 640; x += 150)
-            graph_line(x, 340 - x / 2, x, 340 - x / 2);   // far apart, as a running trace leaves them
+            graph_line(x, 340 - x / 2, x, 340 - x / 2);  // far apart, as a running trace leaves them
         graph_set_write_mode(GRAPH_COPY);
     };
     const Step steps[] = {
-        {"a bar", [] { graph_set_fill_colour(4); graph_bar(100, 50, 140, 60); }, true},
+        {"a bar",
+         [] {
+             graph_set_fill_colour(4);
+             graph_bar(100, 50, 140, 60);
+         },
+         true},
         {"scattered XOR points", xor_points, true},
         {"the same points erased", xor_points, true},
-        {"pointer shown", [] { mouse_host_move(300, 200); mouse_call(1); }, true},
+        {"pointer shown",
+         [] {
+             mouse_host_move(300, 200);
+             mouse_call(1);
+         },
+         true},
         {"pointer moved", [] { mouse_host_move(306, 203); }, true},
         {"pointer at the corner", [] { mouse_host_move(639, 349); }, true},
-        {"a bar under the pointer", [] { graph_set_fill_colour(14); graph_bar(600, 300, 639, 349); }, true},
+        {"a bar under the pointer",
+         [] {
+             graph_set_fill_colour(14);
+             graph_bar(600, 300, 639, 349);
+         },
+         true},
         {"pointer hidden", [] { mouse_call(2); }, true},
-        {"a diagonal over the whole screen", [] { graph_set_colour(2); graph_line(0, 0, 639, 349); }, false},
-        {"a trace in a box, a bar far from it", [] {
+        {"a diagonal over the whole screen",
+         [] {
+             graph_set_colour(2);
+             graph_line(0, 0, 639, 349);
+         },
+         false},
+        {"a trace in a box, a bar far from it",
+         [] {
              graph_set_write_mode(GRAPH_XOR);
              graph_set_colour(15);
              for (int i = 0; i < 60; i++)
                  graph_line(400 + i * 37 % 120, 100 + i * 53 % 80, 400 + i * 37 % 120, 100 + i * 53 % 80);
              graph_line(20, 150, 20, 250);
              graph_set_write_mode(GRAPH_COPY);
-         }, true},
-        {"a vertical line at the edge", [] { graph_set_colour(5); graph_line(0, 10, 0, 340); }, true},
+         },
+         true},
+        {"a vertical line at the edge",
+         [] {
+             graph_set_colour(5);
+             graph_line(0, 10, 0, 340);
+         },
+         true},
     };
     struct Size {
         int w, h;
@@ -85,8 +112,8 @@ TEST_F(WindowPaint, ChangesPaintedAloneEqualAWholePaint)
         Canvas window(size.w, size.h), whole(size.w, size.h);
         window_paint_all(window.t, size.monitor);
         for (const Step &step : steps) {
-            SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << (size.monitor ? " 4:3, " : ", ")
-                                            << step.what);
+            SCOPED_TRACE(testing::Message()
+                         << size.w << "x" << size.h << (size.monitor ? " 4:3, " : ", ") << step.what);
             step.draw();
             std::vector<uint32_t> before = window.px;
             ScreenRect rects[MAX];
@@ -134,7 +161,7 @@ TEST_F(WindowPaint, ScalingAndMargins)
 {
     graph_set_fill_colour(12);
     graph_bar(10, 10, 10, 10);
-    Canvas sharp(1300, 720);   // 2x, with margins of 10 columns and 10 rows
+    Canvas sharp(1300, 720);  // 2x, with margins of 10 columns and 10 rows
     window_paint_all(sharp.t, false);
     auto at = [](const Canvas &c, int x, int y) { return c.px[size_t(y) * size_t(c.t.pitch) + size_t(x)]; };
     EXPECT_EQ(at(sharp, 5, 5), 0xFF000000u);
@@ -145,15 +172,15 @@ TEST_F(WindowPaint, ScalingAndMargins)
     }
     EXPECT_EQ(at(sharp, 10 + 22, 10 + 20), 0xFF000000u | ega_palette[1]);
 
-    Canvas monitor(1280, 960);   // x 2, y 960/350
+    Canvas monitor(1280, 960);  // x 2, y 960/350
     window_paint_all(monitor.t, true);
-    uint32_t centre = at(monitor, 21, 29);   // screen (10.25, 10.7): mostly the red pixel
+    uint32_t centre = at(monitor, 21, 29);  // screen (10.25, 10.7): mostly the red pixel
     uint32_t red = ega_palette[12], blue = ega_palette[1];
     EXPECT_NE(centre, 0xFF000000u | red);
     EXPECT_NE(centre, 0xFF000000u | blue);
     EXPECT_GT((centre >> 16) & 0xFF, (blue >> 16) & 0xFF);
     EXPECT_LT((centre >> 16) & 0xFF, (red >> 16) & 0xFF);
-    EXPECT_EQ(at(monitor, 0, 0), 0xFF000000u | blue);   // the edge repeats, never darkens
+    EXPECT_EQ(at(monitor, 0, 0), 0xFF000000u | blue);  // the edge repeats, never darkens
 }
 
-} // namespace
+}  // namespace

@@ -34,7 +34,7 @@ void tick(Regs &)
     outportb(PIC1_COMMAND, PIC_EOI);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -50,7 +50,7 @@ int main(int argc, char **argv)
         return 1;
     }
     if (use_speaker) {
-        outportb(PIT_MODE, 0x90);                 // channel 2, low byte, mode 0
+        outportb(PIT_MODE, 0x90);  // channel 2, low byte, mode 0
         outportb(PORT_B, inportb(PORT_B) | 3);
     }
     far_ptr old = getvect(8);

@@ -31,8 +31,8 @@ protected:
     uint8_t *ramp(size_t n)
     {
         storage.assign(n + 32, 0);
-        uint8_t *p = reinterpret_cast<uint8_t *>(
-            (reinterpret_cast<uintptr_t>(storage.data()) + 15) & ~uintptr_t(15));
+        uint8_t *p =
+            reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(storage.data()) + 15) & ~uintptr_t(15));
         for (size_t i = 0; i < n + 16; i++)
             p[i] = uint8_t(i);
         return p;

@@ -16,9 +16,11 @@ using Playback = SoundMachine;
 
 TEST_F(Playback, BlockEndIsRoundedUpToTheNext16ByteBoundary)
 {
-    const struct { size_t start, length, samples; } cases[] = {
-        {3, 20, 29},     // ends at 23: plays up to 31
-        {16, 16, 16},    // ends on a boundary: nothing extra
+    const struct {
+        size_t start, length, samples;
+    } cases[] = {
+        {3, 20, 29},   // ends at 23: plays up to 31
+        {16, 16, 16},  // ends on a boundary: nothing extra
         {17, 1, 15},
         {0, 1, 16},
     };
@@ -83,7 +85,7 @@ TEST_F(Playback, EveryPlaybackPutsMasksVectorsAndTimerBack)
     play_background(40, 16000, buf);
     wait_idle();
     EXPECT_EQ(during.master, 0xFC);
-    EXPECT_EQ(during.slave, 0xE5);    // background leaves the slave alone
+    EXPECT_EQ(during.slave, 0xE5);  // background leaves the slave alone
     EXPECT_EQ(during.int09, before.int09);
     EXPECT_EQ(MachineInterrupts::now(), before);
     ASSERT_TRUE(pit_count_written(0, &count));
@@ -100,14 +102,14 @@ TEST_F(Playback, StopEndsAfterOneMoreSampleAndKeepsThePosition)
     stop_playback();
     wait_idle();
     ASSERT_EQ(captured_writes.size(), 11u);
-    EXPECT_EQ(captured_writes.back().value, buf[1007]);   // the byte before the end mark
+    EXPECT_EQ(captured_writes.back().value, buf[1007]);  // the byte before the end mark
     EXPECT_EQ(play_position(), 11);
 }
 
 TEST_F(Playback, StoppedSampleIsHeldLikeAnyOtherAtLowRates)
 {
     uint8_t *buf = ramp(1024);
-    play_background(1000, 4000, buf);   // each sample held for four ticks
+    play_background(1000, 4000, buf);  // each sample held for four ticks
     while (captured_writes.size() < 10)
         cpu_halt();
     stop_playback();
@@ -121,7 +123,7 @@ TEST_F(Playback, StoppedSampleIsHeldLikeAnyOtherAtLowRates)
 TEST_F(Playback, PositionCountsEverySampleAdvanced)
 {
     uint8_t *buf = ramp(512);
-    play_background(480, 24000, buf);   // 1.5 samples per tick
+    play_background(480, 24000, buf);  // 1.5 samples per tick
     wait_idle();
     EXPECT_EQ(play_position(), 480);
     EXPECT_EQ(captured_writes.size(), 320u);
@@ -172,7 +174,10 @@ TEST_F(Playback, BaseRateChangedDuringPlaybackKeepsTheTimer)
 
 TEST_F(Playback, PrinterDacsOpenFromTheBiosPrinterCount)
 {
-    const struct { int printers; int lpt1, lpt2; } cases[] = {{0, -1, -1}, {1, 0, -1}, {2, 0, 0}};
+    const struct {
+        int printers;
+        int lpt1, lpt2;
+    } cases[] = {{0, -1, -1}, {1, 0, -1}, {2, 0, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.printers);
         MachineConfig cfg;
@@ -206,7 +211,7 @@ TEST_F(Playback, SpeakerEnableAndDisableSetChannel2AndTheGate)
     EXPECT_EQ(inportb(PORT_B) & 3, 0);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -252,7 +257,7 @@ protected:
 
 TEST_F(ExpandedPlayback, OutputsExactlyTheLengthThroughThePageRing)
 {
-    const uint32_t n = 5 * 16384 - 100;   // the 16-bit offset wraps once
+    const uint32_t n = 5 * 16384 - 100;  // the 16-bit offset wraps once
     uint16_t handle = load(n);
     outportb(PIC1_MASK, 0xB8);
     const MachineInterrupts before = MachineInterrupts::now();
@@ -340,7 +345,7 @@ TEST_F(ExpandedPlayback, KeyPressNearTheEndNeverPlaysPastIt)
     EXPECT_EQ(captured_writes.size(), 300u) << "the sound's own 300 samples, no more";
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -362,4 +367,4 @@ TEST_F(Clock, ResyncSetsTheDosTimeFromTheRealTimeClock)
     EXPECT_TRUE(diff <= 2 || diff >= 86400 - 2) << rtc << " " << dos;
 }
 
-} // namespace
+}  // namespace

@@ -35,7 +35,7 @@ protected:
     {
         SoundMachine::SetUp();
         ASSERT_EQ(sb_direct_open(0x220), 0);
-        buffer.assign(300, 0x11);      // no recording source: the DSP reads 128
+        buffer.assign(300, 0x11);  // no recording source: the DSP reads 128
         bios_kbd_clear();
     }
 
@@ -117,4 +117,4 @@ TEST_F(RecordDirect, WithoutADspNothingIsRecorded)
         EXPECT_EQ(b, 0x11);
 }
 
-} // namespace
+}  // namespace

@@ -45,8 +45,8 @@ protected:
 
 struct RateCase {
     uint16_t rate;
-    double direct_rate;   // the timer's: 1193180 / divisor
-    double dma_rate;      // the time constant's: 1000000 / (256 - TC)
+    double direct_rate;  // the timer's: 1193180 / divisor
+    double dma_rate;     // the time constant's: 1000000 / (256 - TC)
 };
 const RateCase RATES[] = {
     {8000, 1193180.0 / 149, 8000.0},
@@ -85,4 +85,4 @@ TEST_F(RecordTone, DmaRecordingFollowsTheSourceAtTheTimeConstantsRate)
     }
 }
 
-} // namespace
+}  // namespace

@@ -25,7 +25,7 @@ protected:
 };
 
 struct Access {
-    char dir;        // 'R' or 'W'
+    char dir;  // 'R' or 'W'
     uint16_t port;
     uint8_t value;
 };
@@ -72,7 +72,10 @@ int count(char dir, uint16_t port)
 
 TEST_F(SbDsp, ProbeFindsWhatTheCardHas)
 {
-    const struct { bool dsp, fm; int bits; } cases[] = {
+    const struct {
+        bool dsp, fm;
+        int bits;
+    } cases[] = {
         {true, true, SB_DSP | SB_FM}, {true, false, SB_DSP}, {false, true, SB_FM}, {false, false, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "dsp " << c.dsp << " fm " << c.fm);
@@ -125,8 +128,12 @@ TEST_F(SbDsp, EchoingPortSkipsTheDspTest)
     EXPECT_EQ(sb_probe(), SB_ECHO);
     EXPECT_EQ(count('R', 0x24E), 0);
     ASSERT_GE(accesses.size(), 6u);
-    const Access expected[] = {{'W', 0x246, 0xC6}, {'W', 0x24A, 0x00}, {'R', 0x24A, 0xC6},
-                               {'W', 0x246, 0x39}, {'W', 0x24A, 0x00}, {'R', 0x24A, 0x39}};
+    const Access expected[] = {{'W', 0x246, 0xC6},
+                               {'W', 0x24A, 0x00},
+                               {'R', 0x24A, 0xC6},
+                               {'W', 0x246, 0x39},
+                               {'W', 0x24A, 0x00},
+                               {'R', 0x24A, 0x39}};
     for (int i = 0; i < 6; i++) {
         EXPECT_EQ(accesses[i].dir, expected[i].dir);
         EXPECT_EQ(accesses[i].port, expected[i].port);
@@ -146,7 +153,7 @@ TEST_F(SbDsp, PrimitivesGiveUpAfterTheirPollLimits)
     EXPECT_EQ(count('R', 0x24C), 512);
     EXPECT_EQ(count('W', 0x24C), 0);
 
-    fake_card({{0xE, 0x80}, {0xA, 0x55}});   // answers, but never 0xAA
+    fake_card({{0xE, 0x80}, {0xA, 0x55}});  // answers, but never 0xAA
     EXPECT_EQ(dsp_reset(), 1);
     EXPECT_EQ(count('R', 0x24A), 32);
 
@@ -164,19 +171,23 @@ TEST_F(SbDsp, DirectOpenResetsReadsAaAndTurnsTheSpeakerOn)
     vclock t0 = vtime_now();
     EXPECT_EQ(sb_direct_open(0x240), 0);
     EXPECT_EQ(snd.sb_base, 0x240);
-    const Access expected[] = {{'W', 0x246, 1}, {'W', 0x246, 0}, {'R', 0x24E, 0x80},
-                               {'R', 0x24A, 0xAA}, {'R', 0x24C, 0x00}, {'W', 0x24C, 0xD1}};
+    const Access expected[] = {{'W', 0x246, 1},
+                               {'W', 0x246, 0},
+                               {'R', 0x24E, 0x80},
+                               {'R', 0x24A, 0xAA},
+                               {'R', 0x24C, 0x00},
+                               {'W', 0x24C, 0xD1}};
     ASSERT_EQ(accesses.size(), std::size(expected));
     for (size_t i = 0; i < accesses.size(); i++) {
         EXPECT_EQ(accesses[i].dir, expected[i].dir) << i;
         EXPECT_EQ(accesses[i].port, expected[i].port) << i;
         EXPECT_EQ(accesses[i].value, expected[i].value) << i;
     }
-    EXPECT_GE(vtime_now() - t0, vclock(256));   // the reset pulse's delay loop
+    EXPECT_GE(vtime_now() - t0, vclock(256));  // the reset pulse's delay loop
 
     fake_card({{0xE, 0x80}, {0xA, 0x00}, {0xC, 0x00}});
     EXPECT_EQ(sb_direct_open(0x240), -1);
-    EXPECT_EQ(sb_direct_open(0x250), -1);    // nothing there at all
+    EXPECT_EQ(sb_direct_open(0x250), -1);  // nothing there at all
 }
 
 TEST_F(SbDsp, DirectOpenOfTheCardModel)
@@ -210,4 +221,4 @@ TEST_F(SbDsp, UncalibratedFmWriteWaitsTwiceTheFullLoop)
     EXPECT_GE(vtime_now() - t0, vclock(2 * 65536));
 }
 
-} // namespace
+}  // namespace

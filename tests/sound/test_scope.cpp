@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int HALF_BOTTOM = 218;   // scope_top 91 + (255 >> 1)
+constexpr int HALF_BOTTOM = 218;  // scope_top 91 + (255 >> 1)
 
 class Scope : public SoundMachine {
 protected:
@@ -83,9 +83,9 @@ TEST_F(Scope, ResetTwiceLeavesExactlyOneRestLine)
 
 TEST_F(Scope, PlotMovesTheColumnsPointAndKeepsTheBackground)
 {
-    scope_setup(380, 636, HALF_BOTTOM, 1, 1, 14, 1);   // XOR colour 15 over background 1
+    scope_setup(380, 636, HALF_BOTTOM, 1, 1, 14, 1);  // XOR colour 15 over background 1
     scope_resume();
-    scope_plot(128);                    // 64 rows above the bottom: row 154
+    scope_plot(128);  // 64 rows above the bottom: row 154
     scope_plot(0);
     scope_plot(255);
     scope_suspend();
@@ -105,7 +105,7 @@ TEST_F(Scope, FullModeFillsTheScopeHeight)
     scope_plot(255);
     scope_plot(0);
     scope_suspend();
-    EXPECT_EQ(ega_pixel(380, 346 - 255), 15);   // scope_top 91
+    EXPECT_EQ(ega_pixel(380, 346 - 255), 15);  // scope_top 91
     EXPECT_EQ(ega_pixel(381, 346), 15);
     EXPECT_EQ(ega_pixel(382, 346 - 127), 15);
 }
@@ -133,10 +133,10 @@ TEST_F(Scope, PlaybackDrawsOnePointPerXScaleTicks)
     for (int i = 0; i < 64; i++)
         buf[i] = 200;
     scope_resume();
-    play_foreground(30, 16000, buf);     // 32 ticks with the block's end rounding
+    play_foreground(30, 16000, buf);  // 32 ticks with the block's end rounding
     scope_suspend();
     EXPECT_EQ(captured_writes.size(), 32u);
-    EXPECT_EQ(scope.scope_column, 11);   // points on ticks 1, 4, ..., 31
+    EXPECT_EQ(scope.scope_column, 11);  // points on ticks 1, 4, ..., 31
     for (int c = 0; c < 11; c++)
         EXPECT_EQ(ega_pixel(380 + c, HALF_BOTTOM - 100), 15) << c;
     EXPECT_EQ(ega_pixel(380 + 11, HALF_BOTTOM - 63), 15);
@@ -158,7 +158,7 @@ TEST_F(Scope, ResumeTogglesByTheXorColourAndSuspendRestoresPlainWrites)
     scope_setup(380, 636, HALF_BOTTOM, 1, 1, 12, 3);
     scope_resume();
     EXPECT_EQ(scope.enabled, 1);
-    outport(EGA_GC_PORT, 0x8008);        // bit mask: the leftmost pixel
+    outport(EGA_GC_PORT, 0x8008);  // bit mask: the leftmost pixel
     pokeb(EGA_SEG, 0, peekb(EGA_SEG, 0));
     EXPECT_EQ(ega_pixel(0, 0), 12 ^ 3);
     EXPECT_EQ(ega_pixel(1, 0), 0);
@@ -169,4 +169,4 @@ TEST_F(Scope, ResumeTogglesByTheXorColourAndSuspendRestoresPlainWrites)
     expect_plain_writes();
 }
 
-} // namespace
+}  // namespace

@@ -17,7 +17,7 @@ using TickHandlers = SoundMachine;
 
 struct StepCase {
     uint16_t rate, base;
-    std::vector<uint8_t> first;   // sample indexes output on ticks 1, 2, ...
+    std::vector<uint8_t> first;  // sample indexes output on ticks 1, 2, ...
 };
 
 TEST_F(TickHandlers, StepAndPhaseChooseTheSampleOfEachTick)
@@ -46,8 +46,9 @@ TEST_F(TickHandlers, StepAndPhaseChooseTheSampleOfEachTick)
 
 TEST_F(TickHandlers, SamplesLeaveOnePerTimerPeriodOfTheBaseRate)
 {
-    const struct { uint16_t base, divisor; } cases[] = {
-        {16000, 74}, {18000, 66}, {24000, 49}, {5000, 238}};
+    const struct {
+        uint16_t base, divisor;
+    } cases[] = {{16000, 74}, {18000, 66}, {24000, 49}, {5000, 238}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.base);
         uint8_t *buf = ramp(64);
@@ -92,7 +93,7 @@ TEST_F(TickHandlers, SpeakerPulseLastsTheSampleCountInTimerClocks)
 {
     uint8_t *buf = ramp(16);
     for (int i = 0; i < 16; i++)
-        buf[i] = 128;                 // (128 >> 2) + 1 = 33 clocks low
+        buf[i] = 128;  // (128 >> 2) + 1 = 33 clocks low
     speaker_enable();
     set_output_device(DEV_SPEAKER_B);
     play_foreground(16, 16000, buf);
@@ -159,7 +160,7 @@ TEST_F(TickHandlers, KeyPressStopsForegroundAfterOneMoreSampleAndStaysBuffered)
     ASSERT_LT(captured_writes.size(), 1000u);
     ASSERT_LT(captured_writes[captured_writes.size() - 2].when, key_interrupt_at);
     EXPECT_GT(captured_writes.back().when, key_interrupt_at);
-    EXPECT_EQ(captured_writes.back().value, buf[1008 - 1]);   // the byte before the end mark
+    EXPECT_EQ(captured_writes.back().value, buf[1008 - 1]);  // the byte before the end mark
     EXPECT_EQ(playback_state(), PLAY_IDLE);
     EXPECT_NE(keys_waiting(), 0);
     EXPECT_EQ(bioskey(1) >> 8, SCAN_A);
@@ -191,4 +192,4 @@ TEST_F(TickHandlers, KeyPressDuringBackgroundGoesToTheBiosOnly)
     EXPECT_NE(keys_waiting(), 0);
 }
 
-} // namespace
+}  // namespace

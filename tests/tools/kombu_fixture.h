@@ -31,7 +31,8 @@ inline std::string pack_codes(int mode, const std::vector<unsigned> &codes)
         for (size_t k = 0; k < n; ++k)
             for (int b = 0; b < mode; ++b)
                 if (codes[first + k] >> b & 1)
-                    chunk[(k * mode + b) / 8] = static_cast<char>(chunk[(k * mode + b) / 8] | 1 << ((k * mode + b) % 8));
+                    chunk[(k * mode + b) / 8] =
+                        static_cast<char>(chunk[(k * mode + b) / 8] | 1 << ((k * mode + b) % 8));
         body += chunk;
     }
     return body;

@@ -26,8 +26,11 @@ TEST_F(AudioOutFile, ARunWithoutSoundKeepsTheFile)
         {"sbfind", {}},
     };
     for (const Case &c : cases) {
-        RunResult r = run_program(std::string(SONIVEX_BIN_DIR) + "/" + c.program, c.args,
-                                  {"SONIVEX_CLOCK=fast", "SONIVEX_AUDIO_OUT=keep.wav"}, dir, 60);
+        RunResult r = run_program(std::string(SONIVEX_BIN_DIR) + "/" + c.program,
+                                  c.args,
+                                  {"SONIVEX_CLOCK=fast", "SONIVEX_AUDIO_OUT=keep.wav"},
+                                  dir,
+                                  60);
         EXPECT_FALSE(r.timed_out) << c.program;
         EXPECT_EQ(read_file("keep.wav"), "precious") << c.program << " " << r.out;
         EXPECT_EQ(listing(), std::vector<std::string>{"keep.wav"}) << c.program;
@@ -38,8 +41,11 @@ TEST_F(AudioOutFile, ARunThatSoundsReplacesIt)
 {
     write_file("keep.wav", "precious");
     write_file("x.raw", std::string(2000, '\xF0'));
-    RunResult r = run_program(std::string(SONIVEX_BIN_DIR) + "/emsplay", {"x.raw", "/D3"},
-                              {"SONIVEX_CLOCK=fast", "SONIVEX_AUDIO_OUT=keep.wav"}, dir, 60);
+    RunResult r = run_program(std::string(SONIVEX_BIN_DIR) + "/emsplay",
+                              {"x.raw", "/D3"},
+                              {"SONIVEX_CLOCK=fast", "SONIVEX_AUDIO_OUT=keep.wav"},
+                              dir,
+                              60);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     std::string wav = read_file("keep.wav");
     ASSERT_GT(wav.size(), 44u);
@@ -52,8 +58,8 @@ TEST_F(AudioOutFile, PlayOnlyReplacesTheFileKeepingItsMode)
     write_file("keep.wav", "precious");
     chmod(path("keep.wav").c_str(), 0600);
     write_file("x.raw", std::string(2000, '\xF0'));
-    RunResult r = run_program(sonivex_path(), {"x.raw", "/P"},
-                              {"SONIVEX_CLOCK=fast", "SONIVEX_AUDIO_OUT=keep.wav"}, dir, 60);
+    RunResult r = run_program(
+        sonivex_path(), {"x.raw", "/P"}, {"SONIVEX_CLOCK=fast", "SONIVEX_AUDIO_OUT=keep.wav"}, dir, 60);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(read_file("keep.wav").substr(0, 4), "RIFF");
     struct stat st {};
@@ -71,7 +77,7 @@ TEST_F(AudioOutFile, PlayOnlyFailsWhenItsRenderCannotBeWritten)
     struct Case {
         const char *why;
         const char *out;
-        const char *limit;   // shell commands before the program starts
+        const char *limit;  // shell commands before the program starts
     } cases[] = {
         {"missing folder", "none/out.wav", ""},
         {"read-only folder", "ro/out.wav", ""},
@@ -81,9 +87,12 @@ TEST_F(AudioOutFile, PlayOnlyFailsWhenItsRenderCannotBeWritten)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         if (std::string(c.why) == "read-only folder" && geteuid() == 0)
-            continue;   // root writes into any folder
-        RunResult r = run_program("/bin/sh", {"-c", std::string(c.limit) + "exec \"$0\" x.raw /P", sonivex_path()},
-                                  {"SONIVEX_CLOCK=fast", std::string("SONIVEX_AUDIO_OUT=") + c.out}, dir, 60);
+            continue;  // root writes into any folder
+        RunResult r = run_program("/bin/sh",
+                                  {"-c", std::string(c.limit) + "exec \"$0\" x.raw /P", sonivex_path()},
+                                  {"SONIVEX_CLOCK=fast", std::string("SONIVEX_AUDIO_OUT=") + c.out},
+                                  dir,
+                                  60);
         EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
         EXPECT_NE(r.err.find(std::string("cannot write ") + c.out), std::string::npos) << r.err;
         EXPECT_EQ(listing(), (std::vector<std::string>{"ro", "x.raw"}));
@@ -92,4 +101,4 @@ TEST_F(AudioOutFile, PlayOnlyFailsWhenItsRenderCannotBeWritten)
     chmod(path("ro").c_str(), 0755);
 }
 
-} // namespace
+}  // namespace

@@ -12,8 +12,8 @@ namespace {
 
 struct Program {
     const char *name;
-    const char *usage;     // the usage line's start, after "Usage: <name>"
-    const char *title;     // the title line --version prints
+    const char *usage;  // the usage line's start, after "Usage: <name>"
+    const char *title;  // the title line --version prints
 };
 
 const Program programs[] = {
@@ -64,4 +64,4 @@ TEST(Conventions, EditorCommandLineErrorsBeforeAnyDevice)
     std::filesystem::remove_all(dir);
 }
 
-} // namespace
+}  // namespace

@@ -12,20 +12,19 @@
 
 namespace {
 
-const char USAGE[] =
-    "Usage: emsplay <filename> [<options>]\n"
-    "Options:\n"
-    "\t/R<samplerate> Sets sample rate, <samplerate> = 1000 to 65535\n"
-    "\t/B<baserate>   Sets base rate, <baserate> = 5000 to 24000\n"
-    "\t/P<port>       Sets Sound Blaster 2x0H I/O port, <port> = 1 to 6\n"
-    "\t/?             Shows this help message\n"
-    "\t/A             Amigafy, change data to unsigned\n"
-    "\t/D<device>     Sets device, <device> = 0 to 4\n"
-    "\t\t0 = PC Speaker mode A\n"
-    "\t\t1 = PC Speaker mode B\n"
-    "\t\t2 = Sound Blaster, direct\n"
-    "\t\t3 = LPT1, printer port 1\n"
-    "\t\t4 = LPT2, printer port 2\n";
+const char USAGE[] = "Usage: emsplay <filename> [<options>]\n"
+                     "Options:\n"
+                     "\t/R<samplerate> Sets sample rate, <samplerate> = 1000 to 65535\n"
+                     "\t/B<baserate>   Sets base rate, <baserate> = 5000 to 24000\n"
+                     "\t/P<port>       Sets Sound Blaster 2x0H I/O port, <port> = 1 to 6\n"
+                     "\t/?             Shows this help message\n"
+                     "\t/A             Amigafy, change data to unsigned\n"
+                     "\t/D<device>     Sets device, <device> = 0 to 4\n"
+                     "\t\t0 = PC Speaker mode A\n"
+                     "\t\t1 = PC Speaker mode B\n"
+                     "\t\t2 = Sound Blaster, direct\n"
+                     "\t\t3 = LPT1, printer port 1\n"
+                     "\t\t4 = LPT2, printer port 2\n";
 
 class Emsplay : public ::testing::Test {
 protected:
@@ -106,14 +105,14 @@ std::vector<int> held_ticks(int32_t length, uint16_t rate, uint16_t base)
 // sound's first step; the output must then match frame for frame (within
 // rounding) up to the first frame where it departs.
 struct Following {
-    size_t frames = 0;        // frames from the start that follow the samples
-    double last_start = 0;    // where the last sample's step lies, in frames
+    size_t frames = 0;      // frames from the start that follow the samples
+    double last_start = 0;  // where the last sample's step lies, in frames
 };
 
 Following follow(const std::vector<int16_t> &out, const std::vector<uint8_t> &samples,
                  const std::vector<int> &held, uint32_t divisor)
 {
-    std::vector<uint64_t> tick(samples.size());   // each sample's first tick
+    std::vector<uint64_t> tick(samples.size());  // each sample's first tick
     uint64_t ticks = 0;
     for (size_t i = 0; i < samples.size(); i++) {
         tick[i] = ticks;
@@ -165,8 +164,8 @@ size_t last_steep(const std::vector<int16_t> &out)
 // each byte only after its busy time, a key's interrupt holds up a tick):
 // how closely the output follows the first `count` samples, one per tick,
 // as its best correlation with them held and band-limited.
-double likeness(const std::vector<int16_t> &out, const std::vector<uint8_t> &samples,
-                uint32_t divisor, size_t count)
+double likeness(const std::vector<int16_t> &out, const std::vector<uint8_t> &samples, uint32_t divisor,
+                size_t count)
 {
     double at = double(first_steep(out));
     int64_t guess = std::llround(at / FRAMES_PER_CLOCK);
@@ -184,7 +183,11 @@ double likeness(const std::vector<int16_t> &out, const std::vector<uint8_t> &sam
         double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0, n = double(to - from);
         for (size_t i = from; i < to; i++) {
             double x = out[i], y = ideal[i];
-            sx += x; sy += y; sxx += x * x; syy += y * y; sxy += x * y;
+            sx += x;
+            sy += y;
+            sxx += x * x;
+            syy += y * y;
+            sxy += x * y;
         }
         double r = (sxy - sx * sy / n) / std::sqrt((sxx - sx * sx / n) * (syy - sy * sy / n));
         best = std::max(best, r);
@@ -203,7 +206,7 @@ TEST_F(Emsplay, CommandLineErrorsEndWithTheUsageTextAndCodeZero)
         {{}, "Missing filename."},
         {{"x.raw", "/R999"}, "Sample rate error."},
         {{"x.raw", "/R65536"}, "Sample rate error."},
-        {{"x.raw", "/R4294978296"}, "Sample rate error."},   // no wrap into the range
+        {{"x.raw", "/R4294978296"}, "Sample rate error."},  // no wrap into the range
         {{"x.raw", "/Rfast"}, "Sample rate error."},
         {{"/B4999", "x.raw"}, "Base rate error."},
         {{"x.raw", "-B24001"}, "Base rate error."},
@@ -213,7 +216,7 @@ TEST_F(Emsplay, CommandLineErrorsEndWithTheUsageTextAndCodeZero)
         {{"x.raw", "/D-1"}, "Device error."},
         {{"x.raw", "/x"}, "Unknown option \"x\""},
         {{"x.raw", "/?"}, "Refer to documentation for more help."},
-        {{"/?", "/R1"}, "Refer to documentation for more help."},   // the first error ends it
+        {{"/?", "/R1"}, "Refer to documentation for more help."},  // the first error ends it
         {{"a", "/D3", "b"}, "Filename: a\nUnknown parameter \"b\""},
     };
     for (const UsageCase &c : cases) {
@@ -260,7 +263,7 @@ TEST_F(Emsplay, ExpandedMemoryAndFileErrorsEndWithCodeOne)
     } cases[] = {
         {{"x.raw"}, {"SONIVEX_EMS=0"}, "\nExpanded memory error [80H].\n"},
         {{"missing.raw"}, {}, "  File: missing.raw\n  Rate: 11000Hz\n  Base: 20000Hz\nFile open error\n"},
-        {{"X.RAW"}, {}, "File open error\n"},   // names keep their case
+        {{"X.RAW"}, {}, "File open error\n"},  // names keep their case
         {{"folder"}, {}, "File open error\n"},
         {{"-"}, {}, "  File: -\n  Rate: 11000Hz\n  Base: 20000Hz\nFile open error\n"},
         {{"/"}, {}, "File open error\n"},
@@ -322,15 +325,16 @@ TEST_F(Emsplay, AmigafyFlipsTheSignOfEveryLoadedSample)
 {
     std::mt19937 rng(3);
     std::vector<uint8_t> data{0x00, 0xFF, 0x00, 0x01, 0xFE};
-    while (data.size() < 40000)   // two whole pages and part of a third
+    while (data.size() < 40000)  // two whole pages and part of a third
         data.push_back(uint8_t(rng()));
     std::vector<uint8_t> flipped = data;
     for (uint8_t &v : flipped)
         v ^= 0x80;
-    ASSERT_EQ((std::vector<uint8_t>(flipped.begin(), flipped.begin() + 2)), (std::vector<uint8_t>{0x80, 0x7F}));
+    ASSERT_EQ((std::vector<uint8_t>(flipped.begin(), flipped.begin() + 2)),
+              (std::vector<uint8_t>{0x80, 0x7F}));
     put_file("signed.raw", data);
-    RunResult r = run({"signed.raw", "/A", "/D3", "/R20000", "/B20000"},
-                      {"SONIVEX_AUDIO_OUT=" + path("out.wav")});
+    RunResult r =
+        run({"signed.raw", "/A", "/D3", "/R20000", "/B20000"}, {"SONIVEX_AUDIO_OUT=" + path("out.wav")});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     std::vector<int16_t> out = heard("out.wav");
     Following f = follow(out, flipped, std::vector<int>(flipped.size(), 1), 1193180 / 20000);
@@ -362,13 +366,14 @@ TEST_F(Emsplay, DeviceThatDoesNotOpenFallsBackToTheSpeaker)
     } cases[] = {
         {{"x.raw", "/D3"}, {"SONIVEX_LPT=0"}},
         {{"x.raw", "/D4"}, {"SONIVEX_LPT=1"}},
-        {{"x.raw", "/D2", "/P3"}, {}},   // the card sits at 220
+        {{"x.raw", "/D2", "/P3"}, {}},  // the card sits at 220
     };
     for (Case &c : cases) {
         c.env.push_back("SONIVEX_AUDIO_OUT=" + path("out.wav"));
         RunResult r = run(c.args, c.env);
         EXPECT_EQ(r.exit_code, 0) << c.args[1];
-        EXPECT_NE(r.out.find("Loading...\r  Device not found. Using PC Speaker\nPlaying...\n"), std::string::npos)
+        EXPECT_NE(r.out.find("Loading...\r  Device not found. Using PC Speaker\nPlaying...\n"),
+                  std::string::npos)
             << r.out;
         // The beep and then the samples as pulses on the speaker: the beep alone
         // would leave most of the run silent.
@@ -506,9 +511,9 @@ TEST_F(Emsplay, SignalsStopThePlaybackAndTheRunEndsNormally)
         std::vector<uint8_t> file = read_file(wav);
         ASSERT_GT(file.size(), 44u);
         uint32_t stated = file[40] | file[41] << 8 | file[42] << 16 | uint32_t(file[43]) << 24;
-        EXPECT_EQ(stated, file.size() - 44);   // the header agrees with the data
+        EXPECT_EQ(stated, file.size() - 44);  // the header agrees with the data
         expect_stopped_early(heard("out.wav"), data, shown);
     }
 }
 
-} // namespace
+}  // namespace

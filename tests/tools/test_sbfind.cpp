@@ -10,8 +10,11 @@ const char BANNER[] = "\nSBFIND  Sound Blaster finder  Version 1.0\n\n";
 
 RunResult run_sbfind(const std::string &blaster, const std::vector<std::string> &args = {})
 {
-    return run_program(std::string(SONIVEX_BIN_DIR) + "/sbfind", args,
-                       {"SONIVEX_CLOCK=fast", "SONIVEX_BLASTER=" + blaster}, "", 60);
+    return run_program(std::string(SONIVEX_BIN_DIR) + "/sbfind",
+                       args,
+                       {"SONIVEX_CLOCK=fast", "SONIVEX_BLASTER=" + blaster},
+                       "",
+                       60);
 }
 
 TEST(Sbfind, ReportsTheCardOfTheMachine)
@@ -59,9 +62,10 @@ TEST(Sbfind, IgnoresArguments)
 {
     RunResult r = run_sbfind("A230 I5", {"/?", "anything"});
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, std::string(BANNER) +
-                         "Sound Blaster found at I/O address 230 (hex).\nUsing interrupt number 5.\n"
-                         "Voice I/O possible.\nFM music possible.\n");
+    EXPECT_EQ(r.out,
+              std::string(BANNER) +
+                  "Sound Blaster found at I/O address 230 (hex).\nUsing interrupt number 5.\n"
+                  "Voice I/O possible.\nFM music possible.\n");
 }
 
-} // namespace
+}  // namespace

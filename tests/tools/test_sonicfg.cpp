@@ -15,12 +15,23 @@ namespace {
 
 TEST(SonicfgEntries, NumbersAreDigitsWithinBounds)
 {
-    struct Case { const char *line; Entry entry; long value; };
+    struct Case {
+        const char *line;
+        Entry entry;
+        long value;
+    };
     const Case cases[] = {
-        {"", ENTRY_KEEP, 0},         {"8000", ENTRY_VALUE, 8000},      {"0008000", ENTRY_VALUE, 8000},
-        {"5000", ENTRY_VALUE, 5000}, {"24000", ENTRY_VALUE, 24000},    {"-5", ENTRY_INVALID, 0},
-        {"5.0", ENTRY_INVALID, 0},   {" 5", ENTRY_INVALID, 0},         {"5 ", ENTRY_INVALID, 0},
-        {"4999", ENTRY_OUT_OF_BOUNDS, 0}, {"24001", ENTRY_OUT_OF_BOUNDS, 0},
+        {"", ENTRY_KEEP, 0},
+        {"8000", ENTRY_VALUE, 8000},
+        {"0008000", ENTRY_VALUE, 8000},
+        {"5000", ENTRY_VALUE, 5000},
+        {"24000", ENTRY_VALUE, 24000},
+        {"-5", ENTRY_INVALID, 0},
+        {"5.0", ENTRY_INVALID, 0},
+        {" 5", ENTRY_INVALID, 0},
+        {"5 ", ENTRY_INVALID, 0},
+        {"4999", ENTRY_OUT_OF_BOUNDS, 0},
+        {"24001", ENTRY_OUT_OF_BOUNDS, 0},
         {"999999999999999999", ENTRY_OUT_OF_BOUNDS, 0},
     };
     for (const Case &c : cases) {
@@ -32,10 +43,20 @@ TEST(SonicfgEntries, NumbersAreDigitsWithinBounds)
 
 TEST(SonicfgEntries, OnOffInAnyCase)
 {
-    struct Case { const char *line; Entry entry; int value; };
+    struct Case {
+        const char *line;
+        Entry entry;
+        int value;
+    };
     const Case cases[] = {
-        {"", ENTRY_KEEP, 7}, {"ON", ENTRY_VALUE, 1},  {"On", ENTRY_VALUE, 1},     {"on", ENTRY_VALUE, 1},
-        {"oFF", ENTRY_VALUE, 0}, {"yes", ENTRY_INVALID, 7}, {"1", ENTRY_INVALID, 7}, {"on ", ENTRY_INVALID, 7},
+        {"", ENTRY_KEEP, 7},
+        {"ON", ENTRY_VALUE, 1},
+        {"On", ENTRY_VALUE, 1},
+        {"on", ENTRY_VALUE, 1},
+        {"oFF", ENTRY_VALUE, 0},
+        {"yes", ENTRY_INVALID, 7},
+        {"1", ENTRY_INVALID, 7},
+        {"on ", ENTRY_INVALID, 7},
     };
     for (const Case &c : cases) {
         int value = 7;
@@ -64,7 +85,7 @@ ConfigBlock default_record()
 
 std::string record_bytes(const ConfigBlock &c)
 {
-    return std::string(reinterpret_cast<const char*>(&c), sizeof c);
+    return std::string(reinterpret_cast<const char *>(&c), sizeof c);
 }
 
 std::string with_markers(size_t size, std::initializer_list<size_t> offsets)
@@ -125,8 +146,10 @@ protected:
 
     void write_editor(const ConfigBlock &record)
     {
-        write_file("sonivex", "\x7F" "ELF" + std::string(RECORD_AT - 4, 'x') + record_bytes(record) +
-                                  std::string(5000, 'y'));
+        write_file("sonivex",
+                   "\x7F"
+                   "ELF" +
+                       std::string(RECORD_AT - 4, 'x') + record_bytes(record) + std::string(5000, 'y'));
     }
     ConfigBlock stored_record() const
     {
@@ -160,7 +183,8 @@ TEST_F(Sonicfg, FindsTheEditorNamedHereOrBesideItself)
     };
     ProgramRun none = run_copy({});
     EXPECT_EQ(none.exit_code, 1);
-    EXPECT_EQ(none.output, "SONIVEX Configuration Utility\nERROR: SONIVEX executable not found in current directory.\n");
+    EXPECT_EQ(none.output,
+              "SONIVEX Configuration Utility\nERROR: SONIVEX executable not found in current directory.\n");
 
     write_editor(default_record());
     std::filesystem::rename(path("sonivex"), path("bin/sonivex"));
@@ -184,7 +208,8 @@ TEST_F(Sonicfg, FindsTheEditorNamedHereOrBesideItself)
 
 TEST_F(Sonicfg, RefusesAFileWithoutAWholeRecord)
 {
-    for (const std::string &file : {std::string(4000, 'x'), std::string(4000, 'x') + CONFIG_MARKER + "short"}) {
+    for (const std::string &file :
+         {std::string(4000, 'x'), std::string(4000, 'x') + CONFIG_MARKER + "short"}) {
         write_file("sonivex", file);
         ProgramRun r = run_tool(dir, "sonicfg", {}, "\n\n\n\n\n\n\n\n\ny\n");
         EXPECT_EQ(r.exit_code, 1);
@@ -226,7 +251,8 @@ TEST_F(Sonicfg, WritesBaseRateAndDeviceInPlace)
     std::string before = read_file("sonivex");
     ProgramRun r = run_tool(dir, "sonicfg", {}, "8000\n\n\n\n\n\n\n3\n\ny\n");
     EXPECT_EQ(r.exit_code, 0);
-    expect_in_order(r.output, {"Entered base rate: 8000Hz\n", "Entered device: 3\n", "Configuration updated.\n"});
+    expect_in_order(r.output,
+                    {"Entered base rate: 8000Hz\n", "Entered device: 3\n", "Configuration updated.\n"});
     std::string after = read_file("sonivex");
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i) {
@@ -256,32 +282,33 @@ TEST_F(Sonicfg, RefusesBadAnswersAndAsksAgainWithoutThePrompt)
 {
     write_editor(default_record());
     const std::string again = " Please re-enter value: ";
-    const std::string input =
-        "-5\n5.0\n 5\n4999\n8000\r\n"  // base rate; a DOS line end is accepted
-        "yes\n1\nON\n"                  // background
-        "off\n"                         // play bar
-        "123456789012345678901234\nOn\n"  // scope, after a line too long
-        "63\n64\n"                      // memory
-        "16\n15\n"                      // graph colour
-        "3\n"                           // port
-        "6\n5\n"                        // device
-        "65000\n"                       // maximum recording rate
-        "x\ny\n";
+    const std::string input = "-5\n5.0\n 5\n4999\n8000\r\n"     // base rate; a DOS line end is accepted
+                              "yes\n1\nON\n"                    // background
+                              "off\n"                           // play bar
+                              "123456789012345678901234\nOn\n"  // scope, after a line too long
+                              "63\n64\n"                        // memory
+                              "16\n15\n"                        // graph colour
+                              "3\n"                             // port
+                              "6\n5\n"                          // device
+                              "65000\n"                         // maximum recording rate
+                              "x\ny\n";
     ProgramRun r = run_tool(dir, "sonicfg", {}, input);
     EXPECT_EQ(r.exit_code, 0);
-    expect_in_order(r.output, {
-        "(16000): \nInvalid entry." + again + "\nInvalid entry." + again + "\nInvalid entry." + again +
-            "\nOut of bounds." + again + "Entered base rate: 8000Hz\n",
-        "(Off): \nInvalid entry." + again + "\nInvalid entry." + again + "Entered background mode: On\n",
-        "Entered play bar: Off\n",
-        "(On): \nString too long." + again + "Entered scope: On\n",
-        "(1024): \nOut of bounds." + again + "Entered memory to allocate: 64K\n",
-        "\nOut of bounds." + again + "Entered graph color: 15\n",
-        "Entered Sound Blaster port: 3 (i.e. 230H)\n",
-        "\nOut of bounds." + again + "Entered device: 5\n",
-        "Entered maximum recording sample rate: 65000Hz\n",
-        "[Y N]: x\nInvalid entry." + again + "y\nConfiguration updated.\n",
-    });
+    expect_in_order(
+        r.output,
+        {
+            "(16000): \nInvalid entry." + again + "\nInvalid entry." + again + "\nInvalid entry." + again +
+                "\nOut of bounds." + again + "Entered base rate: 8000Hz\n",
+            "(Off): \nInvalid entry." + again + "\nInvalid entry." + again + "Entered background mode: On\n",
+            "Entered play bar: Off\n",
+            "(On): \nString too long." + again + "Entered scope: On\n",
+            "(1024): \nOut of bounds." + again + "Entered memory to allocate: 64K\n",
+            "\nOut of bounds." + again + "Entered graph color: 15\n",
+            "Entered Sound Blaster port: 3 (i.e. 230H)\n",
+            "\nOut of bounds." + again + "Entered device: 5\n",
+            "Entered maximum recording sample rate: 65000Hz\n",
+            "[Y N]: x\nInvalid entry." + again + "y\nConfiguration updated.\n",
+        });
     EXPECT_EQ(r.output.find("String too long.", r.output.find("String too long.") + 1), std::string::npos);
     ConfigBlock c = stored_record();
     EXPECT_EQ(c.base_rate, 8000);
@@ -319,19 +346,21 @@ TEST_F(Sonicfg, SaysSoWhenTheEditorCannotBeWritten)
     std::error_code ignored_error;
     pid_t editor = fork();
     if (editor == 0) {
-        execl(path("sonivex").c_str(), "sonivex", "30", static_cast<char*>(nullptr));
+        execl(path("sonivex").c_str(), "sonivex", "30", static_cast<char *>(nullptr));
         _exit(127);
     }
     // Wait until the stand-in runs as `sonivex`.
     std::string exe = "/proc/" + std::to_string(editor) + "/exe";
-    for (int wait = 0; wait < 500 && std::filesystem::read_symlink(exe, ignored_error) != path("sonivex"); ++wait)
+    for (int wait = 0; wait < 500 && std::filesystem::read_symlink(exe, ignored_error) != path("sonivex");
+         ++wait)
         usleep(10000);
     ProgramRun r = run_tool(dir, "sonicfg", {}, "\n\n\n\n\n\n\n\n\ny\n");
     kill(editor, SIGKILL);
     waitpid(editor, nullptr, 0);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.output, "SONIVEX Configuration Utility\n"
-                        "ERROR: SONIVEX executable cannot be opened for writing (Text file busy).\n");
+    EXPECT_EQ(r.output,
+              "SONIVEX Configuration Utility\n"
+              "ERROR: SONIVEX executable cannot be opened for writing (Text file busy).\n");
 }
 
 }  // namespace
@@ -358,17 +387,20 @@ TEST_F(Sonicfg, AnEditorTheUserCannotWriteIsSetThroughTheirSettingsFile)
     auto as_user = [&](const std::string &program, const std::string &input) {
         write_file(".stdin", input);
         std::string drop = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-        RunResult r = run_program("/bin/sh", {"-c", "exec " + drop + program + " < .stdin"}, {user_env}, dir, 120);
+        RunResult r =
+            run_program("/bin/sh", {"-c", "exec " + drop + program + " < .stdin"}, {user_env}, dir, 120);
         return ProgramRun{r.exit_code, r.out + r.err};
     };
 
     ProgramRun first = as_user("./bin/sonicfg", "8000\n\n\n\n\n\n\n3\n\ny\n");
     EXPECT_EQ(first.exit_code, 0);
-    expect_in_order(first.output, {"SONIVEX Configuration Utility\n",
-                                   path("bin/sonivex") + " cannot be written: editing your settings file " +
-                                       settings + "\n",
-                                   "Base rate [5000 to 24000Hz] (16000): ", "Entered device: 3\n",
-                                   "Configuration updated.\n"});
+    expect_in_order(
+        first.output,
+        {"SONIVEX Configuration Utility\n",
+         path("bin/sonivex") + " cannot be written: editing your settings file " + settings + "\n",
+         "Base rate [5000 to 24000Hz] (16000): ",
+         "Entered device: 3\n",
+         "Configuration updated.\n"});
     EXPECT_EQ(read_file("bin/sonivex"), editor_before) << "the installed editor is untouched";
     ConfigBlock expected = default_record();
     expected.base_rate = 8000;
@@ -406,8 +438,11 @@ TEST_F(Sonicfg, AnEditorTheUserCannotWriteIsSetThroughTheirSettingsFile)
     // settings file read over it is named.
     write_editor(default_record());
     write_file(".stdin", "\n\n\n\n\n\n\n\n\ny\n");
-    RunResult own = run_program("/bin/sh", {"-c", "exec \"$0\" < .stdin", std::string(SONIVEX_BIN_DIR) + "/sonicfg"},
-                                {user_env}, dir, 120);
+    RunResult own = run_program("/bin/sh",
+                                {"-c", "exec \"$0\" < .stdin", std::string(SONIVEX_BIN_DIR) + "/sonicfg"},
+                                {user_env},
+                                dir,
+                                120);
     EXPECT_EQ(own.exit_code, 0);
     EXPECT_TRUE(own.out.ends_with("Configuration updated.\nYour settings file " + settings +
                                   " is read over these at start.\n"))

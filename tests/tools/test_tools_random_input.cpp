@@ -95,7 +95,8 @@ TEST(ToolsRandomInput, RecordSearchFindsTheOneMarkerAnywhere)
         if (rng() % 4 == 0)  // a marker cut off by the end of the file
             file += std::string(CONFIG_MARKER).substr(0, rng() % CONFIG_MARKER_LENGTH);
         std::vector<long> markers;
-        for (size_t at = file.find(CONFIG_MARKER); at != std::string::npos; at = file.find(CONFIG_MARKER, at + 1))
+        for (size_t at = file.find(CONFIG_MARKER); at != std::string::npos;
+             at = file.find(CONFIG_MARKER, at + 1))
             markers.push_back(static_cast<long>(at));
         long found = search_bytes(file);
         if (markers.empty())

@@ -11,9 +11,22 @@ namespace {
 TEST(UlawCurve, GivesTheProgramsOwnValues)
 {
     const std::pair<int, int> cases[] = {
-        {0xFF, 127}, {0x7F, 127}, {0x00, 4},   {0x80, 251}, {0xEF, 128}, {0xDF, 129},
-        {0xCF, 131}, {0xBF, 135}, {0xAF, 143}, {0x9F, 159}, {0x8F, 191}, {0x6F, 127},
-        {0x40, 120}, {0x10, 66},  {0x0F, 64},  {0xC0, 134},
+        {0xFF, 127},
+        {0x7F, 127},
+        {0x00, 4},
+        {0x80, 251},
+        {0xEF, 128},
+        {0xDF, 129},
+        {0xCF, 131},
+        {0xBF, 135},
+        {0xAF, 143},
+        {0x9F, 159},
+        {0x8F, 191},
+        {0x6F, 127},
+        {0x40, 120},
+        {0x10, 66},
+        {0x0F, 64},
+        {0xC0, 134},
     };
     for (auto [code, sample] : cases)
         EXPECT_EQ(ulaw_to_sample(static_cast<uint8_t>(code)), sample) << std::hex << code;
@@ -29,9 +42,13 @@ TEST(UlawCurve, NeverFallsAsTheLevelRises)
 
 TEST(UlawOutputName, AddsSndAndTakesTheSourceNameForADirectory)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"OUT", "OUT.snd"}, {"OUT.RAW", "OUT.RAW"}, {"dir.d/out", "dir.d/out.snd"},
-        {"/tmp/", "/tmp/SOUND.snd"}, {"/tmp", "/tmp/SOUND.snd"}, {".", "./SOUND.snd"},
+    const std::pair<const char *, const char *> cases[] = {
+        {"OUT", "OUT.snd"},
+        {"OUT.RAW", "OUT.RAW"},
+        {"dir.d/out", "dir.d/out.snd"},
+        {"/tmp/", "/tmp/SOUND.snd"},
+        {"/tmp", "/tmp/SOUND.snd"},
+        {".", "./SOUND.snd"},
     };
     for (auto [arg, name] : cases)
         EXPECT_EQ(ulaw_output_name(arg, "in/SOUND.UL"), name) << arg;
@@ -48,7 +65,8 @@ TEST(UlawConvert, StreamsAcrossBlocksWithAProgressLineEvery2048Bytes)
     fwrite(source.data(), 1, source.size(), in);
     rewind(in);
     std::vector<uint8_t> codes(ULAW_BLOCK), samples(ULAW_BLOCK);
-    ASSERT_EQ(ulaw_convert(fileno(in), fileno(out), 400000, codes.data(), samples.data(), progress), CONVERT_DONE);
+    ASSERT_EQ(ulaw_convert(fileno(in), fileno(out), 400000, codes.data(), samples.data(), progress),
+              CONVERT_DONE);
     std::string converted(source.size(), '\0');
     rewind(out);
     ASSERT_EQ(fread(converted.data(), 1, converted.size() + 1, out), source.size());
@@ -104,7 +122,8 @@ TEST_F(Ulaw2snd, TakesDosFormsOfPaths)
     for (const auto &args : cases) {
         ProgramRun r = run_tool(dir, "ulaw2snd", args, "y\n");
         EXPECT_EQ(r.exit_code, 0) << r.output;
-        EXPECT_EQ(read_file("sub/X.snd"), (std::string{char(ulaw_to_sample(0xFF)), char(ulaw_to_sample(0x10))}));
+        EXPECT_EQ(read_file("sub/X.snd"),
+                  (std::string{char(ulaw_to_sample(0xFF)), char(ulaw_to_sample(0x10))}));
         EXPECT_EQ(listing(), std::vector<std::string>{"sub"});
     }
 }
@@ -137,13 +156,18 @@ TEST_F(Ulaw2snd, PrintsProgressEvery2048Bytes)
     write_file("in", std::string(4097, '\xFF'));
     ProgramRun r = run_tool(dir, "ulaw2snd", {"in", "out.raw"});
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.output, std::string(BANNER) + "Creating out.raw\nWorking:  49%\rWorking:  99%\rFinished.      \n");
+    EXPECT_EQ(r.output,
+              std::string(BANNER) + "Creating out.raw\nWorking:  49%\rWorking:  99%\rFinished.      \n");
     EXPECT_EQ(read_file("out.raw"), std::string(4096, '\x7F'));
 }
 
 TEST_F(Ulaw2snd, FailuresGiveTheirMessageAndCodeAndLeaveNoOutput)
 {
-    struct Case { std::vector<std::string> args; int code; std::string message; };
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    };
     const Case cases[] = {
         {{"nosuch", "out"}, 3, "Cannot open source file nosuch.\n"},
         {{"empty", "out"}, 6, "Creating out.snd\nSource file read error.\n"},

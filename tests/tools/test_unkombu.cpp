@@ -20,17 +20,19 @@ std::string bytes(std::initializer_list<int> values)
 
 TEST(KombuDecodeDelta, EveryModeMapsCodesToItsDifferences)
 {
-    struct Case { int mode; unsigned code; int delta; };
-    const Case cases[] = {
-        {1, 0, 8}, {1, 1, -8},
-        {2, 0, 2}, {2, 1, 16}, {2, 2, -2}, {2, 3, -16},
-        {3, 1, 3}, {3, 3, 27}, {3, 6, -9}, {3, 7, -27},
-        {4, 0, 0}, {4, 8, 0}, {4, 3, 4}, {4, 7, 48}, {4, 11, -4}, {4, 15, -48},
-        {5, 15, 30}, {5, 16, -32}, {5, 31, -2},
-        {6, 31, 62}, {6, 32, -64}, {6, 63, -2},
-        {7, 63, 63}, {7, 64, -64}, {7, 127, -1},
-        {1, 0xFFFE, 8}, {3, 0xFFF9, 3},  // only the low mode bits count
+    struct Case {
+        int mode;
+        unsigned code;
+        int delta;
     };
+    const Case cases[] =
+        {
+            {1, 0, 8},    {1, 1, -8},     {2, 0, 2},      {2, 1, 16},   {2, 2, -2},  {2, 3, -16},
+            {3, 1, 3},    {3, 3, 27},     {3, 6, -9},     {3, 7, -27},  {4, 0, 0},   {4, 8, 0},
+            {4, 3, 4},    {4, 7, 48},     {4, 11, -4},    {4, 15, -48}, {5, 15, 30}, {5, 16, -32},
+            {5, 31, -2},  {6, 31, 62},    {6, 32, -64},   {6, 63, -2},  {7, 63, 63}, {7, 64, -64},
+            {7, 127, -1}, {1, 0xFFFE, 8}, {3, 0xFFF9, 3},  // only the low mode bits count
+        };
     for (const Case &c : cases)
         EXPECT_EQ(decode_delta(c.code, c.mode), c.delta) << "mode " << c.mode << " code " << c.code;
 }
@@ -39,17 +41,23 @@ TEST(KombuHeader, ReadsCountModeAndNameBehindTheMagic)
 {
     std::string raw = kombu_header(-3, 0x12345678, "ABCDEFGHIJKLMN");  // a name filling all 14 bytes
     KombuHeader h;
-    ASSERT_TRUE(kombu_read_header(reinterpret_cast<const uint8_t*>(raw.data()), &h));
+    ASSERT_TRUE(kombu_read_header(reinterpret_cast<const uint8_t *>(raw.data()), &h));
     EXPECT_EQ(h.count, 0x12345678u);
     EXPECT_EQ(h.mode, -3);
     EXPECT_STREQ(h.name, "ABCDEFGHIJKLMN");
     raw[6] = 'X';
-    EXPECT_FALSE(kombu_read_header(reinterpret_cast<const uint8_t*>(raw.data()), &h));
+    EXPECT_FALSE(kombu_read_header(reinterpret_cast<const uint8_t *>(raw.data()), &h));
 }
 
 TEST(KombuUnpack, DecodesClampsAndStopsAtTheCount)
 {
-    struct Case { const char *what; int mode; uint32_t count; std::string data; std::string expected; };
+    struct Case {
+        const char *what;
+        int mode;
+        uint32_t count;
+        std::string data;
+        std::string expected;
+    };
     const Case cases[] = {
         {"mode 1 steps of 8", 1, 3, bytes({128, 0b100}), bytes({128, 136, 144, 136})},
         {"mode 3 -9 limited to 0", 3, 1, bytes({0, 6}), bytes({0, 0})},
@@ -143,7 +151,7 @@ TEST(KombuUnpack, EveryModeAcrossChunksMatchesItsCodes)
 
 TEST(KombuUnpack, ProgressLinesReadAsPrintfWritesThemPastSevenDigits)
 {
-    const uint32_t count = 2048 * 4884;   // 10002432 samples
+    const uint32_t count = 2048 * 4884;  // 10002432 samples
     char *text = nullptr;
     size_t size = 0;
     FILE *progress = open_memstream(&text, &size);
@@ -155,7 +163,11 @@ TEST(KombuUnpack, ProgressLinesReadAsPrintfWritesThemPastSevenDigits)
     std::string expected;
     for (uint32_t n = 2048; n <= count; n += 2048) {
         char line[64];
-        snprintf(line, sizeof line, "Working: %3d%%  Bytes: %7ld\r", static_cast<int>(uint64_t{n} * 100 / count), long{n});
+        snprintf(line,
+                 sizeof line,
+                 "Working: %3d%%  Bytes: %7ld\r",
+                 static_cast<int>(uint64_t{n} * 100 / count),
+                 long{n});
         expected += line;
     }
     EXPECT_TRUE(printed == expected) << printed.substr(printed.size() - 100);
@@ -192,12 +204,16 @@ TEST_F(Unkombu, UnpacksToTheStoredNameAndReportsTheCount)
 
 TEST_F(Unkombu, ChoosesPackedAndOutputNames)
 {
-    struct Case { std::string packed; std::vector<std::string> args; std::string written; };
+    struct Case {
+        std::string packed;
+        std::vector<std::string> args;
+        std::string written;
+    };
     const Case cases[] = {
         {"sound.xyz", {"sound.xyz", "out"}, "out"},
-        {"SOUND.SIP", {"SOUND"}, "SOUND.RAW"},              // a DOS name in capitals
+        {"SOUND.SIP", {"SOUND"}, "SOUND.RAW"},  // a DOS name in capitals
         {"sound.sip", {"./sound", "sub/"}, "sub/SOUND.RAW"},
-        {"sound.sip", {"sound", "sub"}, "sub/SOUND.RAW"},   // an existing directory
+        {"sound.sip", {"sound", "sub"}, "sub/SOUND.RAW"},  // an existing directory
         {"sound.sip", {"sound", "sub/x.raw"}, "sub/x.raw"},
     };
     for (const Case &c : cases) {
@@ -256,29 +272,43 @@ TEST_F(Unkombu, ControlCharactersOfAStoredNameAreEscapedAndNotWritten)
     write_packed("evil.sip", 1, "A\x1b]2;X\x07\x9b.RAW");
     ProgramRun r = run_tool(dir, "unkombu", {"evil"});
     EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_EQ(r.output, std::string(BANNER) +
-                            "\nStored name A\\x1b]2;X\\x07\\x9b.RAW holds control characters: each is written as _.\n"
-                            "\nUnpacking A_]2;X__.RAW\nFinished.      Bytes:       3\n");
+    EXPECT_EQ(r.output,
+              std::string(BANNER) +
+                  "\nStored name A\\x1b]2;X\\x07\\x9b.RAW holds control characters: each is written as _.\n"
+                  "\nUnpacking A_]2;X__.RAW\nFinished.      Bytes:       3\n");
     EXPECT_EQ(read_file("A_]2;X__.RAW"), bytes({128, 136, 144, 136}));
     EXPECT_EQ(listing(), (std::vector<std::string>{"A_]2;X__.RAW", "evil.sip"}));
 }
 
 TEST_F(Unkombu, FailuresGiveTheirMessageAndCodeAndLeaveNoOutput)
 {
-    struct Case { std::string file; std::vector<std::string> args; int code; std::string message; };
+    struct Case {
+        std::string file;
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    };
     const Case cases[] = {
         {"", {"nosuch"}, 3, "Cannot open packed file nosuch.sip.\n"},
         {kombu_header(1, 3).substr(0, 31), {"p.sip"}, 6, "Read error on packed file\n"},
         {kombu_header(1, 3), {"p.sip"}, 6, "\nUnpacking SOUND.RAW\nRead error on packed file\n"},
-        {"KOMBU  x" + kombu_header(1, 3).substr(8) + "\x80", {"p.sip"}, 11,
+        {"KOMBU  x" + kombu_header(1, 3).substr(8) + "\x80",
+         {"p.sip"},
+         11,
          "File p.sip is not in KOMBU file format.\n"},
         {kombu_header(9, 3) + bytes({128, 0}), {"p.sip"}, 12, "Compression mode unknown.\n"},
         {kombu_header(-1, 3) + bytes({128, 0}), {"p.sip"}, 12, "Compression mode unknown.\n"},
-        {kombu_header(1, 3) + bytes({128, 0}), {"p.sip", "nodir/out"}, 4,
+        {kombu_header(1, 3) + bytes({128, 0}),
+         {"p.sip", "nodir/out"},
+         4,
          "\nUnpacking nodir/out\nCannot open output file nodir/out.\n"},
-        {kombu_header(1, 3, "") + bytes({128, 0}), {"p.sip"}, 4,
+        {kombu_header(1, 3, "") + bytes({128, 0}),
+         {"p.sip"},
+         4,
          "File p.sip names no output file; give one after it: unkombu p.sip <output filename>\n"},
-        {kombu_header(1, 3, "dir/") + bytes({128, 0}), {"p.sip", "."}, 4,
+        {kombu_header(1, 3, "dir/") + bytes({128, 0}),
+         {"p.sip", "."},
+         4,
          "File p.sip names no output file; give one after it: unkombu p.sip <output filename>\n"},
     };
     for (const Case &c : cases) {
@@ -316,7 +346,12 @@ TEST_F(Unkombu, ModeEightLeavesAnEmptyOutputWhenACodeIsDecoded)
 
 TEST_F(Unkombu, AsksBeforeOverwriting)
 {
-    struct Case { std::string input; int code; std::string question; std::string content; };
+    struct Case {
+        std::string input;
+        int code;
+        std::string question;
+        std::string content;
+    };
     const std::string q = "\nFile SOUND.RAW already exists, overwrite ? ";
     const Case cases[] = {
         {"n\n", 7, q + "[y/n]: n\n", "old"},
@@ -357,13 +392,14 @@ TEST_F(Unkombu, AKilledRunLeavesNoPartialOutput)
         int null = open("/dev/null", O_RDWR);
         dup2(null, STDIN_FILENO);
         dup2(null, STDOUT_FILENO);
-        execl(SONIVEX_BIN_DIR "/unkombu", "unkombu", "p.sip", "out", static_cast<char*>(nullptr));
+        execl(SONIVEX_BIN_DIR "/unkombu", "unkombu", "p.sip", "out", static_cast<char *>(nullptr));
         _exit(127);
     }
     // The unfinished output is open but has no name in the directory.
     auto output_begun = [&] {
         std::error_code ignored;
-        for (const auto &fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
+        for (const auto &fd :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
             std::string target = std::filesystem::read_symlink(fd.path(), ignored).string();
             if (target.rfind(dir + "/", 0) == 0 && target != path("p.sip"))
                 return true;
@@ -387,10 +423,10 @@ TEST_F(Unkombu, PrintsProgressEvery2048Samples)
     write_file("p.sip", kombu_header(1, 4096) + "\x80" + std::string(512, '\0'));
     ProgramRun r = run_tool(dir, "unkombu", {"p.sip", "out"});
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.output, std::string(BANNER) +
-                            "\nUnpacking out\n"
-                            "Working:  50%  Bytes:    2048\rWorking: 100%  Bytes:    4096\r"
-                            "Finished.      Bytes:    4096\n");
+    EXPECT_EQ(r.output,
+              std::string(BANNER) + "\nUnpacking out\n"
+                                    "Working:  50%  Bytes:    2048\rWorking: 100%  Bytes:    4096\r"
+                                    "Finished.      Bytes:    4096\n");
     EXPECT_EQ(read_file("out").size(), 4097u);
 }
 

@@ -6,7 +6,7 @@
 
 long read_full(int fd, void *buf, size_t size)
 {
-    char *p = static_cast<char*>(buf);
+    char *p = static_cast<char *>(buf);
     size_t done = 0;
     while (done < size) {
         ssize_t n = read(fd, p + done, size - done);
@@ -23,7 +23,7 @@ long read_full(int fd, void *buf, size_t size)
 
 bool write_all(int fd, const void *buf, size_t size)
 {
-    const char *p = static_cast<const char*>(buf);
+    const char *p = static_cast<const char *>(buf);
     while (size > 0) {
         ssize_t n = write(fd, p, size);
         if (n < 0 && errno == EINTR)

@@ -5,9 +5,9 @@
 
 // The tool's messages for each way the end can go.
 struct OutputEnding {
-    const char *write_error;    // the last writes failed
-    const char *create_error;   // a format with %s for the output's name
-    const char *read_error;     // the source stopped early
+    const char *write_error;   // the last writes failed
+    const char *create_error;  // a format with %s for the output's name
+    const char *read_error;    // the source stopped early
 };
 // Commits out and prints what went wrong; returns the exit code: 8 when the
 // last writes fail, 4 when the output cannot be put in place, 6 when the

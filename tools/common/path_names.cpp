@@ -33,12 +33,6 @@ bool names_directory(const std::string &path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string as_directory(const std::string &path)
-{
-    return path.back() == '/' ? path : path + "/";
-}
+std::string as_directory(const std::string &path) { return path.back() == '/' ? path : path + "/"; }
 
-std::string program_name(const char *argv0)
-{
-    return argv0 ? split_path(argv0).name : std::string();
-}
+std::string program_name(const char *argv0) { return argv0 ? split_path(argv0).name : std::string(); }

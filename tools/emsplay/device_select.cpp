@@ -10,4 +10,7 @@ static bool open_device(int16_t device)
     return open_timer_device(device, uint16_t(0x200 + 16 * settings.port_digit)) == 0;
 }
 
-int emsplay_select_device(int16_t device) { return select_output_device(device, open_device, close_timer_device); }
+int emsplay_select_device(int16_t device)
+{
+    return select_output_device(device, open_device, close_timer_device);
+}

@@ -18,12 +18,9 @@ Regs call(uint8_t function, uint16_t bx = 0, uint16_t dx = 0)
     return r;
 }
 
-void refresh_free_pages()
-{
-    record.free_pages = call(0x42).bx;
-}
+void refresh_free_pages() { record.free_pages = call(0x42).bx; }
 
-} // namespace
+}  // namespace
 
 uint8_t ems_init(EmsStatus **out)
 {

@@ -8,12 +8,12 @@ constexpr uint8_t EMS_NO_DRIVER = 0x80;
 constexpr uint32_t EMS_PAGE_SIZE = 16384;
 
 struct EmsStatus {
-    uint8_t status;          // of the last recorded call; 0 success
-    far_ptr frame;           // physical page 0 of the page frame
-    uint8_t version;         // BCD, 0x40 = 4.0
+    uint8_t status;   // of the last recorded call; 0 success
+    far_ptr frame;    // physical page 0 of the page frame
+    uint8_t version;  // BCD, 0x40 = 4.0
     uint16_t free_pages;
     uint16_t total_pages;
-    char driver_name[8];     // the device name the detection looks for
+    char driver_name[8];  // the device name the detection looks for
 };
 
 // Detection and inquiry; on success *record points at the status record.

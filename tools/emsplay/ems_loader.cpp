@@ -20,7 +20,7 @@ void flip_sign(uint8_t *p, uint32_t n)
         p[i] ^= 0x80;
 }
 
-} // namespace
+}  // namespace
 
 uint16_t load_into_ems(EmsStatus *ems, const char *name, int32_t *size)
 {

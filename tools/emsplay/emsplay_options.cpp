@@ -56,17 +56,10 @@ void take_option(const char *arg)
         settings.base_rate = uint16_t(checked(value, BASE_MIN, BASE_MAX, "Base rate error."));
         set_base_rate(settings.base_rate);
         break;
-    case 'P':
-        settings.port_digit = uint16_t(checked(value, PORT_MIN, PORT_MAX, "Port error."));
-        break;
-    case 'D':
-        current_device = int16_t(checked(value, DEVICE_MIN, DEVICE_MAX, "Device error."));
-        break;
-    case 'A':
-        settings.amigafy = true;
-        break;
-    case '?':
-        usage_and_exit("Refer to documentation for more help.");
+    case 'P': settings.port_digit = uint16_t(checked(value, PORT_MIN, PORT_MAX, "Port error.")); break;
+    case 'D': current_device = int16_t(checked(value, DEVICE_MIN, DEVICE_MAX, "Device error.")); break;
+    case 'A': settings.amigafy = true; break;
+    case '?': usage_and_exit("Refer to documentation for more help.");
     default: {
         char message[32];
         std::snprintf(message, sizeof message, "Unknown option \"%c\"", letter);
@@ -75,15 +68,19 @@ void take_option(const char *arg)
     }
 }
 
-} // namespace
+}  // namespace
 
 void usage_and_exit(const char *message)
 {
     std::printf("Usage: %s <filename> [<options>]\n", program.c_str());
     std::printf("Options:\n");
-    std::printf("\t/%c<samplerate> Sets sample rate, <samplerate> = %u to %u\n", 'R', unsigned(RATE_MIN),
+    std::printf("\t/%c<samplerate> Sets sample rate, <samplerate> = %u to %u\n",
+                'R',
+                unsigned(RATE_MIN),
                 unsigned(RATE_MAX));
-    std::printf("\t/%c<baserate>   Sets base rate, <baserate> = %u to %u\n", 'B', unsigned(BASE_MIN),
+    std::printf("\t/%c<baserate>   Sets base rate, <baserate> = %u to %u\n",
+                'B',
+                unsigned(BASE_MIN),
                 unsigned(BASE_MAX));
     std::printf("\t/P<port>       Sets Sound Blaster 2x0H I/O port, <port> = 1 to 6\n");
     std::printf("\t/%c             Shows this help message\n", '?');
@@ -106,7 +103,7 @@ void parse_emsplay_options(int argc, char **argv)
         if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h"))
             usage_and_exit("Refer to documentation for more help.");
         if (!std::strcmp(arg, "--version"))
-            dos_exit(0);   // the title line is out already
+            dos_exit(0);  // the title line is out already
         if (dos_arg_is_option(arg)) {
             take_option(arg);
         } else if (settings.file_name) {

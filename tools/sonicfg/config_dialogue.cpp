@@ -75,14 +75,9 @@ static long ask_number(long current, long lower, long upper)
         long value = current;
         switch (parse_number_entry(line, lower, upper, &value)) {
         case ENTRY_KEEP:
-        case ENTRY_VALUE:
-            return value;
-        case ENTRY_INVALID:
-            printf("\nInvalid entry.%s", REENTER);
-            break;
-        case ENTRY_OUT_OF_BOUNDS:
-            printf("\nOut of bounds.%s", REENTER);
-            break;
+        case ENTRY_VALUE: return value;
+        case ENTRY_INVALID: printf("\nInvalid entry.%s", REENTER); break;
+        case ENTRY_OUT_OF_BOUNDS: printf("\nOut of bounds.%s", REENTER); break;
         }
     }
     return current;
@@ -100,10 +95,7 @@ static uint16_t ask_on_off(uint16_t current)
     return current;
 }
 
-static const char *on_off(int value)
-{
-    return value ? "On" : "Off";
-}
+static const char *on_off(int value) { return value ? "On" : "Off"; }
 
 void ask_settings(ConfigBlock *c)
 {

@@ -85,7 +85,7 @@ static int open_editor(const char *named, std::string *path, std::string *instal
                 *path = beside;
                 return fd;
             }
-            errno = ENOENT;   // the message speaks of the usual place
+            errno = ENOENT;  // the message speaks of the usual place
         }
     }
     return fd;
@@ -119,13 +119,11 @@ static bool settings_file_record(const std::string &path, const std::string &edi
 {
     std::string why;
     switch (read_user_settings(path, CONFIG_MARKER, record, &why)) {
-    case SETTINGS_OK:
-        return true;
+    case SETTINGS_OK: return true;
     case SETTINGS_BAD:
         printf("ERROR: %s is no settings file (%s).\n", path.c_str(), why.c_str());
         return false;
-    case SETTINGS_ABSENT:
-        break;
+    case SETTINGS_ABSENT: break;
     }
     int fd = open(editor.c_str(), O_RDONLY);
     bool found = fd >= 0 && read_editor_record(fd, record) >= 0;

@@ -16,7 +16,8 @@
 #include <unistd.h>
 
 // Everything after the source is open; returns the exit code.
-static int convert_open_file(int in, const char *source, const char *out_arg, uint8_t *codes, uint8_t *samples)
+static int convert_open_file(int in, const char *source, const char *out_arg, uint8_t *codes,
+                             uint8_t *samples)
 {
     std::string out_name = ulaw_output_name(out_arg, source);
     printf("Creating %s\n", out_name.c_str());
@@ -44,8 +45,8 @@ static int convert_open_file(int in, const char *source, const char *out_arg, ui
     }
     // After a read error what was converted stays written, but the run is not
     // reported as finished.
-    static const OutputEnding ending = {"\nWrite error or disk full\n", "Cannot create output file %s.\n",
-                                        "\nSource file read error.\n"};
+    static const OutputEnding ending = {
+        "\nWrite error or disk full\n", "Cannot create output file %s.\n", "\nSource file read error.\n"};
     if (int code = finish_output(&out, status == CONVERT_READ_FAILED, ending))
         return code;
     printf("Finished.      \n");
@@ -62,8 +63,8 @@ int main(int argc, char **argv)
         printf("Usage: %s <ULAW filename> <output filename[.snd]>\n\n", program_name(argv[0]).c_str());
         return asked == USUAL_HELP ? 0 : 1;
     }
-    uint8_t *codes = static_cast<uint8_t*>(malloc(ULAW_BLOCK));
-    uint8_t *samples = static_cast<uint8_t*>(malloc(ULAW_BLOCK));
+    uint8_t *codes = static_cast<uint8_t *>(malloc(ULAW_BLOCK));
+    uint8_t *samples = static_cast<uint8_t *>(malloc(ULAW_BLOCK));
     int code;
     int in = -1;
     std::string source, output;

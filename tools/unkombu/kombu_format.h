@@ -6,9 +6,9 @@
 #include <type_traits>
 
 constexpr int KOMBU_HEADER_SIZE = 32;
-constexpr int KOMBU_CHUNK_UNIT = 2000;     // chunk bytes per bit of code width
+constexpr int KOMBU_CHUNK_UNIT = 2000;  // chunk bytes per bit of code width
 constexpr int KOMBU_CHUNK_CODES = 16000;
-constexpr int KOMBU_PACKED_BUFFER = 16000; // the largest chunk the unpacker holds (mode 8)
+constexpr int KOMBU_PACKED_BUFFER = 16000;  // the largest chunk the unpacker holds (mode 8)
 constexpr int KOMBU_NAME_SIZE = 14;
 
 struct KombuHeader {
@@ -38,8 +38,7 @@ inline int kombu_add_delta(int running, int delta)
 
 // Calls f with the mode (1 to 7; anything else as 7) as a compile-time
 // constant, for decoders made for one code width.
-template <typename F>
-inline auto kombu_with_mode(int mode, F f)
+template <typename F> inline auto kombu_with_mode(int mode, F f)
 {
     switch (mode) {
     case 1: return f(std::integral_constant<int, 1>{});

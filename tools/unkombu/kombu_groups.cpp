@@ -31,7 +31,8 @@ __attribute__((target("ssse3"))) static inline __m128i group_deltas(const uint8_
 }
 
 // A group that meets a limit, sample by sample.
-__attribute__((target("ssse3"))) static inline __m128i limited_one_by_one(__m128i d, __m128i run, uint8_t *out)
+__attribute__((target("ssse3"))) static inline __m128i limited_one_by_one(__m128i d, __m128i run,
+                                                                          uint8_t *out)
 {
     alignas(16) int16_t step[8];
     _mm_store_si128(reinterpret_cast<__m128i *>(step), d);
@@ -52,8 +53,8 @@ __attribute__((target("ssse3"))) static inline __m128i limited_one_by_one(__m128
 // each half of a 256-bit vector (a group each), then the first half's whole
 // onto every lane of the second.
 template <int MODE>
-__attribute__((target("avx2"))) static int limited_pairs(const uint8_t *in, uint32_t pairs, const GroupStep &c,
-                                                         int running, uint8_t *out)
+__attribute__((target("avx2"))) static int limited_pairs(const uint8_t *in, uint32_t pairs,
+                                                         const GroupStep &c, int running, uint8_t *out)
 {
     const __m256i pick = _mm256_broadcastsi128_si256(c.pick);
     const __m256i scale = _mm256_broadcastsi128_si256(c.scale);
@@ -61,8 +62,10 @@ __attribute__((target("avx2"))) static int limited_pairs(const uint8_t *in, uint
     const __m256i no_low[4] = {
         _mm256_setr_epi16(-32768, 0, 0, 0, 0, 0, 0, 0, -32768, 0, 0, 0, 0, 0, 0, 0),
         _mm256_setr_epi16(-32768, -32768, 0, 0, 0, 0, 0, 0, -32768, -32768, 0, 0, 0, 0, 0, 0),
-        _mm256_setr_epi16(-32768, -32768, -32768, -32768, 0, 0, 0, 0, -32768, -32768, -32768, -32768, 0, 0, 0, 0),
-        _mm256_setr_epi16(-32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768, 0, 0, 0, 0, 0, 0, 0, 0)};
+        _mm256_setr_epi16(
+            -32768, -32768, -32768, -32768, 0, 0, 0, 0, -32768, -32768, -32768, -32768, 0, 0, 0, 0),
+        _mm256_setr_epi16(
+            -32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768, 0, 0, 0, 0, 0, 0, 0, 0)};
     const __m256i no_high[4] = {
         _mm256_setr_epi16(32767, 0, 0, 0, 0, 0, 0, 0, 32767, 0, 0, 0, 0, 0, 0, 0),
         _mm256_setr_epi16(32767, 32767, 0, 0, 0, 0, 0, 0, 32767, 32767, 0, 0, 0, 0, 0, 0),
@@ -72,7 +75,8 @@ __attribute__((target("avx2"))) static int limited_pairs(const uint8_t *in, uint
     for (uint32_t p = 0; p < pairs; ++p, in += 2 * MODE, out += 16) {
         __m256i raw = _mm256_inserti128_si256(
             _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + MODE)), 1);
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + MODE)),
+            1);
         __m256i w = _mm256_mullo_epi16(_mm256_shuffle_epi8(raw, pick), scale);
         __m256i d;
         if constexpr (MODE >= 5) {
@@ -138,8 +142,8 @@ static bool have_avx2()
 // where the processor has AVX2.
 template <int MODE>
 __attribute__((target("ssse3"))) static int decode_groups(const uint8_t *chunk, uint32_t group,
-                                                          uint32_t groups, const int16_t *deltas,
-                                                          int running, uint8_t *out)
+                                                          uint32_t groups, const int16_t *deltas, int running,
+                                                          uint8_t *out)
 {
     alignas(16) uint8_t pick[16];
     alignas(16) uint16_t scale[8];

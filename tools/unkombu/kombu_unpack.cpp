@@ -92,8 +92,8 @@ static int decode_run(const uint8_t *chunk, uint32_t first, uint32_t n, int mode
     });
 }
 
-UnpackStatus kombu_unpack(int in, int out, const KombuHeader *header, uint8_t *packed,
-                          uint8_t *samples, FILE *progress, uint32_t *produced)
+UnpackStatus kombu_unpack(int in, int out, const KombuHeader *header, uint8_t *packed, uint8_t *samples,
+                          FILE *progress, uint32_t *produced)
 {
     const int mode = header->mode;
     const uint32_t count = header->count;

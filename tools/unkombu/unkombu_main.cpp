@@ -36,10 +36,7 @@ static int open_packed(std::string arg, std::string *name)
 }
 
 // Bytes a terminal may take as a command: C0, DEL and C1 controls.
-static bool is_control(unsigned char c)
-{
-    return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0);
-}
+static bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0); }
 
 // The stored name is meant for the current directory: only its last path
 // component is used, so a packed file cannot place its output elsewhere.
@@ -102,9 +99,12 @@ static int unpack_open_file(int in, const std::string &packed_name, const char *
 
     std::string out_name = output_name(out_arg, header);
     PathParts out_parts = split_path(out_name);
-    if (out_parts.ext.empty() && (out_parts.name.empty() || out_parts.name == "." || out_parts.name == "..")) {
+    if (out_parts.ext.empty() &&
+        (out_parts.name.empty() || out_parts.name == "." || out_parts.name == "..")) {
         printf("File %s names no output file; give one after it: %s %s <output filename>\n",
-               packed_name.c_str(), program_name(argv[0]).c_str(), argv[1]);
+               packed_name.c_str(),
+               program_name(argv[0]).c_str(),
+               argv[1]);
         return 4;
     }
     printf("\nUnpacking %s\n", out_name.c_str());
@@ -134,13 +134,13 @@ static int unpack_open_file(int in, const std::string &packed_name, const char *
         printf("Compression mode unknown.\n");
         return 12;
     case UNPACK_READ_FAILED:
-    case UNPACK_DONE:
-        break;
+    case UNPACK_DONE: break;
     }
     // After a read error the samples decoded so far stay written, but the
     // run is not reported as finished.
     static const OutputEnding ending = {"\nWrite error on output file or disk full\n",
-                                        "Cannot open output file %s.\n", "\nRead error on packed file\n"};
+                                        "Cannot open output file %s.\n",
+                                        "\nRead error on packed file\n"};
     if (int code = finish_output(&out, status == UNPACK_READ_FAILED, ending))
         return code;
     printf("Finished.      Bytes: %7ld\n", long{produced});
@@ -157,15 +157,16 @@ int main(int argc, char **argv)
         printf("Usage: %s <packed filename> [<output filename>]\n", program_name(argv[0]).c_str());
         return asked == USUAL_HELP ? 0 : 1;
     }
-    uint8_t *packed = static_cast<uint8_t*>(malloc(KOMBU_PACKED_BUFFER + KOMBU_PACKED_PAD));
-    uint8_t *samples = static_cast<uint8_t*>(malloc(UNPACK_BLOCK));
+    uint8_t *packed = static_cast<uint8_t *>(malloc(KOMBU_PACKED_BUFFER + KOMBU_PACKED_PAD));
+    uint8_t *samples = static_cast<uint8_t *>(malloc(UNPACK_BLOCK));
     int code;
     std::string packed_name = argv[1], out_arg;
     int in = -1;
     if (!packed || !samples) {
         printf("Memory error.\n");
         code = 2;
-    } else if (!dos_path_to_host(argv[1], &packed_name) || (in = open_packed(packed_name, &packed_name)) < 0) {
+    } else if (!dos_path_to_host(argv[1], &packed_name) ||
+               (in = open_packed(packed_name, &packed_name)) < 0) {
         printf("Cannot open packed file %s.\n", packed_name.c_str());
         code = 3;
     } else if (argc == 3 && !dos_path_to_host(argv[2], &out_arg)) {
@@ -173,7 +174,8 @@ int main(int argc, char **argv)
         code = 4;
         close(in);
     } else {
-        code = unpack_open_file(in, packed_name, argc == 3 ? out_arg.c_str() : nullptr, argv, packed, samples);
+        code =
+            unpack_open_file(in, packed_name, argc == 3 ? out_arg.c_str() : nullptr, argv, packed, samples);
         close(in);
     }
     free(packed);
