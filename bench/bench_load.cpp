@@ -95,19 +95,8 @@ Files &files()
 
         std::vector<uint8_t> voc(VOICE_SIGNATURE, VOICE_SIGNATURE + VOICE_SIGNATURE_SIZE);
         uint32_t length = uint32_t(samples.size()) + 2;
-        voc.insert(voc.end(),
-                   {0x1A,
-                    0x00,
-                    0x0A,
-                    0x01,
-                    0x29,
-                    0x11,
-                    1,
-                    uint8_t(length),
-                    uint8_t(length >> 8),
-                    uint8_t(length >> 16),
-                    166,
-                    0});
+        voc.insert(voc.end(), {0x1A, 0x00, 0x0A, 0x01, 0x29, 0x11, 1, uint8_t(length), uint8_t(length >> 8),
+                               uint8_t(length >> 16), 166, 0});
         voc.insert(voc.end(), samples.begin(), samples.end());
         voc.push_back(0);
         write_bytes(f.voc, voc);
@@ -183,12 +172,9 @@ int main()
     struct Case {
         const char *name;
         int (*fn)();
-    } cases[] = {{"one read call", one_read},
-                 {"raw", load_raw},
-                 {"voice", load_voc},
-                 {"8svx", load_svx},
-                 {"wav 16 stereo", load_wav16},
-                 {"wav 24 96k", load_wav24}};
+    } cases[] = {{"one read call", one_read},   {"raw", load_raw},
+                 {"voice", load_voc},           {"8svx", load_svx},
+                 {"wav 16 stereo", load_wav16}, {"wav 24 96k", load_wav24}};
     for (const Case &c : cases) {
         const int rounds = 200;
         auto start = std::chrono::steady_clock::now();

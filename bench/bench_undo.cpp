@@ -137,18 +137,9 @@ struct Command {
     const char *name;
     void (*fn)();
 } const commands[] = {
-    {"Volume", volume},
-    {"FadeOut", fade_out},
-    {"Reverse", reverse},
-    {"Amigafy", amigafy},
-    {"Blank", blank},
-    {"Echo", echo},
-    {"RateDown", rate_down},
-    {"RateUp", rate_up},
-    {"Delete", delete_half},
-    {"Insert", insert},
-    {"InsFile", insert_file},
-    {"MixFile", mix_file},
+    {"Volume", volume},      {"FadeOut", fade_out}, {"Reverse", reverse},     {"Amigafy", amigafy},
+    {"Blank", blank},        {"Echo", echo},        {"RateDown", rate_down},  {"RateUp", rate_up},
+    {"Delete", delete_half}, {"Insert", insert},    {"InsFile", insert_file}, {"MixFile", mix_file},
     {"Load", load},
 };
 
@@ -254,26 +245,14 @@ static const int registered = [] {
 
 int main()
 {
-    std::printf("%-9s %6s %10s %9s %14s %9s %9s\n",
-                "command",
-                "sound",
-                "added ms",
-                "held MB",
-                "peak extra MB",
-                "undo ms",
-                "redo ms");
+    std::printf("%-9s %6s %10s %9s %14s %9s %9s\n", "command", "sound", "added ms", "held MB",
+                "peak extra MB", "undo ms", "redo ms");
     for (int32_t sound : SIZES) {
         size = sound;
         for (const Command &c : commands) {
             Figures f = measure(c.fn);
-            std::printf("%-9s %4d MB %10.1f %9.1f %14.1f %9.1f %9.1f\n",
-                        c.name,
-                        sound / MB,
-                        f.command_s * 1000,
-                        f.held_mb,
-                        f.peak_extra_mb,
-                        f.undo_s * 1000,
-                        f.redo_s * 1000);
+            std::printf("%-9s %4d MB %10.1f %9.1f %14.1f %9.1f %9.1f\n", c.name, sound / MB,
+                        f.command_s * 1000, f.held_mb, f.peak_extra_mb, f.undo_s * 1000, f.redo_s * 1000);
         }
     }
     return 0;

@@ -73,9 +73,7 @@ int main()
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
     };
     double small = time(SMALL), large = time(LARGE);
-    std::printf("1 KB view  %8.1f us\n16 MB view %8.1f us\nratio      %8.2f\n",
-                small * 1e6,
-                large * 1e6,
+    std::printf("1 KB view  %8.1f us\n16 MB view %8.1f us\nratio      %8.2f\n", small * 1e6, large * 1e6,
                 large / small);
     return 0;
 }

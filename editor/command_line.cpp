@@ -57,10 +57,8 @@ void show_usage(const char *message, int exit_code)
     std::printf("\t\t3 = LPT1, printer port 1\n");
     std::printf("\t\t4 = LPT2, printer port 2\n");
     std::printf("\t\t5 = Sound Blaster, DMA\n");
-    std::printf("\t/%c<kbytes>     Sets sample memory in KB, <kbytes> = %u to %u\n",
-                'M',
-                unsigned(MEMORY_MIN_KB),
-                unsigned(MEMORY_MAX_KB));
+    std::printf("\t/%c<kbytes>     Sets sample memory in KB, <kbytes> = %u to %u\n", 'M',
+                unsigned(MEMORY_MIN_KB), unsigned(MEMORY_MAX_KB));
     std::printf("\n%s\n\n", message);
     dos_exit(exit_code);
 }
@@ -83,11 +81,8 @@ void parse_command_line(int argc, char **argv)
         }
         if (!dos_arg_is_option(arg)) {
             if (file_name) {
-                std::snprintf(message_text,
-                              sizeof message_text,
-                              "Filename: %s\nUnknown parameter \"%s\"",
-                              file_name,
-                              arg);
+                std::snprintf(message_text, sizeof message_text, "Filename: %s\nUnknown parameter \"%s\"",
+                              file_name, arg);
                 show_usage(message_text);
             }
             file_name = arg;

@@ -9,8 +9,7 @@ int report_start_error(int code)
     switch (code) {
     case ERR_OPEN: std::printf(" File open error."); break;
     case ERR_MEMORY:
-        std::printf("%s Available memory only %ld bytes.\n",
-                    " Memory error or sample too large!",
+        std::printf("%s Available memory only %ld bytes.\n", " Memory error or sample too large!",
                     long(buffer_capacity));
         break;
     case ERR_READ: std::printf(" Read error or file too small."); break;

@@ -136,25 +136,16 @@ bool key_went_down() { return (inportb(KBC_STATUS) & 0x01) && !(inportb(KBC_DATA
 }  // namespace
 
 const isr_fn background_handlers[TIMER_DEV_COUNT] = {
-    background_tick<DEV_SPEAKER_A>,
-    background_tick<DEV_SPEAKER_B>,
-    background_tick<DEV_SB_DIRECT>,
-    background_tick<DEV_LPT1_DAC>,
-    background_tick<DEV_LPT2_DAC>,
+    background_tick<DEV_SPEAKER_A>, background_tick<DEV_SPEAKER_B>, background_tick<DEV_SB_DIRECT>,
+    background_tick<DEV_LPT1_DAC>,  background_tick<DEV_LPT2_DAC>,
 };
 const isr_fn foreground_handlers[TIMER_DEV_COUNT] = {
-    foreground_tick<DEV_SPEAKER_A>,
-    foreground_tick<DEV_SPEAKER_B>,
-    foreground_tick<DEV_SB_DIRECT>,
-    foreground_tick<DEV_LPT1_DAC>,
-    foreground_tick<DEV_LPT2_DAC>,
+    foreground_tick<DEV_SPEAKER_A>, foreground_tick<DEV_SPEAKER_B>, foreground_tick<DEV_SB_DIRECT>,
+    foreground_tick<DEV_LPT1_DAC>,  foreground_tick<DEV_LPT2_DAC>,
 };
 const isr_fn expanded_handlers[TIMER_DEV_COUNT] = {
-    expanded_tick<DEV_SPEAKER_A>,
-    expanded_tick<DEV_SPEAKER_B>,
-    expanded_tick<DEV_SB_DIRECT>,
-    expanded_tick<DEV_LPT1_DAC>,
-    expanded_tick<DEV_LPT2_DAC>,
+    expanded_tick<DEV_SPEAKER_A>, expanded_tick<DEV_SPEAKER_B>, expanded_tick<DEV_SB_DIRECT>,
+    expanded_tick<DEV_LPT1_DAC>,  expanded_tick<DEV_LPT2_DAC>,
 };
 
 // A key press moves the read pointer to the byte before the end mark, so

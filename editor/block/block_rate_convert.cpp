@@ -121,8 +121,8 @@ uint16_t block_rate_convert()
 {
     constexpr long RATE_MIN = 1000, RATE_MAX = 65535;
     stop_and_wait();
-    std::snprintf(
-        message_text, sizeof message_text, " New Rate (%u - %uHz): ", unsigned(RATE_MIN), unsigned(RATE_MAX));
+    std::snprintf(message_text, sizeof message_text, " New Rate (%u - %uHz): ", unsigned(RATE_MIN),
+                  unsigned(RATE_MAX));
     long new_rate;
     if (!input_number(160, 5, message_text, new_rate))
         return 1;

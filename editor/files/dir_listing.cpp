@@ -35,9 +35,8 @@ void scan_directory()
             continue;
         listing.push_back({f.ff_name, f.ff_attrib});
     }
-    std::sort(listing.begin(), listing.end(), [](const Entry &a, const Entry &b) {
-        return std::strcmp(a.name.c_str(), b.name.c_str()) < 0;
-    });
+    std::sort(listing.begin(), listing.end(),
+              [](const Entry &a, const Entry &b) { return std::strcmp(a.name.c_str(), b.name.c_str()) < 0; });
     if (listing.size() > MAX_LISTED)
         listing.resize(MAX_LISTED);
 }

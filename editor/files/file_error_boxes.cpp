@@ -38,9 +38,7 @@ void show_load_error(int code)
     loaded_length = 0;
     // The buffer's size is set at start: a sound too large for it needs a
     // new start with a larger one.
-    show_message(32,
-                 PROMPT_Y,
-                 load_error_text(code),
+    show_message(32, PROMPT_Y, load_error_text(code),
                  code == ERR_MEMORY ? " Start with /M<KB> for a larger buffer." : nullptr);
     clear_work_area();
 }

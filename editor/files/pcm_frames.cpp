@@ -242,8 +242,8 @@ void add_pcm_frames(PcmSamples &s, const uint8_t *frames, long count)
     size_t samples = size_t(count) * layout.channels;
     for (size_t i = 0; i < samples; i += DECODE_RUN) {
         size_t n = samples - i < DECODE_RUN ? samples - i : DECODE_RUN;
-        wav_decode_samples(
-            frames + i * layout.sample_bytes, n, layout.sample_bytes, layout.is_float, decoded);
+        wav_decode_samples(frames + i * layout.sample_bytes, n, layout.sample_bytes, layout.is_float,
+                           decoded);
         size_t made = groups_to_u8(mean, decoded, n, out);
         place(out, long(made), s.dest + s.placed);
         s.placed += int32_t(made);

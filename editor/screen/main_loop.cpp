@@ -45,6 +45,7 @@ struct HitRectangle {
 
 // Click areas of the title bar, the Start/Stop button and the status line's
 // buttons, tested in this order; hit_rectangles[op] is the area of op.
+// clang-format off
 constexpr HitRectangle hit_rectangles[STATUS_OP_COUNT] = {
     {STATUS_TITLE_BAR, 0, 0, 639, 15},
     {STATUS_START_STOP, 488, 17, 631, 26},
@@ -59,6 +60,7 @@ constexpr HitRectangle hit_rectangles[STATUS_OP_COUNT] = {
     {STATUS_BASE_DOWN, 576, 80, 583, 89},
     {STATUS_BASE_UP, 624, 80, 631, 89},
 };
+// clang-format on
 
 constexpr bool hit_rectangles_in_op_order()
 {
@@ -184,19 +186,9 @@ void play_block()
 void draw_status_line()
 {
     char line[96];
-    std::snprintf(line,
-                  sizeof line,
-                  "[%c]%08ld[%c]    [%c]%05d[%c]    [%c]%08ld[%c]   [OFF]    [+]%05d[-]  [     ]",
-                  27,
-                  0L,
-                  26,
-                  27,
-                  int(sample_rate),
-                  26,
-                  27,
-                  long(sample_length),
-                  26,
-                  int(increment));
+    std::snprintf(line, sizeof line,
+                  "[%c]%08ld[%c]    [%c]%05d[%c]    [%c]%08ld[%c]   [OFF]    [+]%05d[-]  [     ]", 27, 0L, 26,
+                  27, int(sample_rate), 26, 27, long(sample_length), 26, int(increment));
     scope_suspend();
     graph_set_colour(7);
     graph_text(0, STATUS_Y, line);
@@ -433,6 +425,7 @@ uint16_t base_up(int key)
     return uint16_t(key);
 }
 
+// clang-format off
 constexpr KeyAction key_actions[] = {
     {CHAR_EXTENDED, extended_key},
     {CHAR_BACKSPACE, whole_sample},
@@ -449,6 +442,7 @@ constexpr KeyAction key_actions[] = {
     {'[', base_down},
     {']', base_up},
 };
+// clang-format on
 
 uint16_t previous_item(int)
 {
@@ -490,6 +484,7 @@ uint16_t preset_rate(int scan)
     return 0;
 }
 
+// clang-format off
 constexpr KeyAction extended_key_actions[] = {
     {SCAN_SHIFT_TAB, previous_item},
     {SCAN_UP, previous_item},
@@ -504,6 +499,7 @@ constexpr KeyAction extended_key_actions[] = {
     {SCAN_F3, preset_rate},
     {SCAN_F4, preset_rate},
 };
+// clang-format on
 
 }  // namespace
 

@@ -42,6 +42,8 @@ uint16_t close_about() { return 1; }
 
 }  // namespace
 
+// The tables read one record to a line, as the menus stand on screen.
+// clang-format off
 menu_item top_menu[] = {
     {"File", 2, 2, 0, 0, open_file_menu},
     {"Sound", 8, 2, 3, 0, open_sound_menu},
@@ -57,7 +59,9 @@ menu_item top_menu[] = {
     {"Repeat", 50, 8, 0, 0, toggle_repeat},
     {nullptr, 0, 0, 0, 0, nullptr},
 };
+// clang-format on
 
+// clang-format off
 menu_item file_menu[] = {
     {"Select File", 2, 3, 0, 0, select_file},
     {"Open Path/File", 2, 4, 0, 0, open_path_dialog},
@@ -69,7 +73,9 @@ menu_item file_menu[] = {
     {"Save As 8SVX", 18, 6, 8, 0, save_as_8svx},
     {nullptr, 0, 0, TOP_FILE, 0, nullptr},
 };
+// clang-format on
 
+// clang-format off
 menu_item sound_menu[] = {
     {"PC Speaker A", 8, 3, 11, 0, choose_device},
     {"PC Speaker B", 8, 4, 11, 0, choose_device},
@@ -79,7 +85,9 @@ menu_item sound_menu[] = {
     {"SBlaster DMA", 25, 5, 9, 0, choose_device},
     {nullptr, 0, 0, TOP_SOUND, 0, nullptr},
 };
+// clang-format on
 
+// clang-format off
 menu_item scope_menu[] = {
     {"Full Mode", 15, 3, 0, 0, set_scope_mode},
     {"Half Mode", 15, 4, 0, 1, set_scope_mode},
@@ -90,7 +98,9 @@ menu_item scope_menu[] = {
     {"3:1 X scale", 30, 5, 0, 0, set_scope_x_scale},
     {nullptr, 0, 0, TOP_SCOPE, 0, nullptr},
 };
+// clang-format on
 
+// clang-format off
 menu_item block_menu[] = {
     {"Volume", 22, 3, 0, 0, block_volume},
     {"Reverse", 22, 4, 0, 0, block_reverse},
@@ -108,7 +118,9 @@ menu_item block_menu[] = {
     {"Ins File", 53, 4, 1, 0, block_insert_file},
     {nullptr, 0, 0, TOP_BLOCK, 0, nullptr},
 };
+// clang-format on
 
+// clang-format off
 menu_item options_menu[] = {
     {"Scope Size", 43, 3, 0, 0, toggle_scope_size},
     {"Graph Size", 43, 4, 0, 0, toggle_graph_size},
@@ -116,19 +128,25 @@ menu_item options_menu[] = {
     {"Play Bar", 43, 6, 0, 1, toggle_play_bar},
     {nullptr, 0, 0, TOP_OPTIONS, 0, nullptr},
 };
+// clang-format on
 
+// clang-format off
 menu_item about_menu[] = {
     {"Ok", 41, 6, 0, 0, close_about},
     {nullptr, 0, 0, TOP_ABOUT, 0, nullptr},
 };
+// clang-format on
 
 // ask_yes_no places the two items and names the terminator's bar item.
+// clang-format off
 menu_item yes_no_menu[] = {
     {"Yes", 0, 0, 0, 0, yes_no_item},
     {"No", 0, 0, 0, 0, yes_no_item},
     {nullptr, 0, 0, TOP_FILE, 0, nullptr},
 };
+// clang-format on
 
+// clang-format off
 menu_item rate_menu[] = {
     {"5500Hz", 2, 3, 0, 0, rate_item},
     {"7333Hz", 2, 4, 0, 0, rate_item},
@@ -140,3 +158,4 @@ menu_item rate_menu[] = {
     {"Other", 12, 6, 0, 0, rate_other},
     {nullptr, 0, 0, TOP_FILE, 0, nullptr},
 };
+// clang-format on

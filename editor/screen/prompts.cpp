@@ -35,14 +35,7 @@ uint16_t yes_no_answer_code = 'N';
 bool input_number(int x, int digits, const char *prompt, long &value)
 {
     char buffer[NUMBER_DIGITS_MAX + 1];
-    if (!input_field(x,
-                     PROMPT_Y,
-                     std::min(digits, NUMBER_DIGITS_MAX),
-                     3,
-                     0,
-                     prompt,
-                     buffer,
-                     DIGIT_CHARS,
+    if (!input_field(x, PROMPT_Y, std::min(digits, NUMBER_DIGITS_MAX), 3, 0, prompt, buffer, DIGIT_CHARS,
                      CHARS_ALLOWED))
         return false;
     value = std::atol(buffer);
@@ -325,8 +318,8 @@ void show_message(int x, int y, const char *text, const char *second_line)
 
 void ask_exit_question()
 {
-    ask_yes_no(
-        2, 4, TOP_FILE, " Exit Sonivex ? ", unsaved_changes() ? " The sound has unsaved changes." : nullptr);
+    ask_yes_no(2, 4, TOP_FILE, " Exit Sonivex ? ",
+               unsaved_changes() ? " The sound has unsaved changes." : nullptr);
 }
 
 uint16_t confirm_exit()

@@ -190,8 +190,8 @@ void draw_scope_frame()
 void apply_scope_setup()
 {
     scope_suspend();
-    scope_setup(
-        scope_left, SCOPE_RIGHT, scope_bottom, scope_mode, scope_x_scale, scope_colour, scope_background);
+    scope_setup(scope_left, SCOPE_RIGHT, scope_bottom, scope_mode, scope_x_scale, scope_colour,
+                scope_background);
     drawing_done();
 }
 

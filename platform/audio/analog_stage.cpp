@@ -26,8 +26,7 @@ struct Chain {
 const Chain &chain(AnalogOutput kind)
 {
     static const Chain speaker = {3,
-                                  {first_order_high_pass(120),
-                                   butterworth_high_pass(120, Q_THIRD),
+                                  {first_order_high_pass(120), butterworth_high_pass(120, Q_THIRD),
                                    butterworth_low_pass(4800, Q_SECOND)}};
     static const Chain printer = {1, {butterworth_low_pass(9000, Q_SECOND)}};
     static const Chain sb20 = {1, {butterworth_low_pass(4800, Q_SECOND)}};

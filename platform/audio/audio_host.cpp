@@ -147,10 +147,8 @@ SDL_AudioSpec mono_spec(SDL_AudioFormat format, SDL_AudioCallback callback)
 
 void no_card(const char *why)
 {
-    fprintf(stderr,
-            "%s: no sound device (%s); running on the wall clock without sound\n",
-            program_invocation_short_name,
-            why);
+    fprintf(stderr, "%s: no sound device (%s); running on the wall clock without sound\n",
+            program_invocation_short_name, why);
     out_mode = OUT_DISCARD;
 }
 
@@ -196,8 +194,7 @@ bool card_lost()
     }
     if (now - seen_ns < (r ? STALL_NS : START_NS))
         return false;
-    fprintf(stderr,
-            "%s: the sound device stopped; running on the wall clock without sound\n",
+    fprintf(stderr, "%s: the sound device stopped; running on the wall clock without sound\n",
             program_invocation_short_name);
     SDL_CloseAudioDevice(out_dev);
     out_dev = 0;
@@ -246,11 +243,8 @@ void load_file_in(const char *path)
     WavAudio a;
     std::string error;
     if (!wav_read(path, a, error, FILE_IN_MAX_SAMPLES)) {
-        fprintf(stderr,
-                "%s: cannot use %s as the recording source (%s); recording silence\n",
-                program_invocation_short_name,
-                path,
-                error.c_str());
+        fprintf(stderr, "%s: cannot use %s as the recording source (%s); recording silence\n",
+                program_invocation_short_name, path, error.c_str());
         return;
     }
     uint64_t n = a.frames();
@@ -258,11 +252,8 @@ void load_file_in(const char *path)
     if (a.cut_short || n > max_frames) {
         if (n > max_frames)
             n = max_frames;
-        fprintf(stderr,
-                "%s: %s: only its first %llu seconds are used for recording\n",
-                program_invocation_short_name,
-                path,
-                static_cast<unsigned long long>(n / uint64_t(a.rate)));
+        fprintf(stderr, "%s: %s: only its first %llu seconds are used for recording\n",
+                program_invocation_short_name, path, static_cast<unsigned long long>(n / uint64_t(a.rate)));
     }
     int ch = a.channels;
     file_in.resize(size_t(n));
@@ -322,8 +313,7 @@ void no_capture(const char *why)
     fprintf(stderr,
             "%s: no recording device (%s); recording silence (SONIVEX_AUDIO_IN=file.wav "
             "records from a file)\n",
-            program_invocation_short_name,
-            why);
+            program_invocation_short_name, why);
 }
 
 void open_capture()
@@ -345,8 +335,8 @@ void open_capture()
     const char *name =
         machine_config.capture_device.empty() ? nullptr : machine_config.capture_device.c_str();
     SDL_AudioSpec want = mono_spec(AUDIO_S16SYS, capture_callback), have{};
-    in_dev = SDL_OpenAudioDevice(
-        name, 1, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    in_dev = SDL_OpenAudioDevice(name, 1, &want, &have,
+                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     restore_stderr(saved);
     if (!in_dev) {
         std::string why = SDL_GetError();
@@ -384,8 +374,7 @@ uint8_t capture_from_card(vfine t)
     if (i + 1 >= c || i + CAPTURE_RING < c + 4 * BUFFER_FRAMES)
         return 128;
     return level_between(capture_ring[i & (CAPTURE_RING - 1)].load(std::memory_order_relaxed),
-                         capture_ring[(i + 1) & (CAPTURE_RING - 1)].load(std::memory_order_relaxed),
-                         frac);
+                         capture_ring[(i + 1) & (CAPTURE_RING - 1)].load(std::memory_order_relaxed), frac);
 }
 
 }  // namespace

@@ -335,9 +335,7 @@ void mix_level_fine(int source, vfine when, int level)
         Change &last = s.queue.back();
         if (when < last.when) {
             // Stamped out of order: into its place among the pending ones.
-            auto at = std::upper_bound(s.queue.begin() + long(s.head),
-                                       s.queue.end(),
-                                       when,
+            auto at = std::upper_bound(s.queue.begin() + long(s.head), s.queue.end(), when,
                                        [](vfine w, const Change &c) { return w < c.when; });
             if (at != s.queue.begin() + long(s.head) && (at - 1)->when == when)
                 (at - 1)->level = level;

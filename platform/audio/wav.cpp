@@ -233,8 +233,8 @@ bool wav_read(const char *path, WavAudio &out, std::string &error, size_t max_sa
             return fail("read error");
         for (size_t i = 0; i < n; i += std::size(decoded)) {
             size_t m = n - i < std::size(decoded) ? n - i : std::size(decoded);
-            wav_decode_samples(
-                buf.data() + i * format.sample_bytes, m, format.sample_bytes, format.is_float, decoded);
+            wav_decode_samples(buf.data() + i * format.sample_bytes, m, format.sample_bytes, format.is_float,
+                               decoded);
             to_16_bits(decoded, m, dst);
             dst += m;
         }

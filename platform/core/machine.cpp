@@ -27,6 +27,7 @@ using machine_hook = void (*)();
 // DOS and the drivers, then the host side. The order within a stage is the
 // order of the timer slots (which one fires first at the same moment) and of
 // the mixer's sources.
+// clang-format off
 const machine_hook power_on_order[] = {
     ega_power_on,
     kbc_power_on,
@@ -45,9 +46,11 @@ const machine_hook power_on_order[] = {
     mouse_driver_power_on,
     voice_driver_power_on,
 };
+// clang-format on
 // Only machines with host input and output.
 const machine_hook host_power_on_order[] = {dos_install_signals, terminal_start};
 // The screenshot before anything else goes; the terminal back as it was last.
+// clang-format off
 const machine_hook power_off_order[] = {
     graph_close,
     ems_power_off,
@@ -57,6 +60,7 @@ const machine_hook power_off_order[] = {
     dos_console_power_off,
     terminal_restore,
 };
+// clang-format on
 
 bool powered;
 bool host_io = true;
@@ -73,12 +77,8 @@ bool parse_number(const char *s, long lo, long hi, long *out)
 
 void bad_setting(const char *name, const char *value, const char *what)
 {
-    std::fprintf(stderr,
-                 "%s: %s=\"%s\" is not %s; using the default\n",
-                 program_invocation_short_name,
-                 name,
-                 value,
-                 what);
+    std::fprintf(stderr, "%s: %s=\"%s\" is not %s; using the default\n", program_invocation_short_name, name,
+                 value, what);
 }
 
 // Whether text begins another BLASTER setting ("I5", "D1", "NOFM"...).

@@ -35,9 +35,8 @@ uint8_t *real_memory_base()
 void memory_reset()
 {
     uint8_t *base = real_memory_base();
-    if (mmap(
-            base, REAL_MEMORY_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
-        MAP_FAILED) {
+    if (mmap(base, REAL_MEMORY_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+             0) == MAP_FAILED) {
         std::perror("real memory");
         std::abort();
     }

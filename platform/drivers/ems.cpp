@@ -47,18 +47,10 @@ uint8_t *window(int physical)
 // Shows a page of the memory file in a window, or plain empty memory (-1).
 bool show(int physical, int file_page)
 {
-    void *p = file_page < 0 ? mmap(window(physical),
-                                   PAGE_SIZE,
-                                   PROT_READ | PROT_WRITE,
-                                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
-                                   -1,
-                                   0)
-                            : mmap(window(physical),
-                                   PAGE_SIZE,
-                                   PROT_READ | PROT_WRITE,
-                                   MAP_SHARED | MAP_FIXED,
-                                   memfd,
-                                   off_t(file_page) * PAGE_SIZE);
+    void *p = file_page < 0 ? mmap(window(physical), PAGE_SIZE, PROT_READ | PROT_WRITE,
+                                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0)
+                            : mmap(window(physical), PAGE_SIZE, PROT_READ | PROT_WRITE,
+                                   MAP_SHARED | MAP_FIXED, memfd, off_t(file_page) * PAGE_SIZE);
     return p != MAP_FAILED;
 }
 
@@ -169,24 +161,13 @@ void write_device_header()
 {
     uint8_t *h = real_ptr(DRIVER_SEG, 0);
     static const uint8_t header[18] = {
-        0xFF,
-        0xFF,
-        0xFF,
+        0xFF,      0xFF, 0xFF,
         0xFF,  // no next driver
         0x00,
         0xC0,  // character device with IOCTL
-        ENTRY_OFF,
-        0,
-        ENTRY_OFF,
+        ENTRY_OFF, 0,    ENTRY_OFF,
         0,  // strategy and interrupt entries
-        'E',
-        'M',
-        'M',
-        'X',
-        'X',
-        'X',
-        'X',
-        '0',
+        'E',       'M',  'M',       'X', 'X', 'X', 'X', '0',
     };
     std::memcpy(h, header, sizeof header);
 }

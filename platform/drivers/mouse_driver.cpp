@@ -22,38 +22,10 @@ constexpr uint16_t DRIVER_PRESENT = 0xFFFF;
 constexpr uint16_t TWO_BUTTONS = 2;
 
 // The driver's own arrow, used until the program sets a shape.
-constexpr uint16_t ARROW_SCREEN[16] = {0x3FFF,
-                                       0x1FFF,
-                                       0x0FFF,
-                                       0x07FF,
-                                       0x03FF,
-                                       0x01FF,
-                                       0x00FF,
-                                       0x007F,
-                                       0x003F,
-                                       0x001F,
-                                       0x01FF,
-                                       0x10FF,
-                                       0x30FF,
-                                       0xF87F,
-                                       0xF87F,
-                                       0xFC3F};
-constexpr uint16_t ARROW_CURSOR[16] = {0x0000,
-                                       0x4000,
-                                       0x6000,
-                                       0x7000,
-                                       0x7800,
-                                       0x7C00,
-                                       0x7E00,
-                                       0x7F00,
-                                       0x7F80,
-                                       0x7C00,
-                                       0x6C00,
-                                       0x4600,
-                                       0x0600,
-                                       0x0300,
-                                       0x0300,
-                                       0x0000};
+constexpr uint16_t ARROW_SCREEN[16] = {0x3FFF, 0x1FFF, 0x0FFF, 0x07FF, 0x03FF, 0x01FF, 0x00FF, 0x007F,
+                                       0x003F, 0x001F, 0x01FF, 0x10FF, 0x30FF, 0xF87F, 0xF87F, 0xFC3F};
+constexpr uint16_t ARROW_CURSOR[16] = {0x0000, 0x4000, 0x6000, 0x7000, 0x7800, 0x7C00, 0x7E00, 0x7F00,
+                                       0x7F80, 0x7C00, 0x6C00, 0x4600, 0x0600, 0x0300, 0x0300, 0x0000};
 
 struct Mouse {
     int x = 0, y = 0;

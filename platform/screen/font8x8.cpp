@@ -131,13 +131,7 @@ constexpr Glyph GLYPHS[] = {
 // or a cedilla in row 7 under the whole letter.
 enum Accent : uint8_t { ACUTE, GRAVE, CIRCUMFLEX, DIAERESIS, RING, TILDE, CEDILLA };
 constexpr uint8_t ACCENT_ROWS[][2] = {
-    {0x0C, 0x18},
-    {0x30, 0x18},
-    {0x38, 0x6C},
-    {0x6C, 0x00},
-    {0x38, 0x28},
-    {0x76, 0xDC},
-    {0x00, 0x00},
+    {0x0C, 0x18}, {0x30, 0x18}, {0x38, 0x6C}, {0x6C, 0x00}, {0x38, 0x28}, {0x76, 0xDC}, {0x00, 0x00},
 };
 constexpr uint8_t SMALL[5] = {2, 3, 4, 5, 6};
 constexpr uint8_t CAP_A[5] = {0, 2, 4, 5, 6}, CAP_E[5] = {0, 1, 3, 5, 6}, CAP_N[5] = {0, 1, 3, 4, 6},

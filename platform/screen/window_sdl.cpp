@@ -382,8 +382,8 @@ int window_open(char *why, int why_size)
     const char *asked = std::getenv("SDL_VIDEODRIVER");
     if ((!strcasecmp(driver, "offscreen") || !strcasecmp(driver, "dummy")) &&
         !(asked && strcasestr(asked, driver))) {
-        std::snprintf(
-            why, size_t(why_size), "no X11 or Wayland display; SDL_VIDEODRIVER=offscreen runs without one");
+        std::snprintf(why, size_t(why_size),
+                      "no X11 or Wayland display; SDL_VIDEODRIVER=offscreen runs without one");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return GRAPH_ERR_NO_DISPLAY;
     }
@@ -400,12 +400,9 @@ int window_open(char *why, int why_size)
     // backs the surface with a renderer that needs other window flags it
     // re-creates the window, and a window re-created after it was shown
     // loses the keys typed meanwhile.
-    window = SDL_CreateWindow("Sonivex",
-                              SDL_WINDOWPOS_CENTERED,
-                              SDL_WINDOWPOS_CENTERED,
-                              SCREEN_W * scale,
-                              (monitor_aspect ? 480 : SCREEN_H) * scale,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    window =
+        SDL_CreateWindow("Sonivex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W * scale,
+                         (monitor_aspect ? 480 : SCREEN_H) * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window)
         return fail(GRAPH_ERR_WINDOW, why, why_size);
     SDL_Surface *surface;
@@ -449,14 +446,8 @@ void window_set_title(const char *title)
     const auto *bytes = reinterpret_cast<const unsigned char *>(title);
     int length = int(std::strlen(title));
     for (const char *name : {"_NET_WM_NAME", "WM_NAME", "_NET_WM_ICON_NAME", "WM_ICON_NAME"})
-        XChangeProperty(display,
-                        info.info.x11.window,
-                        XInternAtom(display, name, False),
-                        utf8,
-                        8,
-                        PropModeReplace,
-                        bytes,
-                        length);
+        XChangeProperty(display, info.info.x11.window, XInternAtom(display, name, False), utf8, 8,
+                        PropModeReplace, bytes, length);
     XFlush(display);
 }
 

@@ -85,15 +85,8 @@ struct ScenarioMenuMarks {
 inline std::vector<ScenarioMenuMarks> scenario_menu_marks_at_start()
 {
     std::vector<ScenarioMenuMarks> all;
-    for (menu_item *m : {top_menu,
-                         file_menu,
-                         sound_menu,
-                         scope_menu,
-                         block_menu,
-                         options_menu,
-                         about_menu,
-                         yes_no_menu,
-                         rate_menu}) {
+    for (menu_item *m : {top_menu, file_menu, sound_menu, scope_menu, block_menu, options_menu, about_menu,
+                         yes_no_menu, rate_menu}) {
         ScenarioMenuMarks s{m, {}};
         for (int i = 0; m[i].label; i++)
             s.marks.push_back(m[i].mark);

@@ -145,11 +145,8 @@ TEST_F(BlockWork, MaxVolumeScanGivesTheGainAtEveryNewPeak)
         Bytes block;
         std::vector<uint16_t> gains;  // as the scan shows them
     } cases[] = {
-        {{128, 130, 120, 200}, {6400, 1600, 177}},
-        {{129}, {12800}},
-        {{128, 128}, {}},
-        {long_block, {6400, 1066, 100}},
-        {{0, 200}, {100}},  // the first sample is already full
+        {{128, 130, 120, 200}, {6400, 1600, 177}}, {{129}, {12800}},  {{128, 128}, {}},
+        {long_block, {6400, 1066, 100}},           {{0, 200}, {100}},  // the first sample is already full
         {{130, 255, 129, 0}, {6400, 100}},
     };
     for (const Case &c : cases) {
@@ -353,15 +350,8 @@ TEST_F(BlockWork, RateConversionOfLongBlocksAsOneStepAtATime)
     // it must come through.
     struct Case {
         uint16_t old_rate, new_rate;
-    } cases[] = {{22050, 11025},
-                 {11025, 16000},
-                 {44100, 8000},
-                 {8000, 44100},
-                 {65535, 1000},
-                 {1000, 65535},
-                 {12345, 11111},
-                 {11111, 12345},
-                 {65535, 65534}};
+    } cases[] = {{22050, 11025}, {11025, 16000}, {44100, 8000},  {8000, 44100}, {65535, 1000},
+                 {1000, 65535},  {12345, 11111}, {11111, 12345}, {65535, 65534}};
     for (const Case &c : cases) {
         for (int32_t length : {37, 100000}) {
             Bytes s = ramp(size_t(length) + 20, 3, 77);

@@ -142,10 +142,9 @@ TEST(SampleBuffer, AllocationFollowsTheLimitAndTheFreeMemory)
         int result;
         int32_t capacity;
     } cases[] = {
-        {65536, 1024, 0, 65516},           // the limit rules
-        {1048576, 40, 0, 40 * 1024 - 20},  // less memory than the limit: all of it
-        {1048576, 1024, 0, 1048556},
-        {20, 1024, ERR_MEMORY, 0},  // a record that leaves no usable byte
+        {65536, 1024, 0, 65516},                                      // the limit rules
+        {1048576, 40, 0, 40 * 1024 - 20},                             // less memory than the limit: all of it
+        {1048576, 1024, 0, 1048556},      {20, 1024, ERR_MEMORY, 0},  // a record that leaves no usable byte
         {-5, 1024, ERR_MEMORY, 0},
     };
     for (const Case &c : cases) {

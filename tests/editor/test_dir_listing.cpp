@@ -67,13 +67,9 @@ TEST_F(DirListing, LeavesOutWhatCannotBeLoadedAndSortsByBytes)
 
     // Read-only files are listed (they are read, never written); what the
     // user may not read is not, which only a user sees: root reads all.
-    std::vector<std::pair<std::string, bool>> expected = {{"..", true},
-                                                          {"C.voc", false},
-                                                          {"a.raw", false},
-                                                          {"b.voc", false},
-                                                          {"dir", true},
-                                                          {"link.voc", false},
-                                                          {"readonly.voc", false}};
+    std::vector<std::pair<std::string, bool>> expected = {
+        {"..", true},  {"C.voc", false},    {"a.raw", false},       {"b.voc", false},
+        {"dir", true}, {"link.voc", false}, {"readonly.voc", false}};
     std::filesystem::permissions(dir, std::filesystem::perms::all);
     std::filesystem::permissions(dir + "/sub", std::filesystem::perms::all);
     int same = as_ordinary_user([&] { return listed() == expected ? 0 : 1; });

@@ -143,17 +143,9 @@ TEST_F(Dialogue, SampleRateMenuPicksByHotLetterAndOtherChecksTheRange)
         const char *keys;
         uint16_t want;
     } cases[] = {
-        {"fr1", 11000},
-        {"fr0", 12000},
-        {"fr6", 16000},
-        {"fr2", 22000},
-        {"fr7", 7333},
-        {"fro65535\r", 65535},
-        {"fro65536\r", 65535},
-        {"fro999\r", 65535},
-        {"fro\r", 65535},
-        {"fro1000\r", 1000},
-        {"fr\x1b", 1000},
+        {"fr1", 11000},   {"fr0", 12000},        {"fr6", 16000},        {"fr2", 22000},
+        {"fr7", 7333},    {"fro65535\r", 65535}, {"fro65536\r", 65535}, {"fro999\r", 65535},
+        {"fro\r", 65535}, {"fro1000\r", 1000},   {"fr\x1b", 1000},
     };
     open_editor();
     for (const Case &c : cases) {

@@ -33,19 +33,8 @@ void write_tri_voc(const std::string &dir)
 {
     std::vector<uint8_t> voc(VOICE_SIGNATURE, VOICE_SIGNATURE + VOICE_SIGNATURE_SIZE);
     const uint32_t n = 20000;
-    voc.insert(voc.end(),
-               {0x1A,
-                0x00,
-                0x0A,
-                0x01,
-                0x29,
-                0x11,
-                0x01,
-                uint8_t(n + 2),
-                uint8_t((n + 2) >> 8),
-                uint8_t((n + 2) >> 16),
-                166,
-                0x00});  // 11111 Hz
+    voc.insert(voc.end(), {0x1A, 0x00, 0x0A, 0x01, 0x29, 0x11, 0x01, uint8_t(n + 2), uint8_t((n + 2) >> 8),
+                           uint8_t((n + 2) >> 16), 166, 0x00});  // 11111 Hz
     for (uint32_t i = 0; i < n; ++i)
         voc.push_back(uint8_t(128 + 100 * ((i / 50) % 2 ? 1 : -1) * (i % 50) / 50));
     voc.push_back(0);

@@ -92,11 +92,8 @@ struct MenuCase {
 TEST_F(Screen, EachPullDownOpensByHotLetterAndClosesByEscHomeOrRightClick)
 {
     const MenuCase cases[] = {
-        {'f', TOP_FILE, file_menu},
-        {'N', TOP_SOUND, sound_menu},
-        {'c', TOP_SCOPE, scope_menu},
-        {'B', TOP_BLOCK, block_menu},
-        {'o', TOP_OPTIONS, options_menu},
+        {'f', TOP_FILE, file_menu},   {'N', TOP_SOUND, sound_menu},     {'c', TOP_SCOPE, scope_menu},
+        {'B', TOP_BLOCK, block_menu}, {'o', TOP_OPTIONS, options_menu},
     };
     open_editor();
     int closer = 0;

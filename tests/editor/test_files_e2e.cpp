@@ -19,19 +19,8 @@ TEST(FilesEndToEnd, OpenedThroughSelectFileAndSavedUnderANewName)
     std::string dir = make_temp_dir();
     std::vector<uint8_t> voc(VOICE_SIGNATURE, VOICE_SIGNATURE + VOICE_SIGNATURE_SIZE);
     const uint32_t n = 5000;
-    voc.insert(voc.end(),
-               {0x1A,
-                0x00,
-                0x0A,
-                0x01,
-                0x29,
-                0x11,
-                0x01,
-                uint8_t(n + 2),
-                uint8_t((n + 2) >> 8),
-                0x00,
-                166,
-                0x00});  // 11111 Hz
+    voc.insert(voc.end(), {0x1A, 0x00, 0x0A, 0x01, 0x29, 0x11, 0x01, uint8_t(n + 2), uint8_t((n + 2) >> 8),
+                           0x00, 166, 0x00});  // 11111 Hz
     for (uint32_t i = 0; i < n; ++i)
         voc.push_back(uint8_t(i * 3));
     voc.push_back(0);

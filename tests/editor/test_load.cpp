@@ -456,12 +456,8 @@ TEST_F(Load, MixModeAddsAtVolumeAndClips)
         int16_t percent;
         uint8_t sample, before, after;
     } cases[] = {
-        {200, 228, 128, 255},
-        {50, 0, 128, 64},
-        {100, 200, 100, 172},
-        {100, 0, 20, 0},
-        {50, 129, 128, 128},
-        {0, 255, 77, 77},
+        {200, 228, 128, 255}, {50, 0, 128, 64},    {100, 200, 100, 172},
+        {100, 0, 20, 0},      {50, 129, 128, 128}, {0, 255, 77, 77},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.percent);

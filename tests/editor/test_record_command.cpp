@@ -79,12 +79,7 @@ TEST_F(RecordCommand, RatesOutsideTheLimitsOnlyBeep)
         const char *typed;
         bool records;
     } cases[] = {
-        {"3999", false},
-        {"12501", false},
-        {"70000", false},
-        {"", false},
-        {"4000", true},
-        {"12500", true},
+        {"3999", false}, {"12501", false}, {"70000", false}, {"", false}, {"4000", true}, {"12500", true},
     };
     const std::vector<uint8_t> before = buffer(0, 2000);
     for (const Case &c : cases) {

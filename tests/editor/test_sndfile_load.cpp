@@ -90,15 +90,9 @@ TEST_F(SndfileLoad, LosslessFormatsLoadAsTheSameSoundInWav)
         const char *source, *file;
         const Bytes &expected;
     } cases[] = {
-        {"a.wav", "a.flac", mono},
-        {"ab.wav", "ab.flac", stereo},
-        {"a.wav", "a.aiff", mono},
-        {"a.wav", "a.aifc", mono},
-        {"a.wav", "a.au", mono},
-        {"ab.wav", "ab.snd", stereo},
-        {"a.wav", "a.w64", mono},
-        {"a.wav", "a.caf", mono},
-        {"a.wav", "flac.voc", mono},
+        {"a.wav", "a.flac", mono}, {"ab.wav", "ab.flac", stereo}, {"a.wav", "a.aiff", mono},
+        {"a.wav", "a.aifc", mono}, {"a.wav", "a.au", mono},       {"ab.wav", "ab.snd", stereo},
+        {"a.wav", "a.w64", mono},  {"a.wav", "a.caf", mono},      {"a.wav", "flac.voc", mono},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);

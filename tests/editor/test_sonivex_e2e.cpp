@@ -164,12 +164,9 @@ protected:
     RunResult play(const std::vector<std::string> &args, const std::string &wav,
                    const std::string &exe = sonivex_path())
     {
-        RunResult r =
-            run_program(exe,
-                        args,
-                        {"SONIVEX_CLOCK=fast", "SONIVEX_FILTER=off", "SONIVEX_AUDIO_OUT=" + dir + "/" + wav},
-                        dir,
-                        60);
+        RunResult r = run_program(
+            exe, args, {"SONIVEX_CLOCK=fast", "SONIVEX_FILTER=off", "SONIVEX_AUDIO_OUT=" + dir + "/" + wav},
+            dir, 60);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(r.out, "\n");
@@ -288,12 +285,9 @@ TEST_F(PlayOnly, TwoMinuteSoundNeedsAndGetsMoreMemory)
 
 TEST_F(PlayOnly, MissingDeviceFallsBackToTheSpeaker)
 {
-    RunResult r =
-        run_program(sonivex_path(),
-                    {"/P", "sq.voc", "/D3"},
-                    {"SONIVEX_CLOCK=fast", "SONIVEX_LPT=0", "SONIVEX_AUDIO_OUT=" + dir + "/fallback.wav"},
-                    dir,
-                    60);
+    RunResult r = run_program(
+        sonivex_path(), {"/P", "sq.voc", "/D3"},
+        {"SONIVEX_CLOCK=fast", "SONIVEX_LPT=0", "SONIVEX_AUDIO_OUT=" + dir + "/fallback.wav"}, dir, 60);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "\nDevice 3 not found. Using PC Speaker\n");
     Capture c = speaker_capture(dir + "/fallback.wav");
@@ -341,12 +335,9 @@ protected:
         write_file(dir + "/s.raw", samples);
         std::vector<std::string> args{"/P", "s.raw"};
         args.insert(args.end(), options.begin(), options.end());
-        RunResult r =
-            run_program(sonivex_path(),
-                        args,
-                        {"SONIVEX_CLOCK=fast", "SONIVEX_FILTER=off", "SONIVEX_AUDIO_OUT=" + dir + "/out.wav"},
-                        dir,
-                        60);
+        RunResult r = run_program(
+            sonivex_path(), args,
+            {"SONIVEX_CLOCK=fast", "SONIVEX_FILTER=off", "SONIVEX_AUDIO_OUT=" + dir + "/out.wav"}, dir, 60);
         EXPECT_EQ(r.exit_code, 0);
         WavAudio wav;
         std::string error;
@@ -553,11 +544,8 @@ TEST(PlayOnlyTerminal, AKeyCtrlCOrABreakStopsTheSoundAndTheTerminalIsRestored)
         std::string input;
         int signal;
     } cases[] = {
-        {"key", "/D3", "x", 0},
-        {"Ctrl-C", "/D3", "\x03", 0},
-        {"SIGTERM", "/D0", "", SIGTERM},
-        {"key, DMA", "/D5", "x", 0},
-        {"Ctrl-C, DMA", "/D5", "\x03", 0},
+        {"key", "/D3", "x", 0},      {"Ctrl-C", "/D3", "\x03", 0},      {"SIGTERM", "/D0", "", SIGTERM},
+        {"key, DMA", "/D5", "x", 0}, {"Ctrl-C, DMA", "/D5", "\x03", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

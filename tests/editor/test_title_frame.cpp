@@ -73,20 +73,11 @@ TEST(EditorWindow, UnderXvfbShowsTheTitleFrame)
     // Under the sanitizers, leaks are not looked for in this run: the X11
     // and D-Bus libraries keep allocations past the program's end.
     // The editor ends through its end sequence on the terminate signal.
-    RunResult run = run_program("/usr/bin/env",
-                                {"ASAN_OPTIONS=detect_leaks=0",
-                                 "xvfb-run",
-                                 "-a",
-                                 "-s",
-                                 "-screen 0 1024x768x24",
-                                 "timeout",
-                                 "-s",
-                                 "TERM",
-                                 "2",
-                                 sonivex_path()},
-                                {"SDL_VIDEODRIVER=x11", "SONIVEX_CLOCK=fast", "SONIVEX_SCREENSHOT=" + png},
-                                dir,
-                                60);
+    RunResult run =
+        run_program("/usr/bin/env",
+                    {"ASAN_OPTIONS=detect_leaks=0", "xvfb-run", "-a", "-s", "-screen 0 1024x768x24",
+                     "timeout", "-s", "TERM", "2", sonivex_path()},
+                    {"SDL_VIDEODRIVER=x11", "SONIVEX_CLOCK=fast", "SONIVEX_SCREENSHOT=" + png}, dir, 60);
     EXPECT_FALSE(run.timed_out);
     PngImage img;
     ASSERT_TRUE(png_read(png, &img)) << run.err;
@@ -117,23 +108,10 @@ TEST(EditorWindow, TitleNamesTheFileInUtf8)
                          "kill $pid; wait $pid\n";
     write_file(dir + "/run.sh", std::vector<uint8_t>(script.begin(), script.end()));
     RunResult run = run_program("/usr/bin/env",
-                                {"ASAN_OPTIONS=detect_leaks=0",
-                                 "LC_ALL=C",
-                                 "xvfb-run",
-                                 "-a",
-                                 "-s",
-                                 "-screen 0 1024x768x24",
-                                 "timeout",
-                                 "-s",
-                                 "KILL",
-                                 "60",
-                                 "sh",
-                                 "run.sh",
-                                 sonivex_path(),
-                                 name},
-                                {"SDL_VIDEODRIVER=x11", "SONIVEX_AUDIO_OUT=" + dir + "/sound.wav"},
-                                dir,
-                                90);
+                                {"ASAN_OPTIONS=detect_leaks=0", "LC_ALL=C", "xvfb-run", "-a", "-s",
+                                 "-screen 0 1024x768x24", "timeout", "-s", "KILL", "60", "sh", "run.sh",
+                                 sonivex_path(), name},
+                                {"SDL_VIDEODRIVER=x11", "SONIVEX_AUDIO_OUT=" + dir + "/sound.wav"}, dir, 90);
     std::vector<uint8_t> names = read_file(dir + "/names.txt");
     std::string text(names.begin(), names.end());
     const std::string title = "\"Sonivex \xE2\x80\x94 " + name + "\"";

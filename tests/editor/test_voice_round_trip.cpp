@@ -76,14 +76,8 @@ TEST_F(VoiceRoundTrip, EveryLengthAndRateLoadsBackWhole)
         uint16_t saved;
         uint16_t loaded;     // what the time constant gives, or the rate itself
         uint8_t first_type;  // 1: time constant, 9: 32-bit rate
-    } rates[] = {{4000, 4000, 1},
-                 {11025, 11111, 1},
-                 {22050, 22222, 1},
-                 {44100, 45454, 1},
-                 {62500, 62500, 1},
-                 {62501, 62501, 9},
-                 {64000, 64000, 9},
-                 {65535, 65535, 9}};
+    } rates[] = {{4000, 4000, 1},   {11025, 11111, 1}, {22050, 22222, 1}, {44100, 45454, 1},
+                 {62500, 62500, 1}, {62501, 62501, 9}, {64000, 64000, 9}, {65535, 65535, 9}};
     std::string path = dir + "/r.voc";
     for (int32_t n : {1, BLOCK_MAX - 2, BLOCK_MAX - 1, LONGEST}) {
         for (const Rate &r : rates) {

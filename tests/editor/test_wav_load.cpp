@@ -128,22 +128,10 @@ TEST_F(WavLoad, EveryIntegerLayoutGivesTheRoundedMean)
     struct Layout {
         uint16_t bits, channels;
         uint32_t rate;
-    } layouts[] = {{8, 1, 8000},
-                   {8, 2, 44100},
-                   {8, 4, 8000},
-                   {8, 1, 96000},
-                   {8, 2, 192000},
-                   {16, 1, 8000},
-                   {16, 2, 44100},
-                   {16, 4, 8000},
-                   {16, 1, 96000},
-                   {16, 2, 96000},
-                   {16, 3, 8000},
-                   {16, 2, 200000},
-                   {24, 1, 48000},
-                   {24, 2, 96000},
-                   {32, 1, 8000},
-                   {32, 2, 44100}};
+    } layouts[] = {{8, 1, 8000},   {8, 2, 44100},  {8, 4, 8000},   {8, 1, 96000},
+                   {8, 2, 192000}, {16, 1, 8000},  {16, 2, 44100}, {16, 4, 8000},
+                   {16, 1, 96000}, {16, 2, 96000}, {16, 3, 8000},  {16, 2, 200000},
+                   {24, 1, 48000}, {24, 2, 96000}, {32, 1, 8000},  {32, 2, 44100}};
     const int32_t edges[] = {-32768, 32767, -32640, 32639, 32640, 127, 128, -128, -129, 0};
     for (const Layout &l : layouts) {
         uint32_t rate = l.rate, group = 1;
@@ -307,11 +295,9 @@ TEST_F(SoxWavLoad, EverySampleFormatFromSox)
         const char *file;
         const char *options;
     } cases[] = {
-        {"u8.wav", "-b 8"},
-        {"s16.wav", "-b 16"},
+        {"u8.wav", "-b 8"},         {"s16.wav", "-b 16"},
         {"s24.wav", "-b 24"},  // sox writes it as an extensible format
-        {"s32.wav", "-b 32"},
-        {"f32.wav", "-e floating-point -b 32"},
+        {"s32.wav", "-b 32"},       {"f32.wav", "-e floating-point -b 32"},
         {"quad.wav", "-b 16 -c 4"},
     };
     for (const Case &c : cases) {

@@ -10,18 +10,9 @@
 inline std::vector<uint8_t> voice_file(const std::vector<uint8_t> &samples, uint8_t time_constant = 156)
 {
     size_t n = samples.size() + 2;
-    const uint8_t head[12] = {0x1A,
-                              0x00,
-                              0x0A,
-                              0x01,
-                              0x29,
-                              0x11,
-                              0x01,
-                              uint8_t(n),
-                              uint8_t(n >> 8),
-                              uint8_t(n >> 16),
-                              time_constant,
-                              0x00};
+    const uint8_t head[12] = {
+        0x1A,          0x00, 0x0A, 0x01, 0x29, 0x11, 0x01, uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16),
+        time_constant, 0x00};
     // Laid out in a vector of the whole size: GCC's bounds checks misread
     // the same built by inserts.
     std::vector<uint8_t> f(VOICE_SIGNATURE_SIZE + sizeof head + samples.size() + 1, 0);

@@ -26,9 +26,7 @@ TEST(CodePage, Utf8DecodingTakesCharactersAndRefusesWhatIsNone)
         {"\xA9", 1, 0, 0},      // a continuation alone
         {"\xC3"
          "a",
-         2,
-         0,
-         0},                            // a lead without its continuation
+         2, 0, 0},                      // a lead without its continuation
         {"\xC0\x80", 2, 0, 0},          // overlong
         {"\xE0\x80\xAF", 3, 0, 0},      // overlong
         {"\xED\xA0\x80", 3, 0, 0},      // a surrogate
@@ -81,12 +79,10 @@ TEST(CodePage, FontTextShowsAccentsAndAPlaceholderForTheRest)
     char small[4];
     EXPECT_EQ(font_text("\xC3\xA9"
                         "abcdef",
-                        small,
-                        sizeof small),
+                        small, sizeof small),
               7u);  // counted whole, cut to fit
-    EXPECT_STREQ(small,
-                 "\x82"
-                 "ab");
+    EXPECT_STREQ(small, "\x82"
+                        "ab");
 }
 
 // The accented letters are their letters with an accent above (a cedilla

@@ -118,15 +118,13 @@ TEST_F(DosConsole, BreakEndsTheProgramWhenTheHandlerSaysSoOrWithoutOne)
             host_request_break();
             dos_putch('.');
         },
-        ::testing::ExitedWithCode(130),
-        "");
+        ::testing::ExitedWithCode(130), "");
     EXPECT_EXIT(
         {
             host_request_break();
             cpu_halt();
         },
-        ::testing::ExitedWithCode(130),
-        "");
+        ::testing::ExitedWithCode(130), "");
 }
 
 TEST_F(DosConsole, ExitPowersTheMachineOff)
@@ -139,8 +137,7 @@ TEST_F(DosConsole, ExitPowersTheMachineOff)
             });
             dos_exit(7);
         },
-        ::testing::ExitedWithCode(7),
-        "machine off");
+        ::testing::ExitedWithCode(7), "machine off");
     Regs r;
     r.ax = 0x4C03;
     EXPECT_EXIT(int86(0x21, r), ::testing::ExitedWithCode(3), "");

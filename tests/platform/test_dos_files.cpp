@@ -349,13 +349,12 @@ TEST_F(DosFiles, FindMapsAttributesAndTakesOnlyWhatIsAskedFor)
 
     EXPECT_EQ(find_all("*.*", 0),
               (std::set<Found>{{"Plain.voc", A}, {"ro.voc", A | FA_RDONLY}, {"README", A}}));
-    EXPECT_EQ(find_all("*.*", FA_DIREC),
-              (std::set<Found>{{".", FA_DIREC},
-                               {"..", FA_DIREC},
-                               {"Plain.voc", A},
-                               {"ro.voc", A | FA_RDONLY},
-                               {"README", A},
-                               {"sub", FA_DIREC}}));
+    EXPECT_EQ(find_all("*.*", FA_DIREC), (std::set<Found>{{".", FA_DIREC},
+                                                          {"..", FA_DIREC},
+                                                          {"Plain.voc", A},
+                                                          {"ro.voc", A | FA_RDONLY},
+                                                          {"README", A},
+                                                          {"sub", FA_DIREC}}));
     EXPECT_EQ(find_all("*.VOC", FA_HIDDEN),
               (std::set<Found>{{".hidden.voc", A | FA_HIDDEN}, {"Plain.voc", A}, {"ro.voc", A | FA_RDONLY}}));
     EXPECT_EQ(find_all("p*", FA_SYSTEM), (std::set<Found>{{"Plain.voc", A}, {"pipe", FA_SYSTEM}}));

@@ -128,21 +128,8 @@ TEST_F(Keyboard, TypedCharactersBecomeBiosWords)
     kbc_type_char(0x7F);  // a terminal's Backspace
     kbc_type_char('\n');
     settle();
-    EXPECT_EQ(drain(),
-              (std::vector<int>{0x1E61,
-                                0x2C5A,
-                                0x0221,
-                                0x0231,
-                                0x3920,
-                                0x353F,
-                                0x1C0D,
-                                0x011B,
-                                0x0E08,
-                                0x0F09,
-                                0x2E03,
-                                0x297E,
-                                0x0E08,
-                                0x1C0D}));
+    EXPECT_EQ(drain(), (std::vector<int>{0x1E61, 0x2C5A, 0x0221, 0x0231, 0x3920, 0x353F, 0x1C0D, 0x011B,
+                                         0x0E08, 0x0F09, 0x2E03, 0x297E, 0x0E08, 0x1C0D}));
     EXPECT_FALSE(kbc_type_char(0x1C));
 }
 
@@ -269,18 +256,9 @@ TEST_F(Keyboard, ScanCodeForCharacter)
         char c;
         uint8_t scan;
         bool shift;
-    } cases[] = {{'a', 0x1E, false},
-                 {'M', 0x32, true},
-                 {'0', 0x0B, false},
-                 {')', 0x0B, true},
-                 {'[', 0x1A, false},
-                 {'"', 0x28, true},
-                 {'\\', 0x2B, false},
-                 {'|', 0x2B, true},
-                 {' ', 0x39, false},
-                 {'*', 0x37, false},
-                 {'+', 0x0D, true},
-                 {'\r', 0x1C, false}};
+    } cases[] = {{'a', 0x1E, false}, {'M', 0x32, true},  {'0', 0x0B, false},  {')', 0x0B, true},
+                 {'[', 0x1A, false}, {'"', 0x28, true},  {'\\', 0x2B, false}, {'|', 0x2B, true},
+                 {' ', 0x39, false}, {'*', 0x37, false}, {'+', 0x0D, true},   {'\r', 0x1C, false}};
     for (auto &k : cases) {
         bool shift = !k.shift;
         EXPECT_EQ(kbc_scan_for_char(uint8_t(k.c), &shift), k.scan) << k.c;

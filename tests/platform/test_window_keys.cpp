@@ -107,18 +107,12 @@ TEST(WindowLayout, WindowPointsToScreenPixels)
         int wx, wy, x, y;
     };
     const Case cases[] = {
-        {doubled, 10, 10, 0, 0},
-        {doubled, 11, 11, 0, 0},
-        {doubled, 12, 13, 1, 1},
-        {doubled, 650, 360, 320, 175},
-        {doubled, 1289, 709, 639, 349},
-        {doubled, 0, 0, 0, 0},  // margins: the nearest pixel
-        {doubled, 1299, 719, 639, 349},
-        {doubled, 3, 400, 0, 195},
-        {doubled, 700, -5, 345, 0},
-        {monitor, 160, 0, 0, 0},
-        {monitor, 1439, 959, 639, 349},
-        {monitor, 800, 480, 320, 175},
+        {doubled, 10, 10, 0, 0},        {doubled, 11, 11, 0, 0},
+        {doubled, 12, 13, 1, 1},        {doubled, 650, 360, 320, 175},
+        {doubled, 1289, 709, 639, 349}, {doubled, 0, 0, 0, 0},  // margins: the nearest pixel
+        {doubled, 1299, 719, 639, 349}, {doubled, 3, 400, 0, 195},
+        {doubled, 700, -5, 345, 0},     {monitor, 160, 0, 0, 0},
+        {monitor, 1439, 959, 639, 349}, {monitor, 800, 480, 320, 175},
         {monitor, 20, 480, 0, 175},
     };
     for (const Case &c : cases) {

@@ -128,12 +128,8 @@ TEST_F(SbDsp, EchoingPortSkipsTheDspTest)
     EXPECT_EQ(sb_probe(), SB_ECHO);
     EXPECT_EQ(count('R', 0x24E), 0);
     ASSERT_GE(accesses.size(), 6u);
-    const Access expected[] = {{'W', 0x246, 0xC6},
-                               {'W', 0x24A, 0x00},
-                               {'R', 0x24A, 0xC6},
-                               {'W', 0x246, 0x39},
-                               {'W', 0x24A, 0x00},
-                               {'R', 0x24A, 0x39}};
+    const Access expected[] = {{'W', 0x246, 0xC6}, {'W', 0x24A, 0x00}, {'R', 0x24A, 0xC6},
+                               {'W', 0x246, 0x39}, {'W', 0x24A, 0x00}, {'R', 0x24A, 0x39}};
     for (int i = 0; i < 6; i++) {
         EXPECT_EQ(accesses[i].dir, expected[i].dir);
         EXPECT_EQ(accesses[i].port, expected[i].port);
@@ -171,12 +167,8 @@ TEST_F(SbDsp, DirectOpenResetsReadsAaAndTurnsTheSpeakerOn)
     vclock t0 = vtime_now();
     EXPECT_EQ(sb_direct_open(0x240), 0);
     EXPECT_EQ(snd.sb_base, 0x240);
-    const Access expected[] = {{'W', 0x246, 1},
-                               {'W', 0x246, 0},
-                               {'R', 0x24E, 0x80},
-                               {'R', 0x24A, 0xAA},
-                               {'R', 0x24C, 0x00},
-                               {'W', 0x24C, 0xD1}};
+    const Access expected[] = {{'W', 0x246, 1},    {'W', 0x246, 0},    {'R', 0x24E, 0x80},
+                               {'R', 0x24A, 0xAA}, {'R', 0x24C, 0x00}, {'W', 0x24C, 0xD1}};
     ASSERT_EQ(accesses.size(), std::size(expected));
     for (size_t i = 0; i < accesses.size(); i++) {
         EXPECT_EQ(accesses[i].dir, expected[i].dir) << i;

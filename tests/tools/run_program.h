@@ -24,8 +24,8 @@ inline ProgramRun run_tool(const std::string &dir, const std::string &program,
 {
     std::string input_file = dir + "/.stdin";
     std::ofstream(input_file, std::ios::binary) << input;
-    std::vector<std::string> shell_args{
-        "-c", "exec \"$0\" \"$@\" < .stdin", std::string(SONIVEX_BIN_DIR) + "/" + program};
+    std::vector<std::string> shell_args{"-c", "exec \"$0\" \"$@\" < .stdin",
+                                        std::string(SONIVEX_BIN_DIR) + "/" + program};
     shell_args.insert(shell_args.end(), args.begin(), args.end());
     RunResult r = run_program("/bin/sh", shell_args, {}, dir, 120);
     std::filesystem::remove(input_file);

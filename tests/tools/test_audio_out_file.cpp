@@ -18,19 +18,12 @@ TEST_F(AudioOutFile, ARunWithoutSoundKeepsTheFile)
         const char *program;
         std::vector<std::string> args;
     } cases[] = {
-        {"sonivex", {"/?"}},
-        {"sonivex", {"/X"}},
-        {"sonivex", {"missing.voc", "/P"}},
-        {"emsplay", {}},
-        {"emsplay", {"missing.raw"}},
-        {"sbfind", {}},
+        {"sonivex", {"/?"}}, {"sonivex", {"/X"}},          {"sonivex", {"missing.voc", "/P"}},
+        {"emsplay", {}},     {"emsplay", {"missing.raw"}}, {"sbfind", {}},
     };
     for (const Case &c : cases) {
-        RunResult r = run_program(std::string(SONIVEX_BIN_DIR) + "/" + c.program,
-                                  c.args,
-                                  {"SONIVEX_CLOCK=fast", "SONIVEX_AUDIO_OUT=keep.wav"},
-                                  dir,
-                                  60);
+        RunResult r = run_program(std::string(SONIVEX_BIN_DIR) + "/" + c.program, c.args,
+                                  {"SONIVEX_CLOCK=fast", "SONIVEX_AUDIO_OUT=keep.wav"}, dir, 60);
         EXPECT_FALSE(r.timed_out) << c.program;
         EXPECT_EQ(read_file("keep.wav"), "precious") << c.program << " " << r.out;
         EXPECT_EQ(listing(), std::vector<std::string>{"keep.wav"}) << c.program;
@@ -41,11 +34,8 @@ TEST_F(AudioOutFile, ARunThatSoundsReplacesIt)
 {
     write_file("keep.wav", "precious");
     write_file("x.raw", std::string(2000, '\xF0'));
-    RunResult r = run_program(std::string(SONIVEX_BIN_DIR) + "/emsplay",
-                              {"x.raw", "/D3"},
-                              {"SONIVEX_CLOCK=fast", "SONIVEX_AUDIO_OUT=keep.wav"},
-                              dir,
-                              60);
+    RunResult r = run_program(std::string(SONIVEX_BIN_DIR) + "/emsplay", {"x.raw", "/D3"},
+                              {"SONIVEX_CLOCK=fast", "SONIVEX_AUDIO_OUT=keep.wav"}, dir, 60);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     std::string wav = read_file("keep.wav");
     ASSERT_GT(wav.size(), 44u);
@@ -58,8 +48,8 @@ TEST_F(AudioOutFile, PlayOnlyReplacesTheFileKeepingItsMode)
     write_file("keep.wav", "precious");
     chmod(path("keep.wav").c_str(), 0600);
     write_file("x.raw", std::string(2000, '\xF0'));
-    RunResult r = run_program(
-        sonivex_path(), {"x.raw", "/P"}, {"SONIVEX_CLOCK=fast", "SONIVEX_AUDIO_OUT=keep.wav"}, dir, 60);
+    RunResult r = run_program(sonivex_path(), {"x.raw", "/P"},
+                              {"SONIVEX_CLOCK=fast", "SONIVEX_AUDIO_OUT=keep.wav"}, dir, 60);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(read_file("keep.wav").substr(0, 4), "RIFF");
     struct stat st {};
@@ -88,11 +78,9 @@ TEST_F(AudioOutFile, PlayOnlyFailsWhenItsRenderCannotBeWritten)
         SCOPED_TRACE(c.why);
         if (std::string(c.why) == "read-only folder" && geteuid() == 0)
             continue;  // root writes into any folder
-        RunResult r = run_program("/bin/sh",
-                                  {"-c", std::string(c.limit) + "exec \"$0\" x.raw /P", sonivex_path()},
-                                  {"SONIVEX_CLOCK=fast", std::string("SONIVEX_AUDIO_OUT=") + c.out},
-                                  dir,
-                                  60);
+        RunResult r =
+            run_program("/bin/sh", {"-c", std::string(c.limit) + "exec \"$0\" x.raw /P", sonivex_path()},
+                        {"SONIVEX_CLOCK=fast", std::string("SONIVEX_AUDIO_OUT=") + c.out}, dir, 60);
         EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
         EXPECT_NE(r.err.find(std::string("cannot write ") + c.out), std::string::npos) << r.err;
         EXPECT_EQ(listing(), (std::vector<std::string>{"ro", "x.raw"}));

@@ -17,12 +17,9 @@ TEST(BuildScript, RefusesUnknownWordsBeforeInstallingOrBuilding)
         std::ofstream(stub) << "#!/bin/sh\necho " << tool << " >> " << dir << "/called\n";
         std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
     }
-    const std::vector<std::vector<std::string>> refused = {{"test", "extra"},
-                                                           {"bench", "x"},
-                                                           {"asan", "tsan"},
-                                                           {"fuzz", "ten"},
-                                                           {"fuzz", "1", "2"},
-                                                           {"nonsense"}};
+    const std::vector<std::vector<std::string>> refused = {{"test", "extra"},  {"bench", "x"},
+                                                           {"asan", "tsan"},   {"fuzz", "ten"},
+                                                           {"fuzz", "1", "2"}, {"nonsense"}};
     for (const auto &words : refused) {
         std::vector<std::string> args{std::string(SONIVEX_SOURCE_DIR) + "/build.sh"};
         args.insert(args.end(), words.begin(), words.end());

@@ -13,11 +13,8 @@ TEST(MachineMessages, NameTheProgramRunningAndWhatWasExpected)
         std::vector<std::string> args;
     } cases[] = {{"sbfind", {}}, {"emsplay", {}}, {"sonivex", {"/?"}}};
     for (const Case &c : cases) {
-        RunResult r = run_program(std::string(SONIVEX_BIN_DIR) + "/" + c.program,
-                                  c.args,
-                                  {"SONIVEX_CLOCK=fast", "SONIVEX_BLASTER=A220I5", "SONIVEX_LPT=9"},
-                                  "",
-                                  60);
+        RunResult r = run_program(std::string(SONIVEX_BIN_DIR) + "/" + c.program, c.args,
+                                  {"SONIVEX_CLOCK=fast", "SONIVEX_BLASTER=A220I5", "SONIVEX_LPT=9"}, "", 60);
         std::string name = c.program;
         EXPECT_FALSE(r.timed_out) << name;
         EXPECT_NE(r.err.find(name + ": SONIVEX_BLASTER=\"A220I5\" is not blank-separated: a blank was "
@@ -38,11 +35,8 @@ TEST(MachineMessages, AWrongPortOrLineIsStillNamedAsSuch)
         {"A220 X", "is not of the form \"A220 I7\""},
     };
     for (const auto &[blaster, message] : cases) {
-        RunResult r = run_program(std::string(SONIVEX_BIN_DIR) + "/sbfind",
-                                  {},
-                                  {"SONIVEX_CLOCK=fast", std::string("SONIVEX_BLASTER=") + blaster},
-                                  "",
-                                  60);
+        RunResult r = run_program(std::string(SONIVEX_BIN_DIR) + "/sbfind", {},
+                                  {"SONIVEX_CLOCK=fast", std::string("SONIVEX_BLASTER=") + blaster}, "", 60);
         EXPECT_NE(r.err.find(message), std::string::npos) << blaster << ": " << r.err;
     }
 }

@@ -49,14 +49,9 @@ TEST(SonicfgEntries, OnOffInAnyCase)
         int value;
     };
     const Case cases[] = {
-        {"", ENTRY_KEEP, 7},
-        {"ON", ENTRY_VALUE, 1},
-        {"On", ENTRY_VALUE, 1},
-        {"on", ENTRY_VALUE, 1},
-        {"oFF", ENTRY_VALUE, 0},
-        {"yes", ENTRY_INVALID, 7},
-        {"1", ENTRY_INVALID, 7},
-        {"on ", ENTRY_INVALID, 7},
+        {"", ENTRY_KEEP, 7},     {"ON", ENTRY_VALUE, 1},    {"On", ENTRY_VALUE, 1},
+        {"on", ENTRY_VALUE, 1},  {"oFF", ENTRY_VALUE, 0},   {"yes", ENTRY_INVALID, 7},
+        {"1", ENTRY_INVALID, 7}, {"on ", ENTRY_INVALID, 7},
     };
     for (const Case &c : cases) {
         int value = 7;
@@ -146,10 +141,10 @@ protected:
 
     void write_editor(const ConfigBlock &record)
     {
-        write_file("sonivex",
-                   "\x7F"
-                   "ELF" +
-                       std::string(RECORD_AT - 4, 'x') + record_bytes(record) + std::string(5000, 'y'));
+        write_file("sonivex", "\x7F"
+                              "ELF" +
+                                  std::string(RECORD_AT - 4, 'x') + record_bytes(record) +
+                                  std::string(5000, 'y'));
     }
     ConfigBlock stored_record() const
     {
@@ -358,9 +353,8 @@ TEST_F(Sonicfg, SaysSoWhenTheEditorCannotBeWritten)
     kill(editor, SIGKILL);
     waitpid(editor, nullptr, 0);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.output,
-              "SONIVEX Configuration Utility\n"
-              "ERROR: SONIVEX executable cannot be opened for writing (Text file busy).\n");
+    EXPECT_EQ(r.output, "SONIVEX Configuration Utility\n"
+                        "ERROR: SONIVEX executable cannot be opened for writing (Text file busy).\n");
 }
 
 }  // namespace
@@ -398,9 +392,7 @@ TEST_F(Sonicfg, AnEditorTheUserCannotWriteIsSetThroughTheirSettingsFile)
         first.output,
         {"SONIVEX Configuration Utility\n",
          path("bin/sonivex") + " cannot be written: editing your settings file " + settings + "\n",
-         "Base rate [5000 to 24000Hz] (16000): ",
-         "Entered device: 3\n",
-         "Configuration updated.\n"});
+         "Base rate [5000 to 24000Hz] (16000): ", "Entered device: 3\n", "Configuration updated.\n"});
     EXPECT_EQ(read_file("bin/sonivex"), editor_before) << "the installed editor is untouched";
     ConfigBlock expected = default_record();
     expected.base_rate = 8000;
@@ -419,8 +411,7 @@ TEST_F(Sonicfg, AnEditorTheUserCannotWriteIsSetThroughTheirSettingsFile)
 
     // A file that is not one record is named and ignored by the editor, and
     // refused by sonicfg, which leaves it as it is.
-    for (const std::string &bad : {std::string("Data.Config.Area, cut short"),
-                                   std::string(44, 'x'),
+    for (const std::string &bad : {std::string("Data.Config.Area, cut short"), std::string(44, 'x'),
                                    record_bytes(expected).replace(20, 2, std::string(2, '\0'))}) {
         write_file("home/sonivex/settings", bad);
         RunResult ignored = run_program(path("bin/sonivex"), {"/P", "a.raw"}, env, dir, 60);
@@ -438,11 +429,9 @@ TEST_F(Sonicfg, AnEditorTheUserCannotWriteIsSetThroughTheirSettingsFile)
     // settings file read over it is named.
     write_editor(default_record());
     write_file(".stdin", "\n\n\n\n\n\n\n\n\ny\n");
-    RunResult own = run_program("/bin/sh",
-                                {"-c", "exec \"$0\" < .stdin", std::string(SONIVEX_BIN_DIR) + "/sonicfg"},
-                                {user_env},
-                                dir,
-                                120);
+    RunResult own =
+        run_program("/bin/sh", {"-c", "exec \"$0\" < .stdin", std::string(SONIVEX_BIN_DIR) + "/sonicfg"},
+                    {user_env}, dir, 120);
     EXPECT_EQ(own.exit_code, 0);
     EXPECT_TRUE(own.out.ends_with("Configuration updated.\nYour settings file " + settings +
                                   " is read over these at start.\n"))

@@ -11,22 +11,9 @@ namespace {
 TEST(UlawCurve, GivesTheProgramsOwnValues)
 {
     const std::pair<int, int> cases[] = {
-        {0xFF, 127},
-        {0x7F, 127},
-        {0x00, 4},
-        {0x80, 251},
-        {0xEF, 128},
-        {0xDF, 129},
-        {0xCF, 131},
-        {0xBF, 135},
-        {0xAF, 143},
-        {0x9F, 159},
-        {0x8F, 191},
-        {0x6F, 127},
-        {0x40, 120},
-        {0x10, 66},
-        {0x0F, 64},
-        {0xC0, 134},
+        {0xFF, 127}, {0x7F, 127}, {0x00, 4},   {0x80, 251}, {0xEF, 128}, {0xDF, 129},
+        {0xCF, 131}, {0xBF, 135}, {0xAF, 143}, {0x9F, 159}, {0x8F, 191}, {0x6F, 127},
+        {0x40, 120}, {0x10, 66},  {0x0F, 64},  {0xC0, 134},
     };
     for (auto [code, sample] : cases)
         EXPECT_EQ(ulaw_to_sample(static_cast<uint8_t>(code)), sample) << std::hex << code;
@@ -43,12 +30,8 @@ TEST(UlawCurve, NeverFallsAsTheLevelRises)
 TEST(UlawOutputName, AddsSndAndTakesTheSourceNameForADirectory)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"OUT", "OUT.snd"},
-        {"OUT.RAW", "OUT.RAW"},
-        {"dir.d/out", "dir.d/out.snd"},
-        {"/tmp/", "/tmp/SOUND.snd"},
-        {"/tmp", "/tmp/SOUND.snd"},
-        {".", "./SOUND.snd"},
+        {"OUT", "OUT.snd"},          {"OUT.RAW", "OUT.RAW"},     {"dir.d/out", "dir.d/out.snd"},
+        {"/tmp/", "/tmp/SOUND.snd"}, {"/tmp", "/tmp/SOUND.snd"}, {".", "./SOUND.snd"},
     };
     for (auto [arg, name] : cases)
         EXPECT_EQ(ulaw_output_name(arg, "in/SOUND.UL"), name) << arg;

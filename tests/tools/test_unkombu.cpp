@@ -163,11 +163,8 @@ TEST(KombuUnpack, ProgressLinesReadAsPrintfWritesThemPastSevenDigits)
     std::string expected;
     for (uint32_t n = 2048; n <= count; n += 2048) {
         char line[64];
-        snprintf(line,
-                 sizeof line,
-                 "Working: %3d%%  Bytes: %7ld\r",
-                 static_cast<int>(uint64_t{n} * 100 / count),
-                 long{n});
+        snprintf(line, sizeof line, "Working: %3d%%  Bytes: %7ld\r",
+                 static_cast<int>(uint64_t{n} * 100 / count), long{n});
         expected += line;
     }
     EXPECT_TRUE(printed == expected) << printed.substr(printed.size() - 100);
@@ -423,10 +420,9 @@ TEST_F(Unkombu, PrintsProgressEvery2048Samples)
     write_file("p.sip", kombu_header(1, 4096) + "\x80" + std::string(512, '\0'));
     ProgramRun r = run_tool(dir, "unkombu", {"p.sip", "out"});
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.output,
-              std::string(BANNER) + "\nUnpacking out\n"
-                                    "Working:  50%  Bytes:    2048\rWorking: 100%  Bytes:    4096\r"
-                                    "Finished.      Bytes:    4096\n");
+    EXPECT_EQ(r.output, std::string(BANNER) + "\nUnpacking out\n"
+                                              "Working:  50%  Bytes:    2048\rWorking: 100%  Bytes:    4096\r"
+                                              "Finished.      Bytes:    4096\n");
     EXPECT_EQ(read_file("out").size(), 4097u);
 }
 

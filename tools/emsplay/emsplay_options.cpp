@@ -74,13 +74,9 @@ void usage_and_exit(const char *message)
 {
     std::printf("Usage: %s <filename> [<options>]\n", program.c_str());
     std::printf("Options:\n");
-    std::printf("\t/%c<samplerate> Sets sample rate, <samplerate> = %u to %u\n",
-                'R',
-                unsigned(RATE_MIN),
+    std::printf("\t/%c<samplerate> Sets sample rate, <samplerate> = %u to %u\n", 'R', unsigned(RATE_MIN),
                 unsigned(RATE_MAX));
-    std::printf("\t/%c<baserate>   Sets base rate, <baserate> = %u to %u\n",
-                'B',
-                unsigned(BASE_MIN),
+    std::printf("\t/%c<baserate>   Sets base rate, <baserate> = %u to %u\n", 'B', unsigned(BASE_MIN),
                 unsigned(BASE_MAX));
     std::printf("\t/P<port>       Sets Sound Blaster 2x0H I/O port, <port> = 1 to 6\n");
     std::printf("\t/%c             Shows this help message\n", '?');

@@ -45,8 +45,8 @@ static int convert_open_file(int in, const char *source, const char *out_arg, ui
     }
     // After a read error what was converted stays written, but the run is not
     // reported as finished.
-    static const OutputEnding ending = {
-        "\nWrite error or disk full\n", "Cannot create output file %s.\n", "\nSource file read error.\n"};
+    static const OutputEnding ending = {"\nWrite error or disk full\n", "Cannot create output file %s.\n",
+                                        "\nSource file read error.\n"};
     if (int code = finish_output(&out, status == CONVERT_READ_FAILED, ending))
         return code;
     printf("Finished.      \n");

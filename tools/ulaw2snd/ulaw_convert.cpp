@@ -26,8 +26,7 @@ ConvertStatus ulaw_convert(int in, int out, uint64_t source_size, uint8_t *codes
             uint64_t end = converted + static_cast<uint64_t>(got);
             for (uint64_t mark = (converted / PROGRESS_EVERY + 1) * PROGRESS_EVERY; mark <= end;
                  mark += PROGRESS_EVERY)
-                fprintf(progress,
-                        "Working: %3d%%\r",
+                fprintf(progress, "Working: %3d%%\r",
                         source_size ? static_cast<int>(mark * 100 / source_size) : 0);
         }
         converted += static_cast<uint64_t>(got);

@@ -13,8 +13,8 @@ static const int16_t MAGNITUDE_MODE1[1] = {8};
 static const int16_t MAGNITUDE_MODE2[2] = {2, 16};
 static const int16_t MAGNITUDE_MODE3[4] = {1, 3, 9, 27};
 static const int16_t MAGNITUDE_MODE4[8] = {0, 1, 2, 4, 8, 16, 32, 48};
-static const int16_t *const MAGNITUDES[5] = {
-    nullptr, MAGNITUDE_MODE1, MAGNITUDE_MODE2, MAGNITUDE_MODE3, MAGNITUDE_MODE4};
+static const int16_t *const MAGNITUDES[5] = {nullptr, MAGNITUDE_MODE1, MAGNITUDE_MODE2, MAGNITUDE_MODE3,
+                                             MAGNITUDE_MODE4};
 
 bool kombu_read_header(const uint8_t *raw, KombuHeader *header)
 {

@@ -62,10 +62,10 @@ __attribute__((target("avx2"))) static int limited_pairs(const uint8_t *in, uint
     const __m256i no_low[4] = {
         _mm256_setr_epi16(-32768, 0, 0, 0, 0, 0, 0, 0, -32768, 0, 0, 0, 0, 0, 0, 0),
         _mm256_setr_epi16(-32768, -32768, 0, 0, 0, 0, 0, 0, -32768, -32768, 0, 0, 0, 0, 0, 0),
-        _mm256_setr_epi16(
-            -32768, -32768, -32768, -32768, 0, 0, 0, 0, -32768, -32768, -32768, -32768, 0, 0, 0, 0),
-        _mm256_setr_epi16(
-            -32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768, 0, 0, 0, 0, 0, 0, 0, 0)};
+        _mm256_setr_epi16(-32768, -32768, -32768, -32768, 0, 0, 0, 0, -32768, -32768, -32768, -32768, 0, 0, 0,
+                          0),
+        _mm256_setr_epi16(-32768, -32768, -32768, -32768, -32768, -32768, -32768, -32768, 0, 0, 0, 0, 0, 0, 0,
+                          0)};
     const __m256i no_high[4] = {
         _mm256_setr_epi16(32767, 0, 0, 0, 0, 0, 0, 0, 32767, 0, 0, 0, 0, 0, 0, 0),
         _mm256_setr_epi16(32767, 32767, 0, 0, 0, 0, 0, 0, 32767, 32767, 0, 0, 0, 0, 0, 0),
@@ -75,8 +75,7 @@ __attribute__((target("avx2"))) static int limited_pairs(const uint8_t *in, uint
     for (uint32_t p = 0; p < pairs; ++p, in += 2 * MODE, out += 16) {
         __m256i raw = _mm256_inserti128_si256(
             _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + MODE)),
-            1);
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + MODE)), 1);
         __m256i w = _mm256_mullo_epi16(_mm256_shuffle_epi8(raw, pick), scale);
         __m256i d;
         if constexpr (MODE >= 5) {

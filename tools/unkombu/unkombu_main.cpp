@@ -102,9 +102,7 @@ static int unpack_open_file(int in, const std::string &packed_name, const char *
     if (out_parts.ext.empty() &&
         (out_parts.name.empty() || out_parts.name == "." || out_parts.name == "..")) {
         printf("File %s names no output file; give one after it: %s %s <output filename>\n",
-               packed_name.c_str(),
-               program_name(argv[0]).c_str(),
-               argv[1]);
+               packed_name.c_str(), program_name(argv[0]).c_str(), argv[1]);
         return 4;
     }
     printf("\nUnpacking %s\n", out_name.c_str());
@@ -139,8 +137,7 @@ static int unpack_open_file(int in, const std::string &packed_name, const char *
     // After a read error the samples decoded so far stay written, but the
     // run is not reported as finished.
     static const OutputEnding ending = {"\nWrite error on output file or disk full\n",
-                                        "Cannot open output file %s.\n",
-                                        "\nRead error on packed file\n"};
+                                        "Cannot open output file %s.\n", "\nRead error on packed file\n"};
     if (int code = finish_output(&out, status == UNPACK_READ_FAILED, ending))
         return code;
     printf("Finished.      Bytes: %7ld\n", long{produced});
