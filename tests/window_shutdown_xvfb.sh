@@ -27,9 +27,10 @@ run=0
 while [ "$run" -lt "$runs" ]; do
     (cd "$work" && exec timeout -s KILL 20 "$bin/sonivex" </dev/null >"$work/out" 2>"$work/err") &
     program=$!
-    # The keys go once the window is there and its menu bar drawn.
+    # The keys go once the window is mapped (a window found before that
+    # would let the first keys reach the root window) and its menu bar drawn.
     for _ in $(seq 50); do
-        xdotool search --name Sonivex >/dev/null 2>&1 && break
+        xdotool search --onlyvisible --name Sonivex >/dev/null 2>&1 && break
         sleep 0.1
     done
     sleep 0.3
