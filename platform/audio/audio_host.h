@@ -1,5 +1,5 @@
 // The host's sound: the SDL sound card, a WAV file (SONIVEX_AUDIO_OUT), or
-// nothing. The card is the one real clock: frames_consumed() is how far it
+// nothing. The card is the one real clock: audio_host_frames_played() is how far it
 // has played, and the virtual machine may run only a short lead ahead of it.
 #pragma once
 #include <cstddef>
