@@ -74,13 +74,20 @@ TEST_F(AudioOutFile, PlayOnlyFailsWhenItsRenderCannotBeWritten)
         // A disk that fills up: a file may not grow past 4 KB.
         {"full disk", "out.wav", "trap '' XFSZ; ulimit -f 8; "},
     };
+    // Root writes into any folder: the read-only one shows for an ordinary user.
+    bool root = geteuid() == 0;
+    if (root) {
+        chmod(dir.c_str(), 0755);
+        chmod(path("x.raw").c_str(), 0644);
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        if (std::string(c.why) == "read-only folder" && geteuid() == 0)
-            continue;  // root writes into any folder
-        RunResult r =
-            run_program("/bin/sh", {"-c", std::string(c.limit) + "exec \"$0\" x.raw /P", sonivex_path()},
-                        {"SONIVEX_CLOCK=fast", std::string("SONIVEX_AUDIO_OUT=") + c.out}, dir, 60);
+        std::string drop = root && std::string(c.why) == "read-only folder"
+                               ? "setpriv --reuid=65534 --regid=65534 --clear-groups "
+                               : "";
+        RunResult r = run_program(
+            "/bin/sh", {"-c", std::string(c.limit) + "exec " + drop + "\"$0\" x.raw /P", sonivex_path()},
+            {"SONIVEX_CLOCK=fast", std::string("SONIVEX_AUDIO_OUT=") + c.out}, dir, 60);
         EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
         EXPECT_NE(r.err.find(std::string("cannot write ") + c.out), std::string::npos) << r.err;
         EXPECT_EQ(listing(), (std::vector<std::string>{"ro", "x.raw"}));
