@@ -188,6 +188,9 @@ void ems_power_on()
         pages = 0xFFFF;
     if (pages == 0)
         return;  // no manager: INT 67h stays at the BIOS's IRET
+#ifdef __EMSCRIPTEN__
+    return;  // the browser cannot map memory: no manager there (the editor needs none)
+#else
     memfd = memfd_create("sonivex-ems", MFD_CLOEXEC);
     if (memfd < 0 || ftruncate(memfd, off_t(pages) * PAGE_SIZE) != 0) {
         std::perror("expanded memory");
@@ -198,6 +201,7 @@ void ems_power_on()
     free_pages = int(pages);
     write_device_header();
     setvect(0x67, isr_address_at(int67, make_far(DRIVER_SEG, ENTRY_OFF)));
+#endif
 }
 
 void ems_power_off()
