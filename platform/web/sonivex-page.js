@@ -143,6 +143,7 @@
   };
 
   function keepCaptured(batch) {
+    s.audio.capturedFrames = (s.audio.capturedFrames || 0) + batch.length;
     s.captured.push(batch);
     if (s.captured.length > MAX_CAPTURED) {
       s.captured.shift();
