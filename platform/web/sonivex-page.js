@@ -259,10 +259,14 @@
   // a file dropped on the window is.
   function openFile(file) {
     file.arrayBuffer().then(function (buffer) {
-      var name = file.name.replace(/[\/\x00]/g, '_') || 'sound';
+      var name = file.name.replace(/[\/\x00]/g, '_');
+      if (name === '' || name === '.' || name === '..')
+        name = 'sound';
       var path = HOME + '/' + name;
       FS.writeFile(path, new Uint8Array(buffer));
       queue({type: 3, fields: [], text: path});
+    }).catch(function (e) {
+      status('Cannot open ' + file.name + ': ' + e);
     });
   }
   fileInput.addEventListener('change', function () {
