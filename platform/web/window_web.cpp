@@ -102,6 +102,8 @@ void present()
     }
     for (int i = 0; i < n; i++)
         web_screen_put(picture, rects[i].x, rects[i].y, rects[i].w, rects[i].h);
+    if (n)
+        web_screen_shown();
 }
 
 // Presents a frame when the picture or the pointer changed, at most one per
