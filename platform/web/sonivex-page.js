@@ -87,8 +87,13 @@
     var ctx = s.audio.context;
     player = new SonivexPlayer();
     var node = ctx.createScriptProcessor(1024, 1, 1);
+    var at = null;  // the context frame the next buffer stands for, on the clock's count
     node.onaudioprocess = function (e) {
-      player.fill(e.outputBuffer.getChannelData(0), Math.round(e.playbackTime * RATE));
+      var out = e.outputBuffer.getChannelData(0);
+      if (at === null)
+        at = Math.round(ctx.currentTime * RATE);
+      player.fill(out, at);
+      at += out.length;
     };
     s.audio.player = player;
     attach(node);
