@@ -270,8 +270,7 @@ void audio_host_close()
         capture_close();
     capture_ready = false;
     capture_tried = false;
-    if (out_mode == OUT_CARD)
-        card_close();
+    card_close();  // also when it failed to open or stopped: what the host set up goes
     if (out_mode == OUT_FILE && !wav_writer_close(wav_out))
         out_failed = true;
     out_mode = OUT_DISCARD;
