@@ -1,6 +1,6 @@
 #pragma once
 // KOMBU codes decoded eight at a time with the processor's vector
-// instructions (SSSE3, and AVX2 for samples that keep meeting the limits).
+// instructions (SSSE3; AVX2 for samples that keep meeting the limits).
 #include <cstdint>
 
 // False where the processor has no such instructions; then the caller
