@@ -80,10 +80,10 @@ __attribute__((target("avx2"))) static void group_delta_bytes(const uint8_t *in,
     }
 }
 
-// Decodes `groups` groups of eight codes from group `group` of a chunk on.
-// The plain sums are tried first; after two groups that needed limiting
-// (a sound at full scale, or noise) the rest go without a guess: as
-// stretches side by side where the processor has AVX2, else one by one.
+// Decodes `groups` groups of eight codes from group `group` of a chunk on:
+// where the processor has AVX2 their differences go as bytes to the
+// stretches side by side; else each group takes its plain sums unless they
+// pass a limit, and then goes one by one.
 template <int MODE>
 __attribute__((target("ssse3"))) static int decode_groups(const uint8_t *chunk, uint32_t group,
                                                           uint32_t groups, const int16_t *deltas, int running,
@@ -104,11 +104,26 @@ __attribute__((target("ssse3"))) static int decode_groups(const uint8_t *chunk, 
     const GroupStep step = {_mm_load_si128(reinterpret_cast<const __m128i *>(pick)),
                             _mm_load_si128(reinterpret_cast<const __m128i *>(scale)),
                             _mm_load_si128(reinterpret_cast<const __m128i *>(table))};
+    const uint8_t *in = chunk + group * MODE;
+    if (kombu_lanes_available()) {
+        alignas(32) int8_t bytes[KOMBU_LANES_PAD + KOMBU_CHUNK_CODES + KOMBU_LANES_PAD];
+        int8_t *const differences = bytes + KOMBU_LANES_PAD;
+        // What the pads hold never reaches a sample.
+        std::fill_n(bytes, KOMBU_LANES_PAD, int8_t{0});
+        for (uint32_t g = 0; g < groups;) {
+            uint32_t n = std::min(groups - g, uint32_t{KOMBU_CHUNK_CODES / 8});
+            group_delta_bytes<MODE>(in, n, step, differences);
+            std::fill_n(differences + 8 * n, KOMBU_LANES_PAD, int8_t{0});
+            running = kombu_decode_lanes(differences, 8 * n, running, out);
+            g += n;
+            in += n * MODE;
+            out += 8 * n;
+        }
+        return running;
+    }
     const __m128i zero = _mm_setzero_si128();
     __m128i run = _mm_set1_epi16(static_cast<short>(running));
-    const uint8_t *in = chunk + group * MODE;
-    uint32_t g = 0;
-    for (int limited = 0; g < groups && limited < 2; ++g, in += MODE, out += 8) {
+    for (uint32_t g = 0; g < groups; ++g, in += MODE, out += 8) {
         __m128i d = group_deltas<MODE>(in, step);
         __m128i sum = _mm_add_epi16(d, _mm_slli_si128(d, 2));
         sum = _mm_add_epi16(sum, _mm_slli_si128(sum, 4));
@@ -120,25 +135,8 @@ __attribute__((target("ssse3"))) static int decode_groups(const uint8_t *chunk, 
             run = _mm_unpackhi_epi64(last, last);
         } else {
             run = limited_one_by_one(d, run, out);
-            ++limited;
         }
     }
-    if (g < groups && kombu_lanes_available()) {
-        alignas(32) int8_t bytes[KOMBU_CHUNK_CODES + KOMBU_LANES_PAD];
-        int r = _mm_cvtsi128_si32(run) & 0xFFFF;
-        while (g < groups) {
-            uint32_t n = std::min(groups - g, uint32_t{KOMBU_CHUNK_CODES / 8});
-            group_delta_bytes<MODE>(in, n, step, bytes);
-            std::fill_n(bytes + 8 * n, KOMBU_LANES_PAD, int8_t{0});
-            r = kombu_decode_lanes(bytes, 8 * n, r, out);
-            g += n;
-            in += n * MODE;
-            out += 8 * n;
-        }
-        return r;
-    }
-    for (; g < groups; ++g, in += MODE, out += 8)
-        run = limited_one_by_one(group_deltas<MODE>(in, step), run, out);
     return _mm_cvtsi128_si32(run) & 0xFFFF;
 }
 

@@ -3,7 +3,7 @@
 // in one AVX2 register and joined afterwards.
 #include <cstdint>
 
-constexpr uint32_t KOMBU_LANES_PAD = 32;  // readable bytes the differences must be followed by
+constexpr uint32_t KOMBU_LANES_PAD = 32;  // readable bytes the differences must have before and after them
 
 // False where the processor has no AVX2.
 bool kombu_lanes_available();
