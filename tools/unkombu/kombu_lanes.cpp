@@ -85,7 +85,8 @@ struct Guesses {
 };
 
 // Stretch l is deltas[l * stretch ..] and out[l * stretch ..]. Stretch 0
-// starts from `running`.
+// starts from `running`. The lowest and highest samples take in the columns
+// past a stretch's end in the last 32, which can only make moving it rarer.
 __attribute__((target("avx2"))) static void guess_stretches(const int8_t *deltas, uint32_t stretch,
                                                             int running, uint8_t *out, Guesses *g)
 {
@@ -110,10 +111,8 @@ __attribute__((target("avx2"))) static void guess_stretches(const int8_t *deltas
         for (uint32_t j = 0; j < 32; ++j) {
             x = _mm256_adds_epi8(x, v[j]);
             v[j] = _mm256_xor_si256(x, bias);
-            if (j < columns) {
-                low = _mm256_min_epi8(low, x);
-                high = _mm256_max_epi8(high, x);
-            }
+            low = _mm256_min_epi8(low, x);
+            high = _mm256_max_epi8(high, x);
         }
         if (columns == 32) {
             store_rows(v, out + c, stretch);
@@ -181,10 +180,12 @@ __attribute__((target("avx2"))) static int walk(const int8_t *deltas, uint32_t f
     return running;
 }
 
+bool kombu_try_lanes = true;
+
 bool kombu_lanes_available()
 {
     static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
+    return has && kombu_try_lanes;
 }
 
 int kombu_decode_lanes(const int8_t *deltas, uint32_t n, int running, uint8_t *out)
@@ -214,6 +215,8 @@ int kombu_decode_lanes(const int8_t *deltas, uint32_t n, int running, uint8_t *o
 }
 
 #else
+
+bool kombu_try_lanes = true;
 
 bool kombu_lanes_available() { return false; }
 
