@@ -6,14 +6,12 @@
 #include <algorithm>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
+#include "tools/unkombu/kombu_group_samples.h"
 
 // Decoding eight codes at a time. Lane j of a 16-bit vector gets the
 // little-endian word holding code j, multiplied so that the code ends at bit
 // 15; one shift brings it down, signed for modes 5 to 7, unsigned as an
-// index into a 16-entry table for modes 1 to 4. While the plain sums of a
-// group stay inside 0..255 nothing is limited and the sums alone are the
-// samples; sounds mostly go that way.
+// index into a 16-entry table for modes 1 to 4.
 struct GroupStep {
     __m128i pick, scale, table;
 };
@@ -31,20 +29,6 @@ __attribute__((target("ssse3"))) static inline __m128i group_deltas(const uint8_
         __m128i b = _mm_shuffle_epi8(c.table, _mm_packus_epi16(code, code));
         return _mm_srai_epi16(_mm_unpacklo_epi8(b, b), 8);
     }
-}
-
-// A group that meets a limit, sample by sample.
-__attribute__((target("ssse3"))) static inline __m128i limited_one_by_one(__m128i d, __m128i run,
-                                                                          uint8_t *out)
-{
-    alignas(16) int16_t step[8];
-    _mm_store_si128(reinterpret_cast<__m128i *>(step), d);
-    int r = _mm_cvtsi128_si32(run) & 0xFFFF;
-    for (int j = 0; j < 8; ++j) {
-        r = kombu_add_delta(r, step[j]);
-        out[j] = static_cast<uint8_t>(r);
-    }
-    return _mm_set1_epi16(static_cast<short>(r));
 }
 
 // The differences of `groups` groups of codes as bytes, two groups at a
@@ -121,23 +105,9 @@ __attribute__((target("ssse3"))) static int decode_groups(const uint8_t *chunk, 
         }
         return running;
     }
-    const __m128i zero = _mm_setzero_si128();
-    __m128i run = _mm_set1_epi16(static_cast<short>(running));
-    for (uint32_t g = 0; g < groups; ++g, in += MODE, out += 8) {
-        __m128i d = group_deltas<MODE>(in, step);
-        __m128i sum = _mm_add_epi16(d, _mm_slli_si128(d, 2));
-        sum = _mm_add_epi16(sum, _mm_slli_si128(sum, 4));
-        sum = _mm_add_epi16(sum, _mm_slli_si128(sum, 8));
-        __m128i v = _mm_add_epi16(sum, run);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi16(v, 8), zero)) == 0xFFFF) {
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(v, v));
-            __m128i last = _mm_shufflehi_epi16(v, 0xFF);
-            run = _mm_unpackhi_epi64(last, last);
-        } else {
-            run = limited_one_by_one(d, run, out);
-        }
-    }
-    return _mm_cvtsi128_si32(run) & 0xFFFF;
+    for (uint32_t g = 0; g < groups; ++g, in += MODE, out += 8)
+        running = kombu_group_samples(group_deltas<MODE>(in, step), running, out);
+    return running;
 }
 
 bool kombu_groups_available()

@@ -18,7 +18,7 @@
 #include <algorithm>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
+#include "tools/unkombu/kombu_group_samples.h"
 
 static constexpr uint32_t LANES = 32;
 // Shorter stretches would spend more on their lead than on themselves.
@@ -150,26 +150,12 @@ __attribute__((target("avx2"))) static void shift_samples(uint8_t *out, uint32_t
 __attribute__((target("avx2"))) static int walk(const int8_t *deltas, uint32_t from, uint32_t to,
                                                 bool guessed, int running, uint8_t *out)
 {
-    const __m128i zero = _mm_setzero_si128();
     uint32_t p = from;
     for (; p + 8 <= to; p += 8) {
         const __m128i guess = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(out + p));
         __m128i d = _mm_cvtepi8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(deltas + p)));
-        d = _mm_add_epi16(d, _mm_slli_si128(d, 2));
-        d = _mm_add_epi16(d, _mm_slli_si128(d, 4));
-        d = _mm_add_epi16(d, _mm_slli_si128(d, 8));
-        __m128i v = _mm_add_epi16(d, _mm_set1_epi16(static_cast<short>(running)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi16(v, 8), zero)) == 0xFFFF) {
-            v = _mm_packus_epi16(v, v);
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + p), v);
-            running = out[p + 7];
-        } else {
-            for (uint32_t j = 0; j < 8; ++j) {
-                running = kombu_add_delta(running, deltas[p + j]);
-                out[p + j] = static_cast<uint8_t>(running);
-            }
-            v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(out + p));
-        }
+        running = kombu_group_samples(d, running, out + p);
+        __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(out + p));
         if (guessed && (_mm_movemask_epi8(_mm_cmpeq_epi8(v, guess)) & 0xFF))
             return out[to - 1];
     }
