@@ -3,9 +3,12 @@
 # bytes, on 256 MB inputs made in a temporary directory (goal: within 2x of
 # cp). A 16 MB round first shows that peak memory does not grow with the input.
 # unkombu runs on two mode 7 inputs: a tone that stays inside 0..255 (as
-# sounds do) and random codes, which keep hitting the limits (the worst case).
-# Wall times suffer when other work shares the cores; CPU time (user + system)
-# is given beside them.
+# sounds do) and random codes, which keep hitting the limits (the worst case);
+# it is compared with cp of what it writes (8/7 of its input), the copy of its
+# input shown beside. unkombu's wall time includes writing its output to the
+# disk before it finishes (as every tool's output goes), which cp leaves to
+# the system. Wall times suffer when other work shares the cores; CPU time
+# (user + system; user alone for unkombu, its decoding) is given beside them.
 #   bench/bench_tools_throughput.sh [bin-dir]      (default: build/bin)
 # Needs a release build (./build.sh builds build/ as RelWithDebInfo) and GNU
 # time (/usr/bin/time, Debian package "time") for the peak memory.
@@ -53,7 +56,7 @@ make_inputs() {  # make_inputs <bytes>
 # measure <label> <output> <megabytes> <command...>: the best of 3 runs
 measure() {
     local label=$1 output=$2 mb=$3; shift 3
-    local best="" best_cpu="" rss="" run wall user sys kb
+    local best="" best_cpu="" best_user="" rss="" run wall user sys kb
     for run in 1 2 3; do
         rm -f "$output"
         /usr/bin/time -f "%e %U %S %M" -o stats "$@" > /dev/null
@@ -63,15 +66,18 @@ measure() {
         local cpu
         cpu=$(awk "BEGIN { print $user + $sys }")
         if [ -z "$best_cpu" ] || awk "BEGIN { exit !($cpu < $best_cpu) }"; then best_cpu=$cpu; fi
+        if [ -z "$best_user" ] || awk "BEGIN { exit !($user < $best_user) }"; then best_user=$user; fi
         rss=$kb
     done
     rm -f "$output"
     awk -v l="$label" -v w="$best" -v c="$best_cpu" -v mb="$mb" -v kb="$rss" 'BEGIN {
         printf "%-26s wall %6.2f s %7.1f MB/s   cpu %6.2f s   peak RSS %6d KB\n", l, w, mb / (w + 0.005), c, kb }'
+    [ -n "$show_user" ] && awk -v u="$best_user" 'BEGIN { printf "%-26s %28s user %6.2f s (decoding)\n", "", "", u }'
     last_wall=$best
     last_cpu=$best_cpu
 }
 
+show_user=""  # set while measuring unkombu
 ratio() {  # ratio <label> <wall> <cpu> <cp wall> <cp cpu>
     awk -v l="$1" -v w="$2" -v c="$3" -v cw="$4" -v cc="$5" 'BEGIN {
         printf "  %-24s %5.2fx cp wall   %5.2fx cp cpu   (goal: at most 2x)\n", l, w / (cw + 0.005), c / (cc + 0.005) }'
@@ -85,15 +91,20 @@ for mb in 16 256; do
     measure "ulaw2snd" out.snd "$mb" "$bin/ulaw2snd" ulaw.ul out
     ulaw_wall=$last_wall ulaw_cpu=$last_cpu
     measure "cp (packed input)" copy.sip "$mb" cp tone.sip copy.sip
-    cpk_wall=$last_wall cpk_cpu=$last_cpu
+    "$bin/unkombu" tone.sip unpacked.raw > /dev/null
+    measure "cp (unpacked output)" copy.raw "$mb" cp unpacked.raw copy.raw
+    cpo_wall=$last_wall cpo_cpu=$last_cpu
+    rm unpacked.raw
+    show_user=1
     measure "unkombu (mode 7, tone)" OUT.RAW "$mb" "$bin/unkombu" tone.sip
     tone_wall=$last_wall tone_cpu=$last_cpu
     measure "unkombu (mode 7, random)" OUT.RAW "$mb" "$bin/unkombu" noise.sip
     noise_wall=$last_wall noise_cpu=$last_cpu
+    show_user=
     if [ "$mb" -eq 256 ]; then  # the small round is for memory only: its times are too short to compare
         ratio "ulaw2snd" "$ulaw_wall" "$ulaw_cpu" "$cp_wall" "$cp_cpu"
-        ratio "unkombu (tone)" "$tone_wall" "$tone_cpu" "$cpk_wall" "$cpk_cpu"
-        ratio "unkombu (random)" "$noise_wall" "$noise_cpu" "$cpk_wall" "$cpk_cpu"
+        ratio "unkombu (tone)" "$tone_wall" "$tone_cpu" "$cpo_wall" "$cpo_cpu"
+        ratio "unkombu (random)" "$noise_wall" "$noise_cpu" "$cpo_wall" "$cpo_cpu"
     fi
     rm -f ulaw.ul tone.sip noise.sip
 done

@@ -5,6 +5,7 @@
 #include "record_search.h"
 #include "tools/sonicfg/config_record.h"
 #include "tools/unkombu/kombu_format.h"
+#include "tools/unkombu/kombu_lanes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,7 +42,8 @@ Unpacked reference_unpack(int mode, uint32_t count, const std::string &data)
     return u;
 }
 
-TEST(ToolsRandomInput, KombuDecoderMatchesTheReference)
+// Random files of every mode, count and length.
+void expect_random_files_match_the_reference()
 {
     std::mt19937 rng(20240601);
     for (int round = 0; round < 300; ++round) {
@@ -62,6 +64,16 @@ TEST(ToolsRandomInput, KombuDecoderMatchesTheReference)
         ASSERT_TRUE(got.output == want.output) << "round " << round << " mode " << mode;
         ASSERT_EQ(got.produced, want.produced) << "round " << round;
     }
+}
+
+TEST(ToolsRandomInput, KombuDecoderMatchesTheReference) { expect_random_files_match_the_reference(); }
+
+// The same where the processor has no AVX2.
+TEST(ToolsRandomInput, KombuDecoderWithoutStretchesMatchesTheReference)
+{
+    kombu_try_lanes = false;
+    expect_random_files_match_the_reference();
+    kombu_try_lanes = true;
 }
 
 TEST(ToolsRandomInput, KombuHeaderTakesAnyBytes)

@@ -1,6 +1,7 @@
 #pragma once
 // KOMBU codes decoded eight at a time with the processor's vector
-// instructions (SSSE3, and AVX2 for samples that keep meeting the limits).
+// instructions: with AVX2 as stretches side by side (kombu_lanes.h), else
+// summed and limited with SSSE3.
 #include <cstdint>
 
 // False where the processor has no such instructions; then the caller

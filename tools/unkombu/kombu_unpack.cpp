@@ -1,6 +1,7 @@
 // The chunk loop of the unpacker. Codes are decoded in runs that end at the
-// chunk's end, at the sample count, at the next progress line (every 2048
-// samples) and when the output block is full, so the inner loop stays plain.
+// chunk's end, at the sample count and when the output block is full, so the
+// inner loop stays plain; the progress lines (every 2048 samples) the run
+// passed follow it.
 #include "tools/unkombu/kombu_unpack.h"
 #include "tools/unkombu/kombu_groups.h"
 #include "tools/common/fd_io.h"
@@ -123,14 +124,17 @@ UnpackStatus kombu_unpack(int in, int out, const KombuHeader *header, uint8_t *p
             if (!kombu_mode_known(mode))
                 return UNPACK_MODE_UNKNOWN;
             uint32_t run = std::min(codes - next, count - *produced);
-            run = std::min(run, PROGRESS_EVERY - *produced % PROGRESS_EVERY);
             run = std::min(run, UNPACK_BLOCK - fill);
             running = decode_run(packed, next, run, mode, deltas, running, samples + fill);
             next += run;
             fill += run;
+            const uint32_t before = *produced;
             *produced += run;
-            if (*produced % PROGRESS_EVERY == 0 && progress)
-                print_progress(progress, static_cast<uint32_t>(uint64_t{*produced} * 100 / count), *produced);
+            // The lines of every multiple of PROGRESS_EVERY the run passed,
+            // before the block they belong to is written.
+            for (uint64_t at = (before / PROGRESS_EVERY + 1) * uint64_t{PROGRESS_EVERY};
+                 progress && at <= *produced; at += PROGRESS_EVERY)
+                print_progress(progress, static_cast<uint32_t>(at * 100 / count), static_cast<uint32_t>(at));
             if (fill == UNPACK_BLOCK) {
                 if (!write_all(out, samples, fill))
                     return UNPACK_WRITE_FAILED;
