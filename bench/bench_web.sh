@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The web version in headless Chromium: the time from navigation to the
+# editor's first screen (sonivex.ready), cold (a fresh profile, the
+# WebAssembly compiled for the first time) and the median of 7 reloads, and
+# the CPU the idle editor takes over 10 s, before the first key (audio
+# suspended, time from the page's clock) and after it (Web Audio running),
+# beside the native editor's idle figure (no display, no sound card).
+#   bench/bench_web.sh [build/bin] [build-web]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bin=$(cd "${1:-$here/../build/bin}" && pwd)
+web=${2:-$here/../build-web}
+[ -f "$web/index.html" ] || { echo "no $web/index.html: ./build.sh web builds it" >&2; exit 2; }
+command -v chromium >/dev/null || { echo "chromium missing: apt-get install chromium" >&2; exit 2; }
+exec python3 "$here/bench_web.py" "$bin" "$(cd "$web" && pwd)"
