@@ -6,13 +6,15 @@
 #   ./build.sh bench                          build and run the benchmarks
 #   ./build.sh package                        build the Debian package (build/sonivex_*.deb)
 #   ./build.sh fuzz [seconds]                 each fuzz target for a while (default 60 s)
+#   ./build.sh web                            the editor for the browser (build-web/index.html;
+#                                             serve it: python3 -m http.server -d build-web)
 # SONIVEX_WERROR=ON makes warnings errors; SONIVEX_TEST_FILTER (a CTest -R
 # pattern) and SONIVEX_TARGETS (build targets) narrow a test run.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 usage() {
-    echo "usage: $0 [run [args...] | test | asan | tsan | bench | package | fuzz [seconds]]" >&2
+    echo "usage: $0 [run [args...] | test | asan | tsan | bench | package | fuzz [seconds] | web]" >&2
     exit 2
 }
 # Words are checked before anything is installed or built.
@@ -20,7 +22,7 @@ mode="${1:-run}"
 [ $# -gt 0 ] && shift
 case "$mode" in
     run) ;;
-    test|asan|tsan|bench|package) [ $# -eq 0 ] || usage ;;
+    test|asan|tsan|bench|package|web) [ $# -eq 0 ] || usage ;;
     fuzz) [ $# -eq 0 ] || { [ $# -eq 1 ] && [[ "$1" =~ ^[0-9]+$ ]]; } || usage ;;
     *) usage ;;
 esac
@@ -32,6 +34,9 @@ packages=(build-essential cmake pkg-config libsdl2-dev libsndfile1-dev libx11-de
           libbenchmark-dev xvfb xauth xdotool sox time desktop-file-utils shared-mime-info x11-utils libglib2.0-bin)
 # libFuzzer comes with clang.
 [ "$mode" = fuzz ] && packages+=(clang libclang-rt-dev)
+# The browser build needs only Debian's emscripten (no SDL, no ports: its
+# cache is frozen); chromium runs the page's tests.
+[ "$mode" = web ] && packages=(cmake emscripten chromium)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -97,5 +102,14 @@ case "$mode" in
     package)
         build build
         (cd build && cpack)
+        ;;
+    web)
+        # Debian's emscripten finds its Node.js modules only there when the
+        # node on the path is not Debian's own.
+        export NODE_PATH=/usr/share/nodejs
+        emcmake cmake -S . -B build-web/.cmake -DCMAKE_BUILD_TYPE=Release -DSONIVEX_WEB_OUT="$PWD/build-web" \
+            -DSONIVEX_WERROR="${SONIVEX_WERROR:-OFF}" >/dev/null
+        cmake --build build-web/.cmake -j "$jobs" --target sonivex
+        echo "build-web/index.html is ready: python3 -m http.server -d build-web"
         ;;
 esac

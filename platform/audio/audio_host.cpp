@@ -1,19 +1,11 @@
 // The host side of the machine's sound: where rendered frames go (the sound
-// card through SDL, a WAV file, or nowhere), which clock paces virtual time
+// card, a WAV file, or nowhere), which clock paces virtual time
 // (the card's playback position, the wall clock, or none), and where recorded
-// sound comes from (a WAV file, the card's capture device, or silence).
-//
-// The card is fed through a single-producer single-consumer ring: the CPU
-// thread pushes, SDL's callback pulls and never waits. Ring positions are
-// absolute frame numbers, so a frame always lands at the moment it belongs
-// to: when the machine falls behind, the card holds the last value and the
-// late frames are dropped instead of delaying everything after them.
+// sound comes from (a WAV file, the card's capture device, or silence). The
+// card and the capture device themselves are the host's (audio_card.h).
 #include "platform/audio/audio_host.h"
-#include "platform/core/quiet_stderr.h"
+#include "platform/audio/audio_card.h"
 
-#include <SDL.h>
-
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -31,13 +23,7 @@ enum OutMode {
     OUT_CARD,     // frames to the card, which paces
 };
 
-constexpr int BUFFER_FRAMES = 256;        // about 5.3 ms per card buffer
-constexpr uint64_t RING = 16384;          // output ring, frames (power of two)
-constexpr uint64_t CAPTURE_RING = 65536;  // capture ring, frames (power of two)
-// A card that takes no frames for this long is gone; a card that has not
-// started yet gets longer (a wireless headset takes a while to wake).
-constexpr uint64_t STALL_NS = 500000000;
-constexpr uint64_t START_NS = 3000000000;
+constexpr uint64_t WALL_BUFFER = 256;  // frames of lead without a card
 // A recording source file is used up to this length (its memory is bounded).
 constexpr uint64_t FILE_IN_MAX_SECONDS = 20 * 60;
 constexpr size_t FILE_IN_MAX_SAMPLES = size_t(32) << 20;
@@ -49,22 +35,15 @@ constexpr vfine SOURCE_GAP = vfine_of(PIT_HZ / 4);
 bool is_open;
 bool fast_clock;
 OutMode out_mode;
-bool out_failed;                    // the WAV file named could not be written
-uint64_t lead = 2 * BUFFER_FRAMES;  // frames the machine may run ahead
+bool out_failed;                  // the WAV file named could not be written
+uint64_t lead = 2 * WALL_BUFFER;  // frames the machine may run ahead
+uint64_t card_buffer;             // frames the card takes at a time
 
 // Wall-clock pacing: frame wall_frame is due at wall_ns.
 uint64_t wall_frame;
 uint64_t wall_ns;
 
 WavWriter wav_out;
-
-// The card. read_pos counts every frame the card consumed, held ones too.
-bool sdl_audio;
-SDL_AudioDeviceID out_dev;
-int16_t ring[RING];
-std::atomic<uint64_t> write_pos, read_pos;
-int16_t held;                     // the callback's last frame
-uint64_t seen_read_pos, seen_ns;  // when read_pos last moved (CPU thread)
 
 // Where the recording source stands: source sample `index` lies at virtual
 // time `time`, and the source runs on at its own rate from there, so the ADC
@@ -84,14 +63,12 @@ uint32_t file_in_rate;
 SourceClock file_clock;
 
 // Recording from the host's capture device, opened on first use: 16-bit
-// mono at the device's own rate into a ring counted in captured samples.
+// mono at the device's own rate.
 bool capture_tried;
-bool capture_sdl;  // the capture side initialised SDL audio
-SDL_AudioDeviceID in_dev;
+bool capture_ready;  // opened
 uint32_t capture_rate;
+uint64_t capture_block;   // samples the device delivers at a time
 uint64_t capture_margin;  // samples a new recording starts behind the newest
-std::atomic<int16_t> capture_ring[CAPTURE_RING];
-std::atomic<uint64_t> captured;
 SourceClock capture_clock;
 
 uint64_t now_ns()
@@ -107,44 +84,6 @@ void start_wall_clock(uint64_t frame)
     wall_ns = now_ns();
 }
 
-void SDLCALL play_callback(void *, Uint8 *stream, int len)
-{
-    int16_t *out = reinterpret_cast<int16_t *>(stream);
-    uint64_t n = uint64_t(len) / 2;
-    uint64_t r = read_pos.load(std::memory_order_relaxed);
-    uint64_t w = write_pos.load(std::memory_order_acquire);
-    uint64_t avail = w > r ? (w - r < n ? w - r : n) : 0;
-    for (uint64_t i = 0; i < avail; i++)
-        out[i] = ring[(r + i) & (RING - 1)];
-    if (avail)
-        held = out[avail - 1];
-    for (uint64_t i = avail; i < n; i++)
-        out[i] = held;  // underrun: hold the level, no click; time runs on
-    read_pos.store(r + n, std::memory_order_release);
-}
-
-void SDLCALL capture_callback(void *, Uint8 *stream, int len)
-{
-    const int16_t *in = reinterpret_cast<const int16_t *>(stream);
-    uint64_t n = uint64_t(len) / 2;
-    uint64_t c = captured.load(std::memory_order_relaxed);
-    for (uint64_t i = 0; i < n; i++)
-        capture_ring[(c + i) & (CAPTURE_RING - 1)].store(in[i], std::memory_order_relaxed);
-    captured.store(c + n, std::memory_order_release);
-}
-
-// Both directions: 48 kHz mono in card-buffer steps.
-SDL_AudioSpec mono_spec(SDL_AudioFormat format, SDL_AudioCallback callback)
-{
-    SDL_AudioSpec spec{};
-    spec.freq = MIX_RATE;
-    spec.format = format;
-    spec.channels = 1;
-    spec.samples = BUFFER_FRAMES;
-    spec.callback = callback;
-    return spec;
-}
-
 void no_card(const char *why)
 {
     fprintf(stderr, "%s: no sound device (%s); running on the wall clock without sound\n",
@@ -154,86 +93,26 @@ void no_card(const char *why)
 
 void open_card()
 {
-    int saved = quiet_stderr();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        restore_stderr(saved);
-        no_card(SDL_GetError());
+    std::string why;
+    if (!card_open(&card_buffer, &lead, &why)) {
+        no_card(why.c_str());
         return;
     }
-    sdl_audio = true;
-    SDL_AudioSpec want = mono_spec(AUDIO_S16SYS, play_callback), have{};
-    out_dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    restore_stderr(saved);
-    if (!out_dev) {
-        // The audio subsystem stays up until audio_host_close: quitting it
-        // waits for SDL's device-watching thread, which sleeps in 100 ms
-        // steps, and that wait would stand between the start and the window.
-        no_card(SDL_GetError());
-        return;
-    }
-    lead = 2 * uint64_t(have.samples > BUFFER_FRAMES / 2 ? have.samples : BUFFER_FRAMES / 2);
-    write_pos.store(0);
-    read_pos.store(0);
-    held = 0;
-    seen_read_pos = 0;
-    seen_ns = now_ns();
     out_mode = OUT_CARD;
-    SDL_PauseAudioDevice(out_dev, 0);
 }
 
-// The card stopped taking frames (unplugged, or its driver hung): carry on
-// by the wall clock rather than wait for it forever.
-bool card_lost()
+// The card's position; when it stopped taking frames (unplugged, or its
+// driver hung) the machine carries on by the wall clock rather than wait
+// for it forever.
+bool card_played(uint64_t *played)
 {
-    uint64_t r = read_pos.load(std::memory_order_acquire);
-    uint64_t now = now_ns();
-    if (r != seen_read_pos) {
-        seen_read_pos = r;
-        seen_ns = now;
-        return false;
-    }
-    if (now - seen_ns < (r ? STALL_NS : START_NS))
-        return false;
+    if (card_position(played))
+        return true;
     fprintf(stderr, "%s: the sound device stopped; running on the wall clock without sound\n",
             program_invocation_short_name);
-    SDL_CloseAudioDevice(out_dev);
-    out_dev = 0;
-    uint64_t w = write_pos.load(std::memory_order_relaxed);
-    start_wall_clock(w > r ? w : r);
+    start_wall_clock(*played);
     out_mode = OUT_DISCARD;
-    return true;
-}
-
-void push_card(const int16_t *frames, size_t n)
-{
-    uint64_t w = write_pos.load(std::memory_order_relaxed);
-    while (n > 0) {
-        uint64_t r = read_pos.load(std::memory_order_acquire);
-        if (w < r) {
-            // The card already played these frames' time (holding): drop them.
-            uint64_t skip = r - w < n ? r - w : n;
-            frames += skip;
-            n -= size_t(skip);
-            w += skip;
-            write_pos.store(w, std::memory_order_release);
-            continue;
-        }
-        uint64_t space = RING - (w - r);
-        if (space == 0) {
-            // Only when the machine outruns its lead; wait for the card.
-            if (card_lost())
-                return;
-            SDL_Delay(1);
-            continue;
-        }
-        uint64_t k = n < space ? n : space;
-        for (uint64_t i = 0; i < k; i++)
-            ring[(w + i) & (RING - 1)] = frames[i];
-        w += k;
-        write_pos.store(w, std::memory_order_release);
-        frames += k;
-        n -= size_t(k);
-    }
+    return false;
 }
 
 // Reads the recording file as 16-bit mono at its own rate (channels
@@ -323,58 +202,35 @@ void open_capture()
         no_capture("the fast clock runs ahead of any real one");
         return;
     }
-    int saved = quiet_stderr();
-    if (!sdl_audio && !capture_sdl) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            restore_stderr(saved);
-            no_capture(SDL_GetError());
-            return;
-        }
-        capture_sdl = true;
-    }
-    const char *name =
-        machine_config.capture_device.empty() ? nullptr : machine_config.capture_device.c_str();
-    SDL_AudioSpec want = mono_spec(AUDIO_S16SYS, capture_callback), have{};
-    in_dev = SDL_OpenAudioDevice(name, 1, &want, &have,
-                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-    restore_stderr(saved);
-    if (!in_dev) {
-        std::string why = SDL_GetError();
-        if (name) {
-            why = std::string("\"") + name + "\" not among:";
-            for (int i = 0; i < SDL_GetNumAudioDevices(1); i++)
-                why += std::string(" \"") + SDL_GetAudioDeviceName(i, 1) + "\"";
-        }
+    std::string why;
+    if (!capture_open(machine_config.capture_device, &capture_rate, &capture_block, &why)) {
         no_capture(why.c_str());
         return;
     }
-    capture_rate = uint32_t(have.freq);
+    capture_ready = true;
     // A recording starts this far behind the newest captured sample, so
     // that the machine, running up to its lead ahead of the card, still
     // finds the samples it asks for already there.
-    capture_margin = lead * capture_rate / MIX_RATE + 2 * uint64_t(have.samples);
-    captured.store(0);
+    capture_margin = lead * capture_rate / MIX_RATE + 2 * capture_block;
     capture_clock = SourceClock();
-    SDL_PauseAudioDevice(in_dev, 0);
 }
 
 uint8_t capture_from_card(vfine t)
 {
     if (!capture_tried)
         open_capture();
-    if (!in_dev)
+    if (!capture_ready)
         return 128;
-    uint64_t c = captured.load(std::memory_order_acquire);
+    uint64_t c = capture_count();
     uint64_t next = c > capture_margin ? c - capture_margin : 0;
     uint64_t i;
     uint32_t frac;
     if (!source_position(capture_clock, capture_rate, t, next, i, frac))
         return 128;
     // Not captured yet, or about to be overwritten: silence, never old sound.
-    if (i + 1 >= c || i + CAPTURE_RING < c + 4 * BUFFER_FRAMES)
+    if (i + 1 >= c || i + CAPTURE_HELD < c + 4 * capture_block)
         return 128;
-    return level_between(capture_ring[i & (CAPTURE_RING - 1)].load(std::memory_order_relaxed),
-                         capture_ring[(i + 1) & (CAPTURE_RING - 1)].load(std::memory_order_relaxed), frac);
+    return level_between(capture_sample(i), capture_sample(i + 1), frac);
 }
 
 }  // namespace
@@ -386,7 +242,7 @@ void audio_host_open()
     fast_clock = machine_config.clock == CLOCK_FAST;
     // Without a card nothing plays the frames as they come: a short lead
     // keeps the machine close to the wall clock (open_card sets its own).
-    lead = BUFFER_FRAMES;
+    lead = WALL_BUFFER;
     start_wall_clock(0);
     out_failed = false;
     if (machine_config.audio_discard)
@@ -408,30 +264,12 @@ void audio_host_close()
     if (!is_open)
         return;
     is_open = false;
-    if (out_dev) {
-        // Let the card play what was rendered (a closing beep), then one
-        // more buffer's time for the device's own queue.
-        uint64_t w = write_pos.load();
-        uint64_t until = now_ns() + 200000000;
-        while (read_pos.load() < w && now_ns() < until)
-            SDL_Delay(1);
-        SDL_Delay(Uint32(lead * 1000 / MIX_RATE));
-        SDL_CloseAudioDevice(out_dev);
-        out_dev = 0;
-    }
-    if (in_dev) {
-        SDL_CloseAudioDevice(in_dev);
-        in_dev = 0;
-    }
-    if (capture_sdl) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        capture_sdl = false;
-    }
+    if (capture_ready)
+        capture_close();
+    capture_ready = false;
     capture_tried = false;
-    if (sdl_audio) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        sdl_audio = false;
-    }
+    if (out_mode == OUT_CARD)
+        card_close();
     if (out_mode == OUT_FILE && !wav_writer_close(wav_out))
         out_failed = true;
     out_mode = OUT_DISCARD;
@@ -448,7 +286,7 @@ void audio_host_push(const int16_t *frames, size_t n)
     if (out_mode == OUT_FILE)
         wav_writer_append(wav_out, frames, n);
     else if (out_mode == OUT_CARD)
-        push_card(frames, n);
+        card_push(frames, n);
 }
 
 bool audio_host_output_failed() { return out_failed; }
@@ -457,8 +295,9 @@ uint64_t audio_host_frames_played()
 {
     if (!is_open || fast_clock)
         return UINT64_MAX;
-    if (out_mode == OUT_CARD && !card_lost())
-        return read_pos.load(std::memory_order_acquire);
+    uint64_t played;
+    if (out_mode == OUT_CARD && card_played(&played))
+        return played;
     uint64_t ns = now_ns() - wall_ns;
     return wall_frame + ns / 1000000000u * MIX_RATE + ns % 1000000000u * MIX_RATE / 1000000000u;
 }
@@ -487,7 +326,4 @@ uint8_t audio_host_capture(vfine t)
     return capture_from_card(t);
 }
 
-uint64_t audio_host_wake_frames()
-{
-    return out_mode == OUT_CARD ? uint64_t(BUFFER_FRAMES) : uint64_t(MIX_RATE / 60);
-}
+uint64_t audio_host_wake_frames() { return out_mode == OUT_CARD ? card_buffer : uint64_t(MIX_RATE / 60); }

@@ -13,6 +13,7 @@ std::atomic<bool> termination_requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 std::string dropped_path;
 bool path_dropped;
+host_file_fn file_written;
 }  // namespace
 
 void host_set_input(const HostInput *in) { active_input = in; }
@@ -77,4 +78,12 @@ bool host_take_dropped_path(std::string &path)
     path = std::move(dropped_path);
     dropped_path.clear();
     return true;
+}
+
+void host_on_file_written(host_file_fn fn) { file_written = fn; }
+
+void host_file_written(const char *path)
+{
+    if (file_written)
+        file_written(path);
 }

@@ -38,3 +38,10 @@ void host_clear_breaks();
 void host_drop_path(const char *path);
 // Takes the waiting dropped path into path; false when there is none.
 bool host_take_dropped_path(std::string &path);
+
+// A file the program has finished writing through DOS (a new version put in
+// its place). Natively nothing more happens; the browser's host offers its
+// bytes to the user as a download.
+using host_file_fn = void (*)(const char *path);
+void host_on_file_written(host_file_fn fn);
+void host_file_written(const char *path);

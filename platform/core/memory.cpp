@@ -1,5 +1,6 @@
 // Real-mode memory: one mmap'ed block for the first megabyte (so that the
-// expanded-memory manager can map its page frame into it), with 64 KB
+// expanded-memory manager can map its page frame into it; a plain block in
+// the browser), with 64 KB
 // windows that a device (the EGA) may take over.
 #include "platform/core/memory.h"
 #include "platform/core/core_internal.h"
@@ -7,6 +8,7 @@
 #include <sys/mman.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -18,6 +20,20 @@ uint32_t linear(uint16_t seg, uint16_t off) { return (uint32_t(seg) << 4) + off;
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// The browser has one linear memory and no mappings (and no expanded
+// memory): a plain block, cleared for a new machine.
+uint8_t *real_memory_base()
+{
+    if (!ram)
+        ram = static_cast<uint8_t *>(std::calloc(REAL_MEMORY_SIZE, 1));
+    return ram;
+}
+
+namespace {
+void fresh_memory() { std::memset(real_memory_base(), 0, REAL_MEMORY_SIZE); }
+}  // namespace
+#else
 uint8_t *real_memory_base()
 {
     if (!ram) {
@@ -31,15 +47,23 @@ uint8_t *real_memory_base()
     return ram;
 }
 
-// Fresh zeroed memory for a new machine; also drops any page-frame mapping.
-void memory_reset()
+namespace {
+// Zeroed pages mapped anew, which also drops any page-frame mapping.
+void fresh_memory()
 {
-    uint8_t *base = real_memory_base();
-    if (mmap(base, REAL_MEMORY_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
-             0) == MAP_FAILED) {
+    if (mmap(real_memory_base(), REAL_MEMORY_SIZE, PROT_READ | PROT_WRITE,
+             MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) {
         std::perror("real memory");
         std::abort();
     }
+}
+}  // namespace
+#endif
+
+// Fresh zeroed memory for a new machine.
+void memory_reset()
+{
+    fresh_memory();
     for (auto &f : dev_read)
         f = nullptr;
     for (auto &f : dev_write)

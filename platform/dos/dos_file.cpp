@@ -5,6 +5,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/dos/dos_path_form.h"
+#include "platform/core/host.h"
 #include "platform/core/power_order.h"
 #include "platform/file_replace/file_replace.h"
 
@@ -336,6 +337,8 @@ int dos_replace_commit(int h)
     int slot = int(f - files);
     bool placed = replace_commit(&replacements[slot]);
     int err = errno;
+    if (placed)
+        host_file_written(replacements[slot].target.c_str());
     f->fd = -1;
     f->replacing = false;
     int no_retries = INT_MAX;  // the new version is gone: nothing to try again

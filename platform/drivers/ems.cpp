@@ -23,7 +23,7 @@ namespace {
 constexpr uint16_t FRAME_SEG = 0xE000;
 constexpr uint16_t DRIVER_SEG = 0xC800;  // the driver's header and entry
 constexpr uint16_t ENTRY_OFF = 0x0020;
-constexpr uint32_t PAGE_SIZE = 16384;
+constexpr uint32_t EMS_PAGE_SIZE = 16384;
 constexpr int WINDOWS = 4;
 constexpr int HANDLES = 255;  // handle 0 is the system's, never given out
 constexpr uint8_t VERSION = 0x40;
@@ -41,16 +41,16 @@ int free_pages;
 
 uint8_t *window(int physical)
 {
-    return real_memory_base() + (uint32_t(FRAME_SEG) << 4) + uint32_t(physical) * PAGE_SIZE;
+    return real_memory_base() + (uint32_t(FRAME_SEG) << 4) + uint32_t(physical) * EMS_PAGE_SIZE;
 }
 
 // Shows a page of the memory file in a window, or plain empty memory (-1).
 bool show(int physical, int file_page)
 {
-    void *p = file_page < 0 ? mmap(window(physical), PAGE_SIZE, PROT_READ | PROT_WRITE,
+    void *p = file_page < 0 ? mmap(window(physical), EMS_PAGE_SIZE, PROT_READ | PROT_WRITE,
                                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0)
-                            : mmap(window(physical), PAGE_SIZE, PROT_READ | PROT_WRITE,
-                                   MAP_SHARED | MAP_FIXED, memfd, off_t(file_page) * PAGE_SIZE);
+                            : mmap(window(physical), EMS_PAGE_SIZE, PROT_READ | PROT_WRITE,
+                                   MAP_SHARED | MAP_FIXED, memfd, off_t(file_page) * EMS_PAGE_SIZE);
     return p != MAP_FAILED;
 }
 
@@ -112,7 +112,7 @@ uint8_t release(uint16_t h)
             if (shown[w] == p && show(w, -1))
                 shown[w] = -1;
         // Gives the memory back to the host; the page reads as zeros when reused.
-        fallocate(memfd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(p) * PAGE_SIZE, PAGE_SIZE);
+        fallocate(memfd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(p) * EMS_PAGE_SIZE, EMS_PAGE_SIZE);
         page_used[p] = false;
     }
     free_pages += int(handle_pages[h].size());
@@ -183,13 +183,16 @@ void ems_power_on()
     }
     for (int &s : shown)
         s = -1;
-    uint32_t pages = machine_config.ems_kb / (PAGE_SIZE / 1024);
+    uint32_t pages = machine_config.ems_kb / (EMS_PAGE_SIZE / 1024);
     if (pages > 0xFFFF)
         pages = 0xFFFF;
+#ifdef __EMSCRIPTEN__
+    pages = 0;  // the browser cannot map memory into the page frame (the editor needs none)
+#endif
     if (pages == 0)
         return;  // no manager: INT 67h stays at the BIOS's IRET
     memfd = memfd_create("sonivex-ems", MFD_CLOEXEC);
-    if (memfd < 0 || ftruncate(memfd, off_t(pages) * PAGE_SIZE) != 0) {
+    if (memfd < 0 || ftruncate(memfd, off_t(pages) * EMS_PAGE_SIZE) != 0) {
         std::perror("expanded memory");
         ems_power_off();
         return;

@@ -6,7 +6,7 @@
 #include "platform/chips/ega.h"
 #include "platform/core/machine.h"
 #include "platform/screen/png_write.h"
-#include "platform/screen/window_sdl.h"
+#include "platform/screen/window.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // places it. After a full paint only what changed is painted again, so a
 // trace running in one corner of the screen costs only that corner.
 #pragma once
-#include "platform/screen/window_sdl.h"
+#include "platform/screen/window.h"
 
 #include <cstdint>
 

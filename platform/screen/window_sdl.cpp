@@ -10,10 +10,10 @@
 // buffer is empty, so fast typing (or a test typing) loses none.
 #include "platform/screen/window_sdl.h"
 #include "platform/core/quiet_stderr.h"
-#include "platform/bios/bios.h"
 #include "platform/chips/ega.h"
 #include "platform/screen/graphics.h"
 #include "platform/screen/window_paint.h"
+#include "platform/screen/key_queue.h"
 #include "platform/core/host.h"
 #include "platform/chips/kbc.h"
 #include "platform/drivers/mouse_driver.h"
@@ -24,7 +24,6 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +32,6 @@
 namespace {
 
 constexpr int FRAME_RATE = 60;
-constexpr int PENDING = 64;
 constexpr int MAX_RECTS = 32;
 
 SDL_Window *window;
@@ -51,38 +49,6 @@ uint32_t shown_ega = ~0u, shown_mouse = ~0u;
 bool must_repaint;  // the whole window, not only what changed
 uint64_t last_frame;
 bool last_key_repeat;  // the key-down a text event comes with
-
-// A key to press, or (scan 0) a character code to type with Alt and the keypad.
-struct Pending {
-    KeyStroke key;
-    uint8_t code;
-};
-Pending pending[PENDING];
-int pending_head, pending_count;
-
-// Room for n more; a held key does not pile up repeats behind a busy program.
-bool room_for(int n, bool repeat) { return !(repeat && pending_count) && PENDING - pending_count >= n; }
-
-void queue(const Pending &p) { pending[(pending_head + pending_count++) % PENDING] = p; }
-
-void queue_key(const KeyStroke &k, bool repeat)
-{
-    if (room_for(1, repeat))
-        queue({k, 0});
-}
-
-void feed_one()
-{
-    if (!pending_count || !bios_kbd_empty())
-        return;
-    const Pending &p = pending[pending_head];
-    if (p.key.scan)
-        kbc_press(p.key.scan, p.key.shift, p.key.ctrl, p.key.extended);
-    else
-        kbc_type_code(p.code);
-    pending_head = (pending_head + 1) % PENDING;
-    pending_count--;
-}
 
 ScreenRect current_layout()
 {
@@ -243,33 +209,7 @@ void key_down(const SDL_KeyboardEvent &k)
     if (key == SDLK_PAUSE)
         kbc_press(s.scan, s.shift, s.ctrl, s.extended);  // Ctrl-Break goes ahead of waiting keys
     else
-        queue_key(s, k.repeat);
-}
-
-// Printable characters arrive as text, already in the user's layout. An
-// ASCII one becomes the PC key that types it, with Shift when it needs it;
-// any other is passed on as its UTF-8 bytes, each typed as a code with Alt
-// and the keypad, all of a character or none of it.
-void text_input(const char *text, bool repeat)
-{
-    for (const char *p = text; *p;) {
-        uint8_t c = uint8_t(*p);
-        if (c < 0x80) {
-            bool shift;
-            uint8_t scan = c >= 0x20 && c <= 0x7E ? kbc_scan_for_char(c, &shift) : 0;
-            if (scan)
-                queue_key({scan, shift, false, false}, repeat);
-            p++;
-            continue;
-        }
-        int n = 1;
-        while (p[n] && (uint8_t(p[n]) & 0xC0) == 0x80)
-            n++;
-        if (room_for(n, repeat))
-            for (int i = 0; i < n; i++)
-                queue({{0, false, false, false}, uint8_t(p[i])});
-        p += n;
-    }
+        key_queue_key(s, k.repeat);
 }
 
 void handle(const SDL_Event &e)
@@ -286,7 +226,7 @@ void handle(const SDL_Event &e)
         key_down(e.key);
         last_key_repeat = e.key.repeat;
         break;
-    case SDL_TEXTINPUT: text_input(e.text.text, last_key_repeat); break;
+    case SDL_TEXTINPUT: key_queue_text(e.text.text, last_key_repeat); break;
     case SDL_MOUSEMOTION: mouse_at(e.motion.x, e.motion.y); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -315,7 +255,7 @@ void poll()
     SDL_Event e;
     while (SDL_PollEvent(&e))
         handle(e);
-    feed_one();
+    key_queue_feed();
     if (previous_input && previous_input->poll)
         previous_input->poll();
 }
@@ -420,7 +360,7 @@ int window_open(char *why, int why_size)
     SDL_StartTextInput();
     buttons = 0;
     mouse_host_buttons(0);
-    pending_count = 0;
+    key_queue_clear();
     present();
     previous_input = host_input();
     host_set_input(&window_input);
@@ -468,35 +408,6 @@ void window_close()
 }
 
 bool window_is_open() { return window != nullptr; }
-
-ScreenRect window_layout(int out_w, int out_h, bool monitor)
-{
-    int w, h;
-    if (monitor) {
-        w = std::min(out_w, out_h * 4 / 3);
-        h = w * 3 / 4;
-    } else {
-        int s = std::min(out_w / SCREEN_W, out_h / SCREEN_H);
-        if (s >= 1) {
-            w = SCREEN_W * s;
-            h = SCREEN_H * s;
-        } else {
-            w = std::min(out_w, out_h * SCREEN_W / SCREEN_H);
-            h = w * SCREEN_H / SCREEN_W;
-        }
-    }
-    w = std::max(w, 1);
-    h = std::max(h, 1);
-    return {(out_w - w) / 2, (out_h - h) / 2, w, h};
-}
-
-void window_point_to_screen(const ScreenRect &r, int wx, int wy, int *x, int *y)
-{
-    long px = wx < r.x ? 0 : long(wx - r.x) * SCREEN_W / r.w;
-    long py = wy < r.y ? 0 : long(wy - r.y) * SCREEN_H / r.h;
-    *x = int(std::min(px, long(SCREEN_W - 1)));
-    *y = int(std::min(py, long(SCREEN_H - 1)));
-}
 
 bool window_key_for(int32_t keycode, uint16_t mods, KeyStroke *out)
 {
