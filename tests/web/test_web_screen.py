@@ -15,15 +15,18 @@ class Screen(WebTest):
 
     def test_keys_open_the_menus_and_escape_closes_them(self):
         first = self.page.canvas()
+        pressed = []  # every key so far: the native editor gets them all
         for key, menu in (("f", "File"), ("n", "Sound"), ("c", "Scope"), ("b", "Block"), ("o", "Options")):
             with self.subTest(menu):
                 self.web_keys([key])
+                pressed.append(key)
                 shown = self.page.canvas()
                 self.assertNotEqual(shown.rgb, first.rgb, "the %s menu opens" % menu)
-                self.assertSameScreen(shown, native_screen(self.dir, keys=[key]), "the %s menu" % menu)
+                self.assertSameScreen(shown, native_screen(self.dir, keys=pressed), "the %s menu" % menu)
                 self.web_keys([ESCAPE])
-                self.assertSameScreen(self.page.canvas(), first, "the %s menu closed" % menu)
-
+                pressed.append(ESCAPE)
+                self.assertSameScreen(self.page.canvas(), native_screen(self.dir, keys=pressed),
+                                      "the %s menu closed" % menu)
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -40,7 +40,7 @@ def sine_samples(frequency, rate, seconds, amplitude=100):
     return [128 + round(amplitude * math.sin(2 * math.pi * frequency * i / rate)) for i in range(n)]
 
 
-def run_native(cwd, args=(), keys=(), screenshot=None, settle=0.6, gap=0.12, timeout=30):
+def run_native(cwd, args=(), keys=(), screenshot=None, settle=1.2, gap=0.12, timeout=30):
     """The native editor in cwd without a display: keys are typed on its
     standard input (one string each, ENTER for Enter), then after `settle`
     seconds it ends on the terminate signal unless the keys ended it. The
@@ -63,18 +63,26 @@ def run_native(cwd, args=(), keys=(), screenshot=None, settle=0.6, gap=0.12, tim
             proc.send_signal(signal.SIGTERM)
             return proc.wait(timeout)
     finally:
+        proc.stdin.close()
         if proc.poll() is None:
             proc.kill()
             proc.wait()
 
 
-def native_screen(cwd, args=(), keys=()):
-    """The native editor's screen after the keys, decoded."""
-    path = os.path.join(cwd, "native-%d.png" % time.monotonic_ns())
-    run_native(cwd, args, keys, screenshot=path)
-    with open(path, "rb") as f:
+def native_screen(cwd, args=(), keys=(), pointer=(0, 0)):
+    """The native editor's screen after the keys as its window presents it:
+    with the editor's mouse pointer at `pointer` (where the driver puts it
+    until the mouse moves), composed by native_frame over the screenshot."""
+    stamp = time.monotonic_ns()
+    shot = os.path.join(cwd, "native-%d.png" % stamp)
+    frame = os.path.join(cwd, "frame-%d.png" % stamp)
+    run_native(cwd, args, keys, screenshot=shot)
+    subprocess.run([os.path.join(BIN_DIR, "native_frame"), shot, frame, str(pointer[0]), str(pointer[1])],
+                   check=True, timeout=30)
+    with open(frame, "rb") as f:
         image = devtools.png_decode(f.read())
-    os.remove(path)
+    os.remove(shot)
+    os.remove(frame)
     return image
 
 
