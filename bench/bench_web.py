@@ -13,19 +13,29 @@ import devtools  # noqa: E402
 IDLE_SECONDS = 10
 RELOADS = 7
 
-# performance.now() counts from the navigation's start: the moment the page
-# says its first screen is painted, seen within a millisecond or so.
-READY_WATCH = """const readyWatch = setInterval(() => {
-    if (window.sonivex && window.sonivex.ready) {
-        window.readyAtMs = performance.now();
+# performance.now() counts from the navigation's start. The page says it is
+# ready once its first screen has stood unchanged for a while: the screen
+# was there at the last canvas update before that, seen within a
+# millisecond or so.
+READY_WATCH = """let paintedAt = 0, painted = 0;
+const readyWatch = setInterval(() => {
+    const s = window.sonivex;
+    if (!s) return;
+    if (s.framesPainted !== painted) {
+        painted = s.framesPainted;
+        paintedAt = performance.now();
+    }
+    if (s.ready) {
+        window.loadTimes = [paintedAt, performance.now()];
         clearInterval(readyWatch);
     }
 }, 1);"""
 
 
 def load_ms(page):
+    """(first screen painted, page ready) in ms from the navigation's start."""
     page.wait_ready()
-    return page.wait_for("window.readyAtMs", 10)
+    return page.wait_for("window.loadTimes", 10)
 
 
 def page_cpu(page):
@@ -76,9 +86,11 @@ def main():
         page.send("Performance.enable")
         cold = load_ms(page)
         warm = [load_ms(page) for _ in range(RELOADS)]
-        print("== navigation to the first screen")
-        print("  cold %.0f ms; reloads: median %.0f ms (%s)" % (
-            cold, statistics.median(warm), " ".join("%.0f" % t for t in sorted(warm))))
+        print("== from navigation to the first screen (and to sonivex.ready, once it has stood)")
+        for i, what in enumerate(("first screen", "ready")):
+            times = sorted(w[i] for w in warm)
+            print("  %-12s cold %4.0f ms; %d reloads: median %4.0f ms (%s)" % (
+                what, cold[i], RELOADS, statistics.median(times), " ".join("%.0f" % t for t in times)))
         print("== idle CPU over %d s" % IDLE_SECONDS)
         idle(page, "web editor, before the first key")
         page.press("Escape")
