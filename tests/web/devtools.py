@@ -414,6 +414,15 @@ class WebPage:
         for c in text:
             self.press(c, gap)
 
+    def click(self, x, y, button="left"):
+        """A click on the canvas at screen pixel (x, y), wherever the page scaled it to."""
+        box = self.evaluate("(r => [r.left, r.top, r.width, r.height])"
+                            "(document.getElementById('screen').getBoundingClientRect())")
+        at = {"x": box[0] + (x + 0.5) * box[2] / 640, "y": box[1] + (y + 0.5) * box[3] / 350}
+        self.send("Input.dispatchMouseEvent", {"type": "mouseMoved", **at})
+        for kind in ("mousePressed", "mouseReleased"):
+            self.send("Input.dispatchMouseEvent", {"type": kind, "button": button, "clickCount": 1, **at})
+
     def canvas(self):
         """The canvas as the page reads it back with toDataURL."""
         url = self.evaluate("document.getElementById('screen').toDataURL('image/png')")

@@ -1,6 +1,7 @@
 """The page loads and its canvas shows the editor's screens pixel for pixel
-as the native editor does: the first screen, and the pull-down menus that
-keys open and Escape closes."""
+as the native editor's window does: the first screen, the pull-down menus
+that keys open and Escape closes, and one a click opens, with the mouse
+pointer where the page's pointer is."""
 
 import unittest
 
@@ -27,6 +28,13 @@ class Screen(WebTest):
                 pressed.append(ESCAPE)
                 self.assertSameScreen(self.page.canvas(), native_screen(self.dir, keys=pressed),
                                       "the %s menu closed" % menu)
+    def test_a_click_on_the_bar_opens_a_menu_under_the_pointer(self):
+        before = self.page.frames_painted()
+        self.page.click(20, 21)  # on "File"
+        self.page.wait_painted(before)
+        self.assertSameScreen(self.page.canvas(), native_screen(self.dir, keys=["f"], pointer=(20, 21)),
+                              "the File menu opened by the mouse")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

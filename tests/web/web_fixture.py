@@ -42,17 +42,16 @@ def sine_samples(frequency, rate, seconds, amplitude=100):
 
 def run_native(cwd, args=(), keys=(), screenshot=None, settle=1.2, gap=0.12, timeout=30):
     """The native editor in cwd without a display: keys are typed on its
-    standard input (one string each, ENTER for Enter), then after `settle`
-    seconds it ends on the terminate signal unless the keys ended it. The
-    screen as it stood at the end goes to `screenshot`; the exit code is
-    returned."""
+    standard input (one string each, ENTER for Enter; the editor takes them
+    one at a time as it is ready for them), then after `settle` seconds it
+    ends on the terminate signal unless the keys ended it. The screen as it
+    stood at the end goes to `screenshot`; the exit code is returned."""
     env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SONIVEX_CLOCK="fast", SONIVEX_AUDIO_OUT="/dev/null")
     if screenshot:
         env["SONIVEX_SCREENSHOT"] = screenshot
     proc = subprocess.Popen([os.path.join(BIN_DIR, "sonivex"), *args], cwd=cwd, env=env, stdin=subprocess.PIPE,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        time.sleep(settle)
         for k in keys:
             proc.stdin.write(k.encode("latin-1"))
             proc.stdin.flush()
