@@ -35,6 +35,8 @@ class Files(WebTest):
         os.mkdir(native)
         voice_file(os.path.join(native, "ramp.voc"), [(i * 3) & 255 for i in range(5000)], 166)
         run_native(native, ["ramp.voc"], keys + ["f", "x", "y"])
+        for _, name in saves:
+            self.assertTrue(os.path.isfile(os.path.join(native, name)), "the native editor saved no " + name)
 
         self.open_on_page()
         for key, name in saves:
@@ -46,7 +48,7 @@ class Files(WebTest):
                 with open(os.path.join(native, name), "rb") as f:
                     expected = f.read()
                 with open(downloaded, "rb") as f:
-                    self.assertEqual(f.read(), expected, name + " holds the native editor's bytes")
+                    self.assertSameBytes(f.read(), expected, name)
         offered = self.page.evaluate("window.sonivex.downloads")
         self.assertEqual([(d["name"], d["size"]) for d in offered],
                          [(name, os.path.getsize(os.path.join(native, name))) for _, name in saves])

@@ -68,8 +68,8 @@ class Sound(WebTest):
         level = rms(samples)
         self.assertGreater(level, 0.02, "the tone is heard")
         frequency = zero_crossing_frequency(samples, rate)
-        self.assertIsNotNone(frequency)
-        self.assertAlmostEqual(frequency, TONE, delta=TONE * 0.03)
+        self.assertIsNotNone(frequency, "a tone, not a click")
+        self.assertAlmostEqual(frequency, TONE, delta=TONE * 0.03, msg="the tone's frequency (level %.3f)" % level)
 
 
 if __name__ == "__main__":

@@ -40,18 +40,21 @@ def sine_samples(frequency, rate, seconds, amplitude=100):
     return [128 + round(amplitude * math.sin(2 * math.pi * frequency * i / rate)) for i in range(n)]
 
 
-def run_native(cwd, args=(), keys=(), screenshot=None, settle=1.2, gap=0.12, timeout=30):
+def run_native(cwd, args=(), keys=(), screenshot=None, start=1.0, settle=1.2, gap=0.12, timeout=30):
     """The native editor in cwd without a display: keys are typed on its
-    standard input (one string each, ENTER for Enter; the editor takes them
-    one at a time as it is ready for them), then after `settle` seconds it
-    ends on the terminate signal unless the keys ended it. The screen as it
-    stood at the end goes to `screenshot`; the exit code is returned."""
+    standard input (one string each, ENTER for Enter) once it has had
+    `start` seconds to put up its screen (keys typed while it starts are
+    not all kept), then after `settle` seconds it ends on the terminate
+    signal unless the keys ended it. The screen as it stood at the end goes
+    to `screenshot`; the exit code is returned."""
     env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SONIVEX_CLOCK="fast", SONIVEX_AUDIO_OUT="/dev/null")
     if screenshot:
         env["SONIVEX_SCREENSHOT"] = screenshot
     proc = subprocess.Popen([os.path.join(BIN_DIR, "sonivex"), *args], cwd=cwd, env=env, stdin=subprocess.PIPE,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
+        if keys:
+            time.sleep(start)
         for k in keys:
             proc.stdin.write(k.encode("latin-1"))
             proc.stdin.flush()
@@ -133,3 +136,9 @@ class WebTest(unittest.TestCase):
             shown = ", ".join("(%d,%d) %06X not %06X" % d for d in diffs[:5])
             self.fail("%s: %d pixels differ from the native editor's, within (%d,%d)-(%d,%d): %s" %
                       (what, len(diffs), x0, y0, x1, y1, shown))
+
+    def assertSameBytes(self, got, expected, what):
+        if got != expected:
+            at = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), min(len(got), len(expected)))
+            self.fail("%s: %d bytes, the native editor's %d; they differ from offset %d" %
+                      (what, len(got), len(expected), at))
