@@ -5,7 +5,7 @@ pointer where the page's pointer is."""
 
 import unittest
 
-from web_fixture import ESCAPE, WebTest, native_screen
+from web_fixture import ESCAPE, WebTest, native_screen, native_screens
 
 
 class Screen(WebTest):
@@ -15,19 +15,20 @@ class Screen(WebTest):
         self.assertSameScreen(self.page.canvas(), native_screen(self.dir), "the first screen")
 
     def test_keys_open_the_menus_and_escape_closes_them(self):
+        menus = (("f", "File"), ("n", "Sound"), ("c", "Scope"), ("b", "Block"), ("o", "Options"))
+        # The native editor gets every key so far, each screen from a run of its own.
+        pressed = [k for key, _ in menus for k in (key, ESCAPE)]
+        native = native_screens(self.dir, [pressed[:n] for n in range(1, len(pressed) + 1)])
         first = self.page.canvas()
-        pressed = []  # every key so far: the native editor gets them all
-        for key, menu in (("f", "File"), ("n", "Sound"), ("c", "Scope"), ("b", "Block"), ("o", "Options")):
+        for i, (key, menu) in enumerate(menus):
             with self.subTest(menu):
                 self.web_keys([key])
-                pressed.append(key)
                 shown = self.page.canvas()
                 self.assertNotEqual(shown.rgb, first.rgb, "the %s menu opens" % menu)
-                self.assertSameScreen(shown, native_screen(self.dir, keys=pressed), "the %s menu" % menu)
+                self.assertSameScreen(shown, native[2 * i], "the %s menu" % menu)
                 self.web_keys([ESCAPE])
-                pressed.append(ESCAPE)
-                self.assertSameScreen(self.page.canvas(), native_screen(self.dir, keys=pressed),
-                                      "the %s menu closed" % menu)
+                self.assertSameScreen(self.page.canvas(), native[2 * i + 1], "the %s menu closed" % menu)
+
     def test_a_click_on_the_bar_opens_a_menu_under_the_pointer(self):
         before = self.page.frames_painted()
         self.page.click(20, 21)  # on "File"

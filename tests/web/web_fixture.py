@@ -7,6 +7,7 @@ SONIVEX_WEB_DIR (default: build-web beside the sources) and SONIVEX_BIN_DIR
 (default: build/bin) are set by CTest.
 """
 
+import concurrent.futures
 import math
 import os
 import shutil
@@ -75,17 +76,21 @@ def native_screen(cwd, args=(), keys=(), pointer=(0, 0)):
     """The native editor's screen after the keys as its window presents it:
     with the editor's mouse pointer at `pointer` (where the driver puts it
     until the mouse moves), composed by native_frame over the screenshot."""
-    stamp = time.monotonic_ns()
-    shot = os.path.join(cwd, "native-%d.png" % stamp)
-    frame = os.path.join(cwd, "frame-%d.png" % stamp)
+    pictures = tempfile.mkdtemp(dir=cwd)
+    shot, frame = os.path.join(pictures, "screen.png"), os.path.join(pictures, "frame.png")
     run_native(cwd, args, keys, screenshot=shot)
     subprocess.run([os.path.join(BIN_DIR, "native_frame"), shot, frame, str(pointer[0]), str(pointer[1])],
                    check=True, timeout=30)
     with open(frame, "rb") as f:
         image = devtools.png_decode(f.read())
-    os.remove(shot)
-    os.remove(frame)
+    shutil.rmtree(pictures)
     return image
+
+
+def native_screens(cwd, key_lists):
+    """native_screen for each list of keys, the runs side by side."""
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        return list(pool.map(lambda keys: native_screen(cwd, keys=keys), key_lists))
 
 
 # Keys as the web page gets them, for the native ones above.
