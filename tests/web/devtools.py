@@ -414,12 +414,18 @@ class WebPage:
         for c in text:
             self.press(c, gap)
 
-    def click(self, x, y, button="left"):
-        """A click on the canvas at screen pixel (x, y), wherever the page scaled it to."""
+    def move_pointer(self, x, y):
+        """The mouse moved over the canvas to screen pixel (x, y), wherever the page scaled it to;
+        the page point, for a click there."""
         box = self.evaluate("(r => [r.left, r.top, r.width, r.height])"
                             "(document.getElementById('screen').getBoundingClientRect())")
         at = {"x": box[0] + (x + 0.5) * box[2] / 640, "y": box[1] + (y + 0.5) * box[3] / 350}
         self.send("Input.dispatchMouseEvent", {"type": "mouseMoved", **at})
+        return at
+
+    def click(self, x, y, button="left"):
+        """A click on the canvas at screen pixel (x, y)."""
+        at = self.move_pointer(x, y)
         for kind in ("mousePressed", "mouseReleased"):
             self.send("Input.dispatchMouseEvent", {"type": kind, "button": button, "clickCount": 1, **at})
 
