@@ -142,11 +142,14 @@ def serve(folder):
 # ---- Chromium over the pipe -------------------------------------------------------
 
 
+_libc = ctypes.CDLL(None, use_errno=True)  # loaded here: between fork and exec only calls are safe
+
+
 def _child_setup(to_browser, from_browser):
     # Chromium reads commands on fd 3 and writes replies on fd 4; it dies
     # with this process even when that is killed outright.
     os.setsid()
-    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    _libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
     high_in = fcntl.fcntl(to_browser, fcntl.F_DUPFD, 10)
     high_out = fcntl.fcntl(from_browser, fcntl.F_DUPFD, 10)
     os.dup2(high_in, 3)

@@ -48,7 +48,7 @@ def run_native(cwd, args=(), keys=(), screenshot=None, start=1.0, settle=1.2, ga
     not all kept), then after `settle` seconds it ends on the terminate
     signal unless the keys ended it. The screen as it stood at the end goes
     to `screenshot`; the exit code is returned."""
-    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SONIVEX_CLOCK="fast", SONIVEX_AUDIO_OUT="/dev/null")
+    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SONIVEX_CLOCK="fast")
     if screenshot:
         env["SONIVEX_SCREENSHOT"] = screenshot
     proc = subprocess.Popen([os.path.join(BIN_DIR, "sonivex"), *args], cwd=cwd, env=env, stdin=subprocess.PIPE,
