@@ -11,7 +11,8 @@
 // when there is none. `buffer` is the frames it takes at a time, `lead`
 // how far ahead of its position the machine may render.
 bool card_open(uint64_t *buffer, uint64_t *lead, std::string *why);
-// Lets the card play what it was given, then closes it.
+// Lets the card play what it was given, then closes it; also undoes what
+// a failed card_open set up (safe to call without a card).
 void card_close();
 // Frame n of the run is the n-th frame pushed since open.
 void card_push(const int16_t *frames, size_t n);

@@ -136,10 +136,10 @@ void load_file_in(const char *path)
     }
     int ch = a.channels;
     file_in.resize(size_t(n));
-    for (uint64_t i = 0; i < n; i++) {
+    for (size_t i = 0; i < file_in.size(); i++) {
         int32_t sum = 0;
         for (int c = 0; c < ch; c++)
-            sum += a.samples[i * uint64_t(ch) + uint64_t(c)];
+            sum += a.samples[i * size_t(ch) + size_t(c)];
         file_in[i] = int16_t(sum / ch);
     }
     file_in_rate = uint32_t(a.rate);
@@ -183,8 +183,8 @@ uint8_t capture_from_file(vfine t)
     uint32_t frac;
     if (!source_position(file_clock, file_in_rate, t, next, i, frac) || i >= file_in.size())
         return 128;
-    int16_t a = file_in[i];
-    return level_between(a, i + 1 < file_in.size() ? file_in[i + 1] : a, frac);
+    int16_t a = file_in[size_t(i)];
+    return level_between(a, i + 1 < file_in.size() ? file_in[size_t(i + 1)] : a, frac);
 }
 
 void no_capture(const char *why)
@@ -222,6 +222,8 @@ uint8_t capture_from_card(vfine t)
     if (!capture_ready)
         return 128;
     uint64_t c = capture_count();
+    if (c == 0)
+        return 128;  // nothing heard yet: the recording's clock starts with the first samples
     uint64_t next = c > capture_margin ? c - capture_margin : 0;
     uint64_t i;
     uint32_t frac;
@@ -268,8 +270,7 @@ void audio_host_close()
         capture_close();
     capture_ready = false;
     capture_tried = false;
-    if (out_mode == OUT_CARD)
-        card_close();
+    card_close();  // also when it failed to open or stopped: what the host set up goes
     if (out_mode == OUT_FILE && !wav_writer_close(wav_out))
         out_failed = true;
     out_mode = OUT_DISCARD;

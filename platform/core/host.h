@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 
-// A host input source: the terminal in text mode, the SDL window in graphics
-// mode. poll() handles what is there without waiting; wait() may sleep up to
-// timeout_ms for input (and handles it), returning early when input came.
+// A host input source: the terminal in text mode, the window (SDL's, or the
+// page's canvas in the browser) in graphics mode. poll() handles what is
+// there without waiting; wait() may sleep up to timeout_ms for input (and
+// handles it), returning early when input came (the browser's waits run
+// their time out: its events are only taken after).
 struct HostInput {
     void (*poll)();
     void (*wait)(int timeout_ms);

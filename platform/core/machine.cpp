@@ -161,7 +161,7 @@ void machine_config_from_env()
     long n = machine_config.printer_ports;
     number_setting("SONIVEX_LPT", 0, 2, &n);
     machine_config.printer_ports = int(n);
-    n = machine_config.ems_kb;
+    n = long(machine_config.ems_kb);
     number_setting("SONIVEX_EMS", 0, 32768, &n);
     machine_config.ems_kb = uint32_t(n / 16 * 16);
     n = machine_config.mouse;
@@ -170,7 +170,7 @@ void machine_config_from_env()
     n = machine_config.floppies;
     number_setting("SONIVEX_FLOPPIES", 0, 2, &n);
     machine_config.floppies = int(n);
-    n = machine_config.dos_free_kb;
+    n = long(machine_config.dos_free_kb);
     number_setting("SONIVEX_DOS_MEMORY", 1, 1 << 20, &n);
     machine_config.dos_free_kb = uint32_t(n);
     if (const char *v = std::getenv("SONIVEX_CLOCK")) {

@@ -5,9 +5,8 @@
 // draws the driver's pointer over each presented frame. Frames are painted
 // into the window's own surface and only the changed rectangles are sent
 // on (window_paint.cpp), so a running oscilloscope costs little. F12 saves a
-// screenshot; closing the window is a Ctrl-Break. As with the terminal,
-// keys wait here and go to the keyboard one at a time while the BIOS
-// buffer is empty, so fast typing (or a test typing) loses none.
+// screenshot; closing the window is a Ctrl-Break. Keys wait in the key
+// queue (key_queue.h) and go to the keyboard one at a time.
 #include "platform/screen/window_sdl.h"
 #include "platform/core/quiet_stderr.h"
 #include "platform/chips/ega.h"

@@ -21,6 +21,9 @@ int16_t batch[BATCH];
 int batch_count;
 uint64_t pushed;  // frames pushed since open
 
+constexpr uint64_t CAPTURE_BLOCK = 1024;  // the page's batches
+constexpr uint64_t CAPTURE_START = LEAD + 4 * CAPTURE_BLOCK;
+
 int16_t capture_ring[CAPTURE_HELD];
 uint64_t captured;
 bool capturing;
@@ -75,7 +78,7 @@ bool capture_open(const std::string &, uint32_t *rate, uint64_t *block, std::str
         return false;
     }
     *rate = uint32_t(page_rate);
-    *block = 1024;
+    *block = CAPTURE_BLOCK;
     captured = 0;
     capturing = true;
     return true;
@@ -87,7 +90,7 @@ void capture_close() { capturing = false; }
 uint64_t capture_count()
 {
     if (!capturing)
-        return captured;
+        return 0;
     int16_t take[4096];
     for (;;) {
         int n = web_capture_take(take, 4096);
@@ -95,8 +98,11 @@ uint64_t capture_count()
             capture_ring[(captured + uint64_t(i)) & (CAPTURE_HELD - 1)] = take[i];
         captured += uint64_t(n);
         if (n < 4096)
-            return captured;
+            break;
     }
+    // The page's batches come late by up to the time the program runs
+    // ahead: a recording starts once that much is there to read from.
+    return captured >= CAPTURE_START ? captured : 0;
 }
 
 int16_t capture_sample(uint64_t i) { return capture_ring[i & (CAPTURE_HELD - 1)]; }

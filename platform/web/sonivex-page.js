@@ -87,8 +87,13 @@
     var ctx = s.audio.context;
     player = new SonivexPlayer();
     var node = ctx.createScriptProcessor(1024, 1, 1);
+    var at = null;  // the context frame the next buffer stands for, on the clock's count
     node.onaudioprocess = function (e) {
-      player.fill(e.outputBuffer.getChannelData(0), Math.round(e.playbackTime * RATE));
+      var out = e.outputBuffer.getChannelData(0);
+      if (at === null)
+        at = Math.round(ctx.currentTime * RATE);
+      player.fill(out, at);
+      at += out.length;
     };
     s.audio.player = player;
     attach(node);
@@ -143,6 +148,7 @@
   };
 
   function keepCaptured(batch) {
+    s.audio.capturedFrames = (s.audio.capturedFrames || 0) + batch.length;
     s.captured.push(batch);
     if (s.captured.length > MAX_CAPTURED) {
       s.captured.shift();
@@ -258,10 +264,14 @@
   // a file dropped on the window is.
   function openFile(file) {
     file.arrayBuffer().then(function (buffer) {
-      var name = file.name.replace(/[\/\x00]/g, '_') || 'sound';
+      var name = file.name.replace(/[\/\x00]/g, '_');
+      if (name === '' || name === '.' || name === '..')
+        name = 'sound';
       var path = HOME + '/' + name;
       FS.writeFile(path, new Uint8Array(buffer));
       queue({type: 3, fields: [], text: path});
+    }).catch(function (e) {
+      status('Cannot open ' + file.name + ': ' + e);
     });
   }
   fileInput.addEventListener('change', function () {

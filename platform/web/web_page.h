@@ -7,6 +7,8 @@ extern "C" {
 // The canvas: puts the rectangle (x, y, w, h) of the 640x350 RGBA picture at
 // `pixels` (each row SCREEN_W pixels apart); the title shown above it.
 void web_screen_put(const uint32_t *pixels, int x, int y, int w, int h);
+// A frame's rectangles are all put.
+void web_screen_shown();
 void web_screen_title(const char *utf8);
 // The first screen is shown: the page tells its scripts it is ready.
 void web_screen_ready();

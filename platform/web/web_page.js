@@ -7,7 +7,10 @@ mergeInto(LibraryManager.library, {
     var s = window.sonivex;
     var data = new Uint8ClampedArray(HEAPU8.buffer, pixels, 640 * 350 * 4);
     s.screen2d.putImageData(new ImageData(data, 640, 350), 0, 0, x, y, w, h);
-    s.framesPainted++;
+  },
+
+  web_screen_shown: function () {
+    window.sonivex.framesPainted++;
   },
 
   web_screen_title: function (title) {

@@ -102,15 +102,17 @@ void present()
     }
     for (int i = 0; i < n; i++)
         web_screen_put(picture, rects[i].x, rects[i].y, rects[i].w, rects[i].h);
+    if (n)
+        web_screen_shown();
 }
 
 // Presents a frame when the picture or the pointer changed, at most one per
-// 1/60 s unless `now_anyway` (the thread is about to go to the page).
-void show(bool now_anyway)
+// 1/60 s, as the SDL window does.
+void show()
 {
     double now = web_now_ms();
     bool changed = must_repaint || shown_ega != ega_generation() || shown_mouse != mouse_generation();
-    if (changed && (now_anyway || now - last_frame_ms >= FRAME_MS)) {
+    if (changed && now - last_frame_ms >= FRAME_MS) {
         if (shown_ega != ega_generation())
             last_change_ms = now;
         last_frame_ms = now;
@@ -127,7 +129,7 @@ void show(bool now_anyway)
 void tick()
 {
     if (is_open)
-        show(false);
+        show();
 }
 
 void key_down(const char *code, const char *key, int mods, bool repeat)
@@ -196,7 +198,7 @@ void take_events()
 
 void give_thread(int ms)
 {
-    show(true);
+    show();
     emscripten_sleep(unsigned(ms));
     last_yield_ms = web_now_ms();
 }

@@ -3,6 +3,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
+#include "platform/core/host.h"
 #include "platform/core/machine.h"
 
 #include <dirent.h>
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -282,6 +284,29 @@ TEST_F(DosFiles, AReplacementTakesThePlaceOfTheFileOnlyWhenCommitted)
     EXPECT_EQ(dos_create_replacement("pipe.voc"), -DOSERR_ACCESS);
     EXPECT_EQ(dos_create_replacement("NUL"), -DOSERR_ACCESS);
     EXPECT_EQ(dos_create_replacement("none\\x.voc"), -DOSERR_NOT_FOUND);
+}
+
+// The host hears of each file once its new version is in place (the web
+// host offers it as a download), and of no file left unfinished.
+std::vector<std::string> files_written;
+
+TEST_F(DosFiles, TheHostHearsOfEachFileWrittenInPlace)
+{
+    files_written.clear();
+    host_on_file_written([](const char *path) { files_written.push_back(path); });
+    int h = dos_create_replacement("kept.voc");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos_write(h, "new", 3), 3);
+    ASSERT_EQ(dos_replace_commit(h), 0);
+    h = dos_create_replacement("dropped.voc");
+    ASSERT_GE(h, 0);
+    dos_replace_discard(h);
+    host_on_file_written(nullptr);
+    ASSERT_EQ(files_written.size(), 1u);
+    EXPECT_EQ(files_written[0].substr(files_written[0].rfind('/') + 1), "kept.voc");
+    struct stat st;
+    EXPECT_EQ(stat(files_written[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 3);
 }
 
 TEST_F(DosFiles, TwentyFilesAtOnce)
