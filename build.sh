@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, then starts the editor or runs the tests.
 #   ./build.sh [run] [sonivex arguments...]   build and start the editor
-#   ./build.sh test                           build and run every test
+#   ./build.sh test                           build (the web version too) and run every test
 #   ./build.sh asan|tsan                      the tests under the sanitizers
 #   ./build.sh bench                          build and run the benchmarks
 #   ./build.sh package                        build the Debian package (build/sonivex_*.deb)
@@ -37,6 +37,9 @@ packages=(build-essential cmake pkg-config libsdl2-dev libsndfile1-dev libx11-de
 # The browser build needs only Debian's emscripten (no SDL, no ports: its
 # cache is frozen); chromium runs the page's tests.
 [ "$mode" = web ] && packages=(cmake emscripten chromium)
+# The tests and the benchmarks build the web version too and load it in
+# chromium, driven from Python.
+case "$mode" in test|bench) packages+=(emscripten chromium python3) ;; esac
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -59,8 +62,24 @@ build() {  # build <dir> [cmake options...]
     cmake --build "$dir" -j "$jobs" "${targets[@]}"
 }
 
-run_tests() {  # run_tests <dir>
-    cd "$1" && ctest --output-on-failure -j "$jobs" ${SONIVEX_TEST_FILTER:+-R "$SONIVEX_TEST_FILTER"}
+run_tests() {  # run_tests <dir> [ctest options...]
+    local dir=$1; shift
+    cd "$dir" && ctest --output-on-failure -j "$jobs" ${SONIVEX_TEST_FILTER:+-R "$SONIVEX_TEST_FILTER"} "$@"
+}
+
+build_web() {
+    # Debian's emscripten finds its Node.js modules only there when the
+    # node on the path is not Debian's own.
+    export NODE_PATH=/usr/share/nodejs
+    emcmake cmake -S . -B build-web/.cmake -DCMAKE_BUILD_TYPE=Release -DSONIVEX_WEB_OUT="$PWD/build-web" \
+        -DSONIVEX_WERROR="${SONIVEX_WERROR:-OFF}" >/dev/null
+    cmake --build build-web/.cmake -j "$jobs" --target sonivex
+}
+
+# True when the run's tests include the browser ones (CTest label web),
+# which load build-web.
+web_tests_selected() {  # web_tests_selected <dir>
+    (cd "$1" && ctest -N -L web ${SONIVEX_TEST_FILTER:+-R "$SONIVEX_TEST_FILTER"}) | grep -q 'Total Tests: [1-9]'
 }
 
 case "$mode" in
@@ -70,15 +89,16 @@ case "$mode" in
         ;;
     test)
         build build
+        if web_tests_selected build; then build_web; fi
         run_tests build
         ;;
     asan)
         build build-asan -DSONIVEX_ASAN=ON
-        run_tests build-asan
+        run_tests build-asan -LE web  # the page is no sanitized code: ./build.sh test runs it
         ;;
     tsan)
         build build-tsan -DSONIVEX_TSAN=ON
-        run_tests build-tsan
+        run_tests build-tsan -LE web
         ;;
     fuzz)
         seconds="${1:-60}"
@@ -95,6 +115,7 @@ case "$mode" in
         ;;
     bench)
         build build
+        build_web
         cmake --build build -j "$jobs" --target $(cd bench && ls *.cpp | sed 's/^\(bench_\)\{0,1\}/bench_/; s/\.cpp$//')
         for b in build/bench/bench_*; do echo "== $b"; "$b"; done
         for s in bench/*.sh; do echo "== $s"; bash "$s" build/bin; done
@@ -104,12 +125,7 @@ case "$mode" in
         (cd build && cpack)
         ;;
     web)
-        # Debian's emscripten finds its Node.js modules only there when the
-        # node on the path is not Debian's own.
-        export NODE_PATH=/usr/share/nodejs
-        emcmake cmake -S . -B build-web/.cmake -DCMAKE_BUILD_TYPE=Release -DSONIVEX_WEB_OUT="$PWD/build-web" \
-            -DSONIVEX_WERROR="${SONIVEX_WERROR:-OFF}" >/dev/null
-        cmake --build build-web/.cmake -j "$jobs" --target sonivex
+        build_web
         echo "build-web/index.html is ready: python3 -m http.server -d build-web"
         ;;
 esac
