@@ -12,28 +12,32 @@ enum AnalogOutput {
     ANALOG_SB20,         // the Sound Blaster 2.0's output filter: low-pass 4800 Hz (2nd order)
 };
 
-// A second-order section, transposed direct form II.
+// A second-order section, direct form I: the only chain from one frame to
+// the next is a1 times the last output, one multiply and one subtraction,
+// so that frames and the sections of a cascade overlap in the processor.
 struct Biquad {
     double b0, b1, b2, a1, a2;
 };
 struct BiquadState {
-    double z1 = 0, z2 = 0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 };
 
 inline double biquad_run(const Biquad &b, BiquadState &z, double x)
 {
-    double y = b.b0 * x + z.z1;
-    z.z1 = b.b1 * x - b.a1 * y + z.z2;
-    z.z2 = b.b2 * x - b.a2 * y;
+    double y = ((b.b0 * x + b.b1 * z.x1) + (b.b2 * z.x2 - b.a2 * z.y2)) - b.a1 * z.y1;
+    z.x2 = z.x1;
+    z.x1 = x;
+    z.y2 = z.y1;
+    z.y1 = y;
     return y;
 }
 
 // The state a section stands in after a long constant input x, whose
 // output it then holds at y.
-inline void biquad_settle(const Biquad &b, BiquadState &z, double x, double y)
+inline void biquad_settle(const Biquad &, BiquadState &z, double x, double y)
 {
-    z.z2 = b.b2 * x - b.a2 * y;
-    z.z1 = y - b.b0 * x;
+    z.x1 = z.x2 = x;
+    z.y1 = z.y2 = y;
 }
 
 // Butterworth sections at the output rate. The low-pass matches the
@@ -81,14 +85,28 @@ struct AcCoupling {
 
 constexpr double AC_COUPLING_POLE = 0.99934572;  // exp(-2 pi 5 / 48000)
 
-inline double ac_couple(AcCoupling &c, double x)
+// One frame through the coupling. y1 + (x - x1): one addition and the
+// multiply chain a frame to the next.
+inline double ac_couple_frame(AcCoupling &c, double x)
 {
-    c.y1 = AC_COUPLING_POLE * (c.y1 + x - c.x1);
-    // A decay left alone reaches denormal numbers after about 20 s of
-    // silence, which the processor handles many times slower; this far
-    // below one step of the output it is silence.
+    c.y1 = AC_COUPLING_POLE * (c.y1 + (x - c.x1));
+    c.x1 = x;
+    return c.y1;
+}
+
+// A decay left alone reaches denormal numbers after about 20 s of silence,
+// which the processor handles many times slower; this far below one step
+// of the output it is silence. Checking once in a few thousand frames is
+// often enough: the decay takes a million frames to get from here to there.
+inline void ac_coupling_flush(AcCoupling &c)
+{
     if (c.y1 > -1e-20 && c.y1 < 1e-20)
         c.y1 = 0;
-    c.x1 = x;
+}
+
+inline double ac_couple(AcCoupling &c, double x)
+{
+    ac_couple_frame(c, x);
+    ac_coupling_flush(c);
     return c.y1;
 }

@@ -357,6 +357,28 @@ void mix_level_fine(int source, vfine when, int level)
 
 namespace {
 
+// The summed frames as 16-bit output: the card's coupling, the fade at
+// the end of a run, rounding and saturation, on local state.
+template <bool COUPLED> void output_frames(const int32_t *acc, int16_t *out, int n)
+{
+    AcCoupling c = coupling;
+    const bool fading = ending;
+    double fade = end_fade, y = last_output;
+    for (int i = 0; i < n; i++) {
+        y = COUPLED ? ac_couple_frame(c, acc[i]) : acc[i];
+        if (fading) {
+            fade *= DC_LEAK;
+            y *= fade;
+        }
+        int32_t v = int32_t(round_even(y));
+        out[i] = int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+    }
+    ac_coupling_flush(c);
+    coupling = c;
+    end_fade = fade;
+    last_output = y;
+}
+
 void render_until(uint64_t target)
 {
     int32_t acc[CHUNK];
@@ -373,16 +395,10 @@ void render_until(uint64_t target)
                 render_speaker(s, frames_rendered, n, acc);
             compact(s);
         }
-        for (int i = 0; i < n; i++) {
-            double y = ac_coupled ? ac_couple(coupling, acc[i]) : acc[i];
-            if (ending) {
-                end_fade *= DC_LEAK;
-                y *= end_fade;
-            }
-            last_output = y;
-            int32_t v = int32_t(round_even(y));
-            out[i] = int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
-        }
+        if (ac_coupled)
+            output_frames<true>(acc, out, n);
+        else
+            output_frames<false>(acc, out, n);
         audio_host_push(out, size_t(n));
         frames_rendered += uint64_t(n);
     }

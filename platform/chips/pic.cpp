@@ -47,13 +47,8 @@ uint8_t master_requests()
 
 void end_of_interrupt(Pic &p, uint8_t command)
 {
-    if ((command & 0xE0) == 0x20) {  // non-specific: highest in service
-        for (int line = 0; line < 8; line++) {
-            if (p.isr & (1u << line)) {
-                p.isr &= uint8_t(~(1u << line));
-                return;
-            }
-        }
+    if ((command & 0xE0) == 0x20) {  // non-specific: highest in service, the lowest bit
+        p.isr &= uint8_t(p.isr - 1);
     } else if ((command & 0xE0) == 0x60) {  // specific
         p.isr &= uint8_t(~(1u << (command & 7)));
     }
