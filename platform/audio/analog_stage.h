@@ -59,16 +59,44 @@ struct AnalogStage {
 
 void analog_stage_init(AnalogStage &s, AnalogOutput kind);
 
-// One frame through a stage of N sections (N == s.sections). N is a
-// constant so that a loop over frames on a local copy of the stage keeps
-// its whole state in registers.
-template <int N> inline double analog_stage_run(AnalogStage &s, double x)
-{
-#pragma GCC unroll 4
-    for (int i = 0; i < N; i++)
-        x = biquad_run(s.biquad[i], s.z[i], x);
-    return x;
-}
+// A stage of N sections (N == s.sections) as separate locals: a loop over
+// frames that works on one keeps every state in a register (kept in an
+// array, the states went through memory at every frame).
+template <int N> struct StageLocals {
+    static_assert(N >= 0 && N <= ANALOG_MAX_SECTIONS);
+    Biquad b0{}, b1{}, b2{};
+    BiquadState z0, z1, z2;
+
+    explicit StageLocals(const AnalogStage &s)
+    {
+        if constexpr (N >= 1)
+            b0 = s.biquad[0], z0 = s.z[0];
+        if constexpr (N >= 2)
+            b1 = s.biquad[1], z1 = s.z[1];
+        if constexpr (N >= 3)
+            b2 = s.biquad[2], z2 = s.z[2];
+    }
+    // One frame through the sections.
+    double run(double x)
+    {
+        if constexpr (N >= 1)
+            x = biquad_run(b0, z0, x);
+        if constexpr (N >= 2)
+            x = biquad_run(b1, z1, x);
+        if constexpr (N >= 3)
+            x = biquad_run(b2, z2, x);
+        return x;
+    }
+    void store(AnalogStage &s) const
+    {
+        if constexpr (N >= 1)
+            s.z[0] = z0;
+        if constexpr (N >= 2)
+            s.z[1] = z1;
+        if constexpr (N >= 3)
+            s.z[2] = z2;
+    }
+};
 
 // What a constant input x comes out as once the stage has settled: x
 // through the low-passes, nothing through a high-pass.

@@ -184,25 +184,30 @@ int32_t dac_frame(int64_t value)
 }
 
 // Through the analogue stage of N sections, until it has settled on the
-// level held. Returns the first frame not rendered.
+// level held. Returns the first frame not rendered. The steps' sum is kept
+// in a local: a store to the ring might alias it in memory.
 template <int N> uint64_t dac_stage_frames(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
 {
     constexpr double unit = double(MIX_DAC_STEP) / double(int64_t(1) << BLEP_SHIFT);
-    AnalogStage stage = s.stage;
+    StageLocals<N> stage(s.stage);
+    int64_t *pending = s.blep.pending;
+    int64_t value = s.blep.value;
     const uint64_t settle_from = s.blep.busy_until + SETTLE_FRAMES;
-    for (uint64_t f = f0; f < end; f++) {
-        double x = double(blep_take(s.blep, f)) * unit;
-        double y = analog_stage_run<N>(stage, x);
+    uint64_t f = f0;
+    for (; f < end; f++) {
+        double x = double(blep_take_into(pending, value, f)) * unit;
+        double y = stage.run(x);
         acc[f - f0] += int32_t(round_even(y));
-        if (f >= settle_from && std::fabs(y - analog_stage_steady(stage, x)) < 0.5) {
-            analog_stage_settle(stage, x);
-            s.stage = stage;
+        if (f >= settle_from && std::fabs(y - analog_stage_steady(s.stage, x)) < 0.5) {
+            analog_stage_settle(s.stage, x);
             s.stage_busy = false;
+            s.blep.value = value;
             return f + 1;
         }
     }
-    s.stage = stage;
-    return end;
+    stage.store(s.stage);
+    s.blep.value = value;
+    return f;
 }
 
 uint64_t render_dac_stage(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
@@ -222,8 +227,14 @@ void render_dac(Source &s, uint64_t f0, int n, int32_t *acc)
     uint64_t f = f0;
     if (s.stage_busy)
         f = render_dac_stage(s, f0, end, acc);
-    for (; f < end && f < s.blep.busy_until; f++)
-        acc[f - f0] += dac_frame(blep_take(s.blep, f));
+    if (f < s.blep.busy_until) {
+        int64_t *pending = s.blep.pending;
+        int64_t value = s.blep.value;
+        for (; f < end && f < s.blep.busy_until; f++) {
+            acc[f - f0] += dac_frame(blep_take_into(pending, value, f));
+        }
+        s.blep.value = value;
+    }
     // Past the last step the level holds, exactly.
     int32_t v = dac_frame(s.blep.value);
     if (v == 0)
@@ -237,27 +248,31 @@ void render_dac(Source &s, uint64_t f0, int n, int32_t *acc)
 template <int N> void speaker_frames(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
 {
     const SpeakerFilter &flt = speaker_filter();
+    const Biquad c0 = flt.stage[0], c1 = flt.stage[1];
     BiquadState lp0 = s.lp[0], lp1 = s.lp[1];
-    AnalogStage stage = s.stage;
+    StageLocals<N> stage(s.stage);
     double dc_x = s.dc_x, dc_y = s.dc_y;
     int quiet = s.quiet;
+    int64_t *pending = s.blep.pending;
+    int64_t value = s.blep.value;
     const uint64_t settle_from = s.blep.busy_until + SETTLE_FRAMES;
     uint64_t f = f0;
     for (; f < end; f++) {
-        double x = double(blep_take(s.blep, f)) / (1 << BLEP_SHIFT);
-        x = biquad_run(flt.stage[0], lp0, x);
-        x = biquad_run(flt.stage[1], lp1, x);
+        double x = double(blep_take_into(pending, value, f)) / (1 << BLEP_SHIFT);
+        x = biquad_run(c0, lp0, x);
+        x = biquad_run(c1, lp1, x);
         dc_y = x - dc_x + DC_LEAK * dc_y;
         dc_x = x;
-        double out = analog_stage_run<N>(stage, dc_y) * SPEAKER_GAIN;
+        double out = stage.run(dc_y) * SPEAKER_GAIN;
         acc[f - f0] += int32_t(round_even(out));
         quiet = std::fabs(out) < 0.5 ? quiet + 1 : 0;
         if (f >= settle_from && quiet >= QUIET_FRAMES)
             break;
     }
+    s.blep.value = value;
     s.lp[0] = lp0;
     s.lp[1] = lp1;
-    s.stage = stage;
+    stage.store(s.stage);
     s.dc_x = dc_x;
     s.dc_y = dc_y;
     s.quiet = quiet;

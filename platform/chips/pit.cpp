@@ -168,7 +168,11 @@ void schedule_irq(vclock now)
 void irq_fire()
 {
     vclock t = irq_due;
-    settle(ch[0], t);
+    Counter &c = ch[0];
+    if (c.running && periodic(c) && c.next_n == 0 && t - c.start == c.n)
+        c.start = t;  // one whole period passed: settle's answer without the arithmetic
+    else
+        settle(c, t);
     pic_raise(0);
     schedule_irq(t);
 }

@@ -74,14 +74,12 @@ void enable()
 
 bool interrupts_enabled() { return interrupt_flag; }
 
-bool cpu_interrupt_ready() { return interrupt_flag && pic_unmasked && pic_pending_vector() >= 0; }
+bool cpu_interrupt_ready() { return interrupt_flag && pic_ready >= 0; }
 
 void cpu_take_interrupts()
 {
-    while (interrupt_flag && pic_unmasked) {
-        int vector = pic_pending_vector();
-        if (vector < 0)
-            return;
+    while (interrupt_flag && pic_ready >= 0) {
+        int vector = pic_ready;
         pic_acknowledge(vector);
         interrupts_taken++;
         Regs r;
@@ -93,14 +91,16 @@ void cpu_take_interrupts()
 void cpu_bus_cycle()
 {
     vtime_advance_to(vtime_now() + 1);
-    cpu_take_interrupts();
+    if (interrupt_flag && pic_ready >= 0)
+        cpu_take_interrupts();
 }
 
 void cpu_loop_round()
 {
     // A loop round of a few instructions on an old PC: about 2 µs.
     vtime_advance_to(vtime_now() + 2);
-    cpu_take_interrupts();
+    if (interrupt_flag && pic_ready >= 0)
+        cpu_take_interrupts();
 }
 
 void cpu_halt()

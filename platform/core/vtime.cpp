@@ -15,6 +15,7 @@
 #include <ctime>
 
 vclock vtime_clock;
+vclock vtime_calm_until;
 
 namespace {
 
@@ -41,16 +42,30 @@ vclock next_render = RENDER_STEP;
 vclock allowed;
 timespec last_service;
 
+// Keeps vtime_calm_until the earliest of what moving time must stop at.
+void update_calm()
+{
+    vclock calm = next_timer < next_render ? next_timer : next_render;
+    vtime_calm_until = calm <= allowed ? calm : allowed + 1;
+}
+
+void set_next_timer(vclock when)
+{
+    next_timer = when;
+    update_calm();
+}
+
 bool is_set(int slot) { return slots_set & (1u << slot); }
 
 void recompute_next_timer()
 {
-    next_timer = FAR_AWAY;
+    vclock next = FAR_AWAY;
     for (uint32_t m = slots_set; m; m &= m - 1) {
         const Slot &s = slots[__builtin_ctz(m)];
-        if (s.when < next_timer)
-            next_timer = s.when;
+        if (s.when < next)
+            next = s.when;
     }
+    set_next_timer(next);
 }
 
 // Whether the slot is the one the next timer stands for: only moving or
@@ -59,10 +74,11 @@ bool sets_next_timer(int slot) { return is_set(slot) && slots[slot].when == next
 
 void fire_due_timers()
 {
-    // A fired timer may set itself or others again, so look anew each round.
-    // One pass finds the earliest slot (the lowest number among equals) and
-    // the earliest of the others, which is the next timer while it fires.
-    for (;;) {
+    // The next timer is always exact (every setting keeps it so), so only
+    // a due one needs a pass: it finds the earliest slot (the lowest number
+    // among equals) and the earliest of the others, which is the next timer
+    // while it fires. A fired timer may set itself or others again.
+    while (next_timer <= vtime_clock) {
         int first = -1;
         vclock first_when = FAR_AWAY, after = FAR_AWAY;
         for (uint32_t m = slots_set; m; m &= m - 1) {
@@ -77,11 +93,11 @@ void fire_due_timers()
             }
         }
         if (first < 0 || first_when > vtime_clock) {
-            next_timer = first_when;
+            set_next_timer(first_when);
             return;
         }
         slots_set &= ~(1u << first);
-        next_timer = after;
+        set_next_timer(after);
         slots[first].fire();
     }
 }
@@ -146,8 +162,10 @@ void advance(vclock t, bool halted)
             step = next_timer;
         if (next_render < step)
             step = next_render;
-        if (step > allowed)
+        if (step > allowed) {
             allowed = time_limit();
+            update_calm();
+        }
         if (step > allowed) {
             if (allowed <= vtime_clock) {
                 wait_for_host(step);
@@ -162,6 +180,7 @@ void advance(vclock t, bool halted)
             fire_due_timers();
         if (vtime_clock >= next_render) {
             next_render = vtime_clock + RENDER_STEP;
+            update_calm();
             mix_render_to(vtime_clock);
             service_host_if_due();
         }
@@ -191,7 +210,7 @@ void vtimer_set(int slot, vclock when)
     slots[slot].when = when;
     slots_set |= 1u << slot;
     if (when <= next_timer)
-        next_timer = when;
+        set_next_timer(when);
     else if (was_next)
         recompute_next_timer();
 }
@@ -214,15 +233,7 @@ vclock vtime_next_event()
     return next_timer < soon ? next_timer : soon;
 }
 
-void vtime_advance_to(vclock t)
-{
-    // A port access moves time by a clock: mostly nothing falls due.
-    if (t > vtime_clock && t < next_timer && t < next_render && t <= allowed) {
-        vtime_clock = t;
-        return;
-    }
-    advance(t, false);
-}
+void vtime_advance_beyond_calm(vclock t) { advance(t, false); }
 
 void vtime_advance_halted(vclock t) { advance(t, true); }
 
@@ -234,5 +245,6 @@ void vtime_reset()
     next_timer = FAR_AWAY;
     next_render = RENDER_STEP;
     allowed = 0;
+    update_calm();
     clock_gettime(CLOCK_MONOTONIC, &last_service);
 }
