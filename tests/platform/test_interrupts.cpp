@@ -278,4 +278,43 @@ TEST(Timers, FireInTimeOrderAtTheirOwnClocksHoweverSetMovedOrCancelled)
     EXPECT_EQ(fired[0].when, t0 + 1000);
 }
 
+// Port accesses move time a clock each without looking at the slots while
+// nothing falls due; every setting, move and cancellation still stops them
+// at the right clock.
+TEST(Timers, PortAccessesClockByClockStopAtEachSetting)
+{
+    machine_power_on_for_test(MachineConfig{});
+    fired.clear();
+    slot_a = vtimer_new(fire_a);
+    slot_b = vtimer_new(fire_b);
+    slot_c = vtimer_new(fire_c);
+    vclock t0 = vtime_now();
+    vtimer_set(slot_c, t0 + 40);
+    vtimer_set(slot_c, t0 + 10);  // earlier
+    vtimer_set(slot_a, t0 + 30);  // sets b for 50 clocks on
+    vtimer_set(slot_b, t0 + 5);
+    vtimer_cancel(slot_b);
+    std::vector<size_t> seen;  // how many had fired after each access
+    disable();                 // no tick handler's cycles in between
+    for (int i = 0; i < 100; i++) {
+        inportb(0x2F7);  // nothing there: one bus cycle
+        seen.push_back(fired.size());
+    }
+    enable();
+    ASSERT_EQ(fired.size(), 3u);
+    EXPECT_EQ(fired[0].slot, slot_c);
+    EXPECT_EQ(fired[0].when, t0 + 10);
+    EXPECT_EQ(fired[1].slot, slot_a);
+    EXPECT_EQ(fired[1].when, t0 + 30);
+    EXPECT_EQ(fired[2].slot, slot_b);
+    EXPECT_EQ(fired[2].when, t0 + 80);
+    // Each fired within the access that reached its clock.
+    EXPECT_EQ(seen[8], 0u);
+    EXPECT_EQ(seen[9], 1u);
+    EXPECT_EQ(seen[28], 1u);
+    EXPECT_EQ(seen[29], 2u);
+    EXPECT_EQ(seen[78], 2u);
+    EXPECT_EQ(seen[79], 3u);
+}
+
 }  // namespace
