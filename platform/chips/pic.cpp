@@ -101,8 +101,8 @@ void data_write(Pic &p, uint8_t v)
         p.want_icw4 = false;  // 8086 mode, normal end of interrupt
     } else {
         p.imr = v;  // OCW1
-        refresh();
     }
+    refresh();  // a new vector base changes the answer too
 }
 
 uint8_t port_read(uint16_t port)

@@ -178,6 +178,30 @@ TEST_F(Interrupts, InitialisationWordsAreNotTakenForTheMask)
     }
 }
 
+void on_moved_irq4(Regs &)
+{
+    record(54);
+    outportb(PIC1_COMMAND, PIC_EOI);
+}
+
+// A request that comes while the controller is initialised again is taken
+// at the vector base the new ICW2 sets, not the old one.
+TEST_F(Interrupts, RequestDuringInitialisationTakesTheNewVectorBase)
+{
+    setvect(0x54, on_moved_irq4);
+    disable();
+    outportb(PIC1_COMMAND, 0x11);
+    pic_raise(4);
+    outportb(PIC1_MASK, 0x50);  // ICW2: IRQ 0 at 50h
+    outportb(PIC1_MASK, 0x04);
+    outportb(PIC1_MASK, 0x01);
+    outportb(PIC1_MASK, 0xEF);  // only line 4
+    enable();
+    inportb(0x80);
+    ASSERT_EQ(taken, 1);
+    EXPECT_EQ(order[0], 54);
+}
+
 TEST(VectorTable, EntriesLiveInLowMemoryAndEmptyOnesPointAtIret)
 {
     machine_power_on_for_test(MachineConfig{});
@@ -244,14 +268,20 @@ void fire_a()
 void fire_b() { fired.push_back({slot_b, vtime_now()}); }
 void fire_c() { fired.push_back({slot_c, vtime_now()}); }
 
-TEST(Timers, FireInTimeOrderAtTheirOwnClocksHoweverSetMovedOrCancelled)
+// A fresh machine with slots a, b and c, none set; returns the present.
+vclock three_slots()
 {
     machine_power_on_for_test(MachineConfig{});
     fired.clear();
     slot_a = vtimer_new(fire_a);
     slot_b = vtimer_new(fire_b);
     slot_c = vtimer_new(fire_c);
-    vclock t0 = vtime_now();
+    return vtime_now();
+}
+
+TEST(Timers, FireInTimeOrderAtTheirOwnClocksHoweverSetMovedOrCancelled)
+{
+    vclock t0 = three_slots();
     vtimer_set(slot_a, t0 + 300);
     vtimer_set(slot_b, t0 + 100);
     vtimer_set(slot_c, t0 + 200);
@@ -283,12 +313,7 @@ TEST(Timers, FireInTimeOrderAtTheirOwnClocksHoweverSetMovedOrCancelled)
 // at the right clock.
 TEST(Timers, PortAccessesClockByClockStopAtEachSetting)
 {
-    machine_power_on_for_test(MachineConfig{});
-    fired.clear();
-    slot_a = vtimer_new(fire_a);
-    slot_b = vtimer_new(fire_b);
-    slot_c = vtimer_new(fire_c);
-    vclock t0 = vtime_now();
+    vclock t0 = three_slots();
     vtimer_set(slot_c, t0 + 40);
     vtimer_set(slot_c, t0 + 10);  // earlier
     vtimer_set(slot_a, t0 + 30);  // sets b for 50 clocks on
