@@ -22,9 +22,16 @@ struct BiquadState {
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 };
 
+// One output from the input x, the inputs x1 and x2 and the outputs y1 and
+// y2 one and two frames before.
+inline double direct_form_1(const Biquad &b, double x, double x1, double x2, double y1, double y2)
+{
+    return ((b.b0 * x + b.b1 * x1) + (b.b2 * x2 - b.a2 * y2)) - b.a1 * y1;
+}
+
 inline double biquad_run(const Biquad &b, BiquadState &z, double x)
 {
-    double y = ((b.b0 * x + b.b1 * z.x1) + (b.b2 * z.x2 - b.a2 * z.y2)) - b.a1 * z.y1;
+    double y = direct_form_1(b, x, z.x1, z.x2, z.y1, z.y2);
     z.x2 = z.x1;
     z.x1 = x;
     z.y2 = z.y1;

@@ -243,15 +243,79 @@ void render_dac(Source &s, uint64_t f0, int n, int32_t *acc)
         acc[f - f0] += v;
 }
 
-// The speaker's frames through an analogue stage of N sections, on local
-// copies of the filter states.
+// The speaker's whole chain (the carrier filter's two sections, the DC
+// blocker, the N sections of its analogue stage) as locals. In direct form
+// I a section's input history is the previous section's output history, so
+// each signal keeps its last two values once: few enough to stay in
+// registers through a loop over frames.
+template <int N> struct SpeakerChain {
+    Biquad c0, c1, s0{}, s1{}, s2{};
+    double u1, u2;  // the steps' sum, the carrier filter's input
+    double p1, p2;  // after its first section
+    double q1, q2;  // after its second: the DC blocker's input
+    double d1, d2;  // the DC blocker's output: the analogue stage's input
+    double e01 = 0, e02 = 0, e11 = 0, e12 = 0, e21 = 0, e22 = 0;  // after each stage section
+
+    explicit SpeakerChain(const Source &s)
+    {
+        const SpeakerFilter &flt = speaker_filter();
+        c0 = flt.stage[0];
+        c1 = flt.stage[1];
+        u1 = s.lp[0].x1, u2 = s.lp[0].x2;
+        p1 = s.lp[0].y1, p2 = s.lp[0].y2;
+        q1 = s.lp[1].y1, q2 = s.lp[1].y2;
+        d1 = s.dc_y, d2 = s.stage.z[0].x2;
+        if constexpr (N >= 1)
+            s0 = s.stage.biquad[0], e01 = s.stage.z[0].y1, e02 = s.stage.z[0].y2;
+        if constexpr (N >= 2)
+            s1 = s.stage.biquad[1], e11 = s.stage.z[1].y1, e12 = s.stage.z[1].y2;
+        if constexpr (N >= 3)
+            s2 = s.stage.biquad[2], e21 = s.stage.z[2].y1, e22 = s.stage.z[2].y2;
+    }
+
+    // One frame: the steps' sum in, the analogue stage's output out.
+    double run(double u)
+    {
+        double p = direct_form_1(c0, u, u1, u2, p1, p2);
+        double q = direct_form_1(c1, p, p1, p2, q1, q2);
+        double d = q - q1 + DC_LEAK * d1;
+        double y = d, e0 = 0, e1 = 0, e2 = 0;
+        if constexpr (N >= 1)
+            y = e0 = direct_form_1(s0, d, d1, d2, e01, e02);
+        if constexpr (N >= 2)
+            y = e1 = direct_form_1(s1, e0, e01, e02, e11, e12);
+        if constexpr (N >= 3)
+            y = e2 = direct_form_1(s2, e1, e11, e12, e21, e22);
+        u2 = u1, u1 = u;
+        p2 = p1, p1 = p;
+        q2 = q1, q1 = q;
+        d2 = d1, d1 = d;
+        e02 = e01, e01 = e0;
+        e12 = e11, e11 = e1;
+        e22 = e21, e21 = e2;
+        return y;
+    }
+
+    // Back into the sections' own states.
+    void store(Source &s) const
+    {
+        s.lp[0] = {u1, u2, p1, p2};
+        s.lp[1] = {p1, p2, q1, q2};
+        s.dc_x = q1;
+        s.dc_y = d1;
+        if constexpr (N >= 1)
+            s.stage.z[0] = {d1, d2, e01, e02};
+        if constexpr (N >= 2)
+            s.stage.z[1] = {e01, e02, e11, e12};
+        if constexpr (N >= 3)
+            s.stage.z[2] = {e11, e12, e21, e22};
+    }
+};
+
+// The speaker's frames through an analogue stage of N sections.
 template <int N> void speaker_frames(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
 {
-    const SpeakerFilter &flt = speaker_filter();
-    const Biquad c0 = flt.stage[0], c1 = flt.stage[1];
-    BiquadState lp0 = s.lp[0], lp1 = s.lp[1];
-    StageLocals<N> stage(s.stage);
-    double dc_x = s.dc_x, dc_y = s.dc_y;
+    SpeakerChain<N> chain(s);
     int quiet = s.quiet;
     int64_t *pending = s.blep.pending;
     int64_t value = s.blep.value;
@@ -259,22 +323,14 @@ template <int N> void speaker_frames(Source &s, uint64_t f0, uint64_t end, int32
     uint64_t f = f0;
     for (; f < end; f++) {
         double x = double(blep_take_into(pending, value, f)) / (1 << BLEP_SHIFT);
-        x = biquad_run(c0, lp0, x);
-        x = biquad_run(c1, lp1, x);
-        dc_y = x - dc_x + DC_LEAK * dc_y;
-        dc_x = x;
-        double out = stage.run(dc_y) * SPEAKER_GAIN;
+        double out = chain.run(x) * SPEAKER_GAIN;
         acc[f - f0] += int32_t(round_even(out));
         quiet = std::fabs(out) < 0.5 ? quiet + 1 : 0;
         if (f >= settle_from && quiet >= QUIET_FRAMES)
             break;
     }
     s.blep.value = value;
-    s.lp[0] = lp0;
-    s.lp[1] = lp1;
-    stage.store(s.stage);
-    s.dc_x = dc_x;
-    s.dc_y = dc_y;
+    chain.store(s);
     s.quiet = quiet;
     if (f < end)
         speaker_settle(s);
