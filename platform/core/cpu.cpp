@@ -91,7 +91,7 @@ void cpu_loop_round()
 {
     // A loop round of a few instructions on an old PC: about 2 µs.
     vtime_advance_to(vtime_now() + 2);
-    if (cpu_interrupt_flag && pic_ready >= 0)
+    if (cpu_interrupt_ready())
         cpu_take_interrupts();
 }
 
