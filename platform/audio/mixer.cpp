@@ -184,9 +184,10 @@ int32_t dac_frame(int64_t value)
 }
 
 // Through the analogue stage of N sections, until it has settled on the
-// level held. Returns the first frame not rendered. The steps' sum is kept
-// in a local: a store to the ring might alias it in memory.
-template <int N> uint64_t dac_stage_frames(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
+// level held; each frame goes to sink(its index from f0, its value).
+// Returns the first frame not rendered. The steps' sum is kept in a local:
+// a store to the ring might alias it in memory.
+template <int N, class Sink> uint64_t dac_stage_frames(Source &s, uint64_t f0, uint64_t end, Sink sink)
 {
     constexpr double unit = double(MIX_DAC_STEP) / double(int64_t(1) << BLEP_SHIFT);
     StageLocals<N> stage(s.stage);
@@ -197,7 +198,7 @@ template <int N> uint64_t dac_stage_frames(Source &s, uint64_t f0, uint64_t end,
     for (; f < end; f++) {
         double x = double(blep_take_into(pending, value, f)) * unit;
         double y = stage.run(x);
-        acc[f - f0] += int32_t(round_even(y));
+        sink(f - f0, int32_t(round_even(y)));
         if (f >= settle_from && std::fabs(y - analog_stage_steady(s.stage, x)) < 0.5) {
             analog_stage_settle(s.stage, x);
             s.stage_busy = false;
@@ -210,13 +211,13 @@ template <int N> uint64_t dac_stage_frames(Source &s, uint64_t f0, uint64_t end,
     return f;
 }
 
-uint64_t render_dac_stage(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
+template <class Sink> uint64_t render_dac_stage(Source &s, uint64_t f0, uint64_t end, Sink sink)
 {
     static_assert(ANALOG_MAX_SECTIONS == 3);
     switch (s.stage.sections) {
-    case 1: return dac_stage_frames<1>(s, f0, end, acc);
-    case 2: return dac_stage_frames<2>(s, f0, end, acc);
-    default: return dac_stage_frames<3>(s, f0, end, acc);
+    case 1: return dac_stage_frames<1>(s, f0, end, sink);
+    case 2: return dac_stage_frames<2>(s, f0, end, sink);
+    default: return dac_stage_frames<3>(s, f0, end, sink);
     }
 }
 
@@ -226,7 +227,7 @@ void render_dac(Source &s, uint64_t f0, int n, int32_t *acc)
     take_changes(s, end, f0);
     uint64_t f = f0;
     if (s.stage_busy)
-        f = render_dac_stage(s, f0, end, acc);
+        f = render_dac_stage(s, f0, end, [acc](uint64_t i, int32_t v) { acc[i] += v; });
     if (f < s.blep.busy_until) {
         int64_t *pending = s.blep.pending;
         int64_t value = s.blep.value;
@@ -428,6 +429,13 @@ void mix_level_fine(int source, vfine when, int level)
 
 namespace {
 
+// A frame, unrounded, as 16-bit output.
+inline int16_t output_sample(double y)
+{
+    int32_t v = int32_t(round_even(y));
+    return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+}
+
 // The summed frames as 16-bit output: the card's coupling, the fade at
 // the end of a run, rounding and saturation, on local state.
 template <bool COUPLED> void output_frames(const int32_t *acc, int16_t *out, int n)
@@ -441,13 +449,53 @@ template <bool COUPLED> void output_frames(const int32_t *acc, int16_t *out, int
             fade *= DC_LEAK;
             y *= fade;
         }
-        int32_t v = int32_t(round_even(y));
-        out[i] = int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+        out[i] = output_sample(y);
     }
-    ac_coupling_flush(c);
     coupling = c;
     end_fade = fade;
     last_output = y;
+}
+
+// Whether a source adds nothing to the frames from f0 on, its changes up
+// to end taken.
+bool quiet_from(const Source &s, uint64_t f0)
+{
+    if (s.blep.busy_until > f0)
+        return false;
+    return s.kind == MIX_SPEAKER ? s.resting : !s.stage_busy && dac_frame(s.blep.value) == 0;
+}
+
+// The one source that sounds from f0 on, if it is a DAC through its
+// analogue stage and every other source is quiet; else -1.
+int dac_alone(uint64_t f0, uint64_t end)
+{
+    int alone = -1;
+    for (int k = 0; k < source_count; k++) {
+        Source &s = sources[k];
+        take_changes(s, end, f0);
+        if (quiet_from(s, f0))
+            continue;
+        if (alone >= 0 || s.kind != MIX_DAC || !s.stage_busy)
+            return -1;
+        alone = k;
+    }
+    return alone;
+}
+
+// Such a DAC's frames straight out through the card's coupling, in one
+// loop: the stage's chain and the coupling's overlap frame by frame. Until
+// the stage settles; returns the first frame not rendered.
+uint64_t dac_alone_frames(Source &s, uint64_t f0, uint64_t end, int16_t *out)
+{
+    AcCoupling c = coupling;
+    double y = last_output;
+    uint64_t f = render_dac_stage(s, f0, end, [&](uint64_t i, int32_t v) {
+        y = ac_couple_frame(c, v);
+        out[i] = output_sample(y);
+    });
+    coupling = c;
+    last_output = y;
+    return f;
 }
 
 void render_until(uint64_t target)
@@ -456,22 +504,34 @@ void render_until(uint64_t target)
     int16_t out[CHUNK];
     while (frames_rendered < target) {
         int n = target - frames_rendered < CHUNK ? int(target - frames_rendered) : CHUNK;
-        for (int i = 0; i < n; i++)
-            acc[i] = 0;
-        for (int k = 0; k < source_count; k++) {
-            Source &s = sources[k];
-            if (s.kind == MIX_DAC)
-                render_dac(s, frames_rendered, n, acc);
-            else
-                render_speaker(s, frames_rendered, n, acc);
-            compact(s);
+        const uint64_t f0 = frames_rendered, end = f0 + uint64_t(n);
+        uint64_t f = f0;
+        if (ac_coupled && !ending) {
+            int alone = dac_alone(f0, end);
+            if (alone >= 0)
+                f = dac_alone_frames(sources[alone], f0, end, out);
         }
-        if (ac_coupled)
-            output_frames<true>(acc, out, n);
-        else
-            output_frames<false>(acc, out, n);
+        if (f < end) {
+            int rest = int(end - f);
+            for (int i = 0; i < rest; i++)
+                acc[i] = 0;
+            for (int k = 0; k < source_count; k++) {
+                Source &s = sources[k];
+                if (s.kind == MIX_DAC)
+                    render_dac(s, f, rest, acc);
+                else
+                    render_speaker(s, f, rest, acc);
+            }
+            if (ac_coupled)
+                output_frames<true>(acc, out + (f - f0), rest);
+            else
+                output_frames<false>(acc, out + (f - f0), rest);
+        }
+        ac_coupling_flush(coupling);
+        for (int k = 0; k < source_count; k++)
+            compact(sources[k]);
         audio_host_push(out, size_t(n));
-        frames_rendered += uint64_t(n);
+        frames_rendered = end;
     }
 }
 
