@@ -12,28 +12,39 @@ enum AnalogOutput {
     ANALOG_SB20,         // the Sound Blaster 2.0's output filter: low-pass 4800 Hz (2nd order)
 };
 
-// A second-order section, transposed direct form II.
+// A second-order section, direct form I: the only chain from one frame to
+// the next is a1 times the last output, one multiply and one subtraction,
+// so that frames and the sections of a cascade overlap in the processor.
 struct Biquad {
     double b0, b1, b2, a1, a2;
 };
 struct BiquadState {
-    double z1 = 0, z2 = 0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 };
+
+// One output from the input x, the inputs x1 and x2 and the outputs y1 and
+// y2 one and two frames before.
+inline double direct_form_1(const Biquad &b, double x, double x1, double x2, double y1, double y2)
+{
+    return ((b.b0 * x + b.b1 * x1) + (b.b2 * x2 - b.a2 * y2)) - b.a1 * y1;
+}
 
 inline double biquad_run(const Biquad &b, BiquadState &z, double x)
 {
-    double y = b.b0 * x + z.z1;
-    z.z1 = b.b1 * x - b.a1 * y + z.z2;
-    z.z2 = b.b2 * x - b.a2 * y;
+    double y = direct_form_1(b, x, z.x1, z.x2, z.y1, z.y2);
+    z.x2 = z.x1;
+    z.x1 = x;
+    z.y2 = z.y1;
+    z.y1 = y;
     return y;
 }
 
 // The state a section stands in after a long constant input x, whose
 // output it then holds at y.
-inline void biquad_settle(const Biquad &b, BiquadState &z, double x, double y)
+inline void biquad_settle(const Biquad &, BiquadState &z, double x, double y)
 {
-    z.z2 = b.b2 * x - b.a2 * y;
-    z.z1 = y - b.b0 * x;
+    z.x1 = z.x2 = x;
+    z.y1 = z.y2 = y;
 }
 
 // Butterworth sections at the output rate. The low-pass matches the
@@ -55,16 +66,44 @@ struct AnalogStage {
 
 void analog_stage_init(AnalogStage &s, AnalogOutput kind);
 
-// One frame through a stage of N sections (N == s.sections). N is a
-// constant so that a loop over frames on a local copy of the stage keeps
-// its whole state in registers.
-template <int N> inline double analog_stage_run(AnalogStage &s, double x)
-{
-#pragma GCC unroll 4
-    for (int i = 0; i < N; i++)
-        x = biquad_run(s.biquad[i], s.z[i], x);
-    return x;
-}
+// A stage of N sections (N == s.sections) as separate locals: a loop over
+// frames that works on one keeps every state in a register (kept in an
+// array, the states went through memory at every frame).
+template <int N> struct StageLocals {
+    static_assert(N >= 0 && N <= ANALOG_MAX_SECTIONS);
+    Biquad b0{}, b1{}, b2{};
+    BiquadState z0, z1, z2;
+
+    explicit StageLocals(const AnalogStage &s)
+    {
+        if constexpr (N >= 1)
+            b0 = s.biquad[0], z0 = s.z[0];
+        if constexpr (N >= 2)
+            b1 = s.biquad[1], z1 = s.z[1];
+        if constexpr (N >= 3)
+            b2 = s.biquad[2], z2 = s.z[2];
+    }
+    // One frame through the sections.
+    double run(double x)
+    {
+        if constexpr (N >= 1)
+            x = biquad_run(b0, z0, x);
+        if constexpr (N >= 2)
+            x = biquad_run(b1, z1, x);
+        if constexpr (N >= 3)
+            x = biquad_run(b2, z2, x);
+        return x;
+    }
+    void store(AnalogStage &s) const
+    {
+        if constexpr (N >= 1)
+            s.z[0] = z0;
+        if constexpr (N >= 2)
+            s.z[1] = z1;
+        if constexpr (N >= 3)
+            s.z[2] = z2;
+    }
+};
 
 // What a constant input x comes out as once the stage has settled: x
 // through the low-passes, nothing through a high-pass.
@@ -81,14 +120,28 @@ struct AcCoupling {
 
 constexpr double AC_COUPLING_POLE = 0.99934572;  // exp(-2 pi 5 / 48000)
 
-inline double ac_couple(AcCoupling &c, double x)
+// One frame through the coupling. y1 + (x - x1): one addition and the
+// multiply chain a frame to the next.
+inline double ac_couple_frame(AcCoupling &c, double x)
 {
-    c.y1 = AC_COUPLING_POLE * (c.y1 + x - c.x1);
-    // A decay left alone reaches denormal numbers after about 20 s of
-    // silence, which the processor handles many times slower; this far
-    // below one step of the output it is silence.
+    c.y1 = AC_COUPLING_POLE * (c.y1 + (x - c.x1));
+    c.x1 = x;
+    return c.y1;
+}
+
+// A decay left alone reaches denormal numbers after about 20 s of silence,
+// which the processor handles many times slower; this far below one step
+// of the output it is silence. Checking once in a few thousand frames is
+// often enough: the decay takes a million frames to get from here to there.
+inline void ac_coupling_flush(AcCoupling &c)
+{
     if (c.y1 > -1e-20 && c.y1 < 1e-20)
         c.y1 = 0;
-    c.x1 = x;
+}
+
+inline double ac_couple(AcCoupling &c, double x)
+{
+    ac_couple_frame(c, x);
+    ac_coupling_flush(c);
     return c.y1;
 }

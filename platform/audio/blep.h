@@ -30,11 +30,15 @@ int64_t blep_first_frame(uint64_t pos);
 // still ends up exactly d higher.
 void blep_step(Blep &b, uint64_t pos, int32_t d, uint64_t next);
 
-// Frame f's level, in 1 / 2^BLEP_SHIFT. Frames are taken in order.
-inline int64_t blep_take(Blep &b, uint64_t f)
+// Frame f's level, in 1 / 2^BLEP_SHIFT, on a loop's local copy of the
+// level (b.value in memory might be aliased by the stores to the ring, and
+// kept there at every frame). Frames are taken in order.
+inline int64_t blep_take_into(int64_t *pending, int64_t &value, uint64_t f)
 {
-    int64_t &p = b.pending[f & (BLEP_RING - 1)];
-    b.value += p;
+    int64_t &p = pending[f & (BLEP_RING - 1)];
+    value += p;
     p = 0;
-    return b.value;
+    return value;
 }
+
+inline int64_t blep_take(Blep &b, uint64_t f) { return blep_take_into(b.pending, b.value, f); }

@@ -184,34 +184,40 @@ int32_t dac_frame(int64_t value)
 }
 
 // Through the analogue stage of N sections, until it has settled on the
-// level held. Returns the first frame not rendered.
-template <int N> uint64_t dac_stage_frames(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
+// level held; each frame goes to sink(its index from f0, its value).
+// Returns the first frame not rendered. The steps' sum is kept in a local:
+// a store to the ring might alias it in memory.
+template <int N, class Sink> uint64_t dac_stage_frames(Source &s, uint64_t f0, uint64_t end, Sink sink)
 {
     constexpr double unit = double(MIX_DAC_STEP) / double(int64_t(1) << BLEP_SHIFT);
-    AnalogStage stage = s.stage;
+    StageLocals<N> stage(s.stage);
+    int64_t *pending = s.blep.pending;
+    int64_t value = s.blep.value;
     const uint64_t settle_from = s.blep.busy_until + SETTLE_FRAMES;
-    for (uint64_t f = f0; f < end; f++) {
-        double x = double(blep_take(s.blep, f)) * unit;
-        double y = analog_stage_run<N>(stage, x);
-        acc[f - f0] += int32_t(round_even(y));
-        if (f >= settle_from && std::fabs(y - analog_stage_steady(stage, x)) < 0.5) {
-            analog_stage_settle(stage, x);
-            s.stage = stage;
+    uint64_t f = f0;
+    for (; f < end; f++) {
+        double x = double(blep_take_into(pending, value, f)) * unit;
+        double y = stage.run(x);
+        sink(f - f0, int32_t(round_even(y)));
+        if (f >= settle_from && std::fabs(y - analog_stage_steady(s.stage, x)) < 0.5) {
+            analog_stage_settle(s.stage, x);
             s.stage_busy = false;
+            s.blep.value = value;
             return f + 1;
         }
     }
-    s.stage = stage;
-    return end;
+    stage.store(s.stage);
+    s.blep.value = value;
+    return f;
 }
 
-uint64_t render_dac_stage(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
+template <class Sink> uint64_t render_dac_stage(Source &s, uint64_t f0, uint64_t end, Sink sink)
 {
     static_assert(ANALOG_MAX_SECTIONS == 3);
     switch (s.stage.sections) {
-    case 1: return dac_stage_frames<1>(s, f0, end, acc);
-    case 2: return dac_stage_frames<2>(s, f0, end, acc);
-    default: return dac_stage_frames<3>(s, f0, end, acc);
+    case 1: return dac_stage_frames<1>(s, f0, end, sink);
+    case 2: return dac_stage_frames<2>(s, f0, end, sink);
+    default: return dac_stage_frames<3>(s, f0, end, sink);
     }
 }
 
@@ -221,9 +227,15 @@ void render_dac(Source &s, uint64_t f0, int n, int32_t *acc)
     take_changes(s, end, f0);
     uint64_t f = f0;
     if (s.stage_busy)
-        f = render_dac_stage(s, f0, end, acc);
-    for (; f < end && f < s.blep.busy_until; f++)
-        acc[f - f0] += dac_frame(blep_take(s.blep, f));
+        f = render_dac_stage(s, f0, end, [acc](uint64_t i, int32_t v) { acc[i] += v; });
+    if (f < s.blep.busy_until) {
+        int64_t *pending = s.blep.pending;
+        int64_t value = s.blep.value;
+        for (; f < end && f < s.blep.busy_until; f++) {
+            acc[f - f0] += dac_frame(blep_take_into(pending, value, f));
+        }
+        s.blep.value = value;
+    }
     // Past the last step the level holds, exactly.
     int32_t v = dac_frame(s.blep.value);
     if (v == 0)
@@ -232,34 +244,94 @@ void render_dac(Source &s, uint64_t f0, int n, int32_t *acc)
         acc[f - f0] += v;
 }
 
-// The speaker's frames through an analogue stage of N sections, on local
-// copies of the filter states.
+// The speaker's whole chain (the carrier filter's two sections, the DC
+// blocker, the N sections of its analogue stage) as locals. In direct form
+// I a section's input history is the previous section's output history, so
+// each signal keeps its last two values once: few enough to stay in
+// registers through a loop over frames.
+template <int N> struct SpeakerChain {
+    Biquad c0, c1, s0{}, s1{}, s2{};
+    double u1, u2;  // the steps' sum, the carrier filter's input
+    double p1, p2;  // after its first section
+    double q1, q2;  // after its second: the DC blocker's input
+    double d1, d2;  // the DC blocker's output: the analogue stage's input
+    double e01 = 0, e02 = 0, e11 = 0, e12 = 0, e21 = 0, e22 = 0;  // after each stage section
+
+    explicit SpeakerChain(const Source &s)
+    {
+        const SpeakerFilter &flt = speaker_filter();
+        c0 = flt.stage[0];
+        c1 = flt.stage[1];
+        u1 = s.lp[0].x1, u2 = s.lp[0].x2;
+        p1 = s.lp[0].y1, p2 = s.lp[0].y2;
+        q1 = s.lp[1].y1, q2 = s.lp[1].y2;
+        d1 = s.dc_y, d2 = s.stage.z[0].x2;
+        if constexpr (N >= 1)
+            s0 = s.stage.biquad[0], e01 = s.stage.z[0].y1, e02 = s.stage.z[0].y2;
+        if constexpr (N >= 2)
+            s1 = s.stage.biquad[1], e11 = s.stage.z[1].y1, e12 = s.stage.z[1].y2;
+        if constexpr (N >= 3)
+            s2 = s.stage.biquad[2], e21 = s.stage.z[2].y1, e22 = s.stage.z[2].y2;
+    }
+
+    // One frame: the steps' sum in, the analogue stage's output out.
+    double run(double u)
+    {
+        double p = direct_form_1(c0, u, u1, u2, p1, p2);
+        double q = direct_form_1(c1, p, p1, p2, q1, q2);
+        double d = q - q1 + DC_LEAK * d1;
+        double y = d, e0 = 0, e1 = 0, e2 = 0;
+        if constexpr (N >= 1)
+            y = e0 = direct_form_1(s0, d, d1, d2, e01, e02);
+        if constexpr (N >= 2)
+            y = e1 = direct_form_1(s1, e0, e01, e02, e11, e12);
+        if constexpr (N >= 3)
+            y = e2 = direct_form_1(s2, e1, e11, e12, e21, e22);
+        u2 = u1, u1 = u;
+        p2 = p1, p1 = p;
+        q2 = q1, q1 = q;
+        d2 = d1, d1 = d;
+        e02 = e01, e01 = e0;
+        e12 = e11, e11 = e1;
+        e22 = e21, e21 = e2;
+        return y;
+    }
+
+    // Back into the sections' own states.
+    void store(Source &s) const
+    {
+        s.lp[0] = {u1, u2, p1, p2};
+        s.lp[1] = {p1, p2, q1, q2};
+        s.dc_x = q1;
+        s.dc_y = d1;
+        if constexpr (N >= 1)
+            s.stage.z[0] = {d1, d2, e01, e02};
+        if constexpr (N >= 2)
+            s.stage.z[1] = {e01, e02, e11, e12};
+        if constexpr (N >= 3)
+            s.stage.z[2] = {e11, e12, e21, e22};
+    }
+};
+
+// The speaker's frames through an analogue stage of N sections.
 template <int N> void speaker_frames(Source &s, uint64_t f0, uint64_t end, int32_t *acc)
 {
-    const SpeakerFilter &flt = speaker_filter();
-    BiquadState lp0 = s.lp[0], lp1 = s.lp[1];
-    AnalogStage stage = s.stage;
-    double dc_x = s.dc_x, dc_y = s.dc_y;
+    SpeakerChain<N> chain(s);
     int quiet = s.quiet;
+    int64_t *pending = s.blep.pending;
+    int64_t value = s.blep.value;
     const uint64_t settle_from = s.blep.busy_until + SETTLE_FRAMES;
     uint64_t f = f0;
     for (; f < end; f++) {
-        double x = double(blep_take(s.blep, f)) / (1 << BLEP_SHIFT);
-        x = biquad_run(flt.stage[0], lp0, x);
-        x = biquad_run(flt.stage[1], lp1, x);
-        dc_y = x - dc_x + DC_LEAK * dc_y;
-        dc_x = x;
-        double out = analog_stage_run<N>(stage, dc_y) * SPEAKER_GAIN;
+        double x = double(blep_take_into(pending, value, f)) / (1 << BLEP_SHIFT);
+        double out = chain.run(x) * SPEAKER_GAIN;
         acc[f - f0] += int32_t(round_even(out));
         quiet = std::fabs(out) < 0.5 ? quiet + 1 : 0;
         if (f >= settle_from && quiet >= QUIET_FRAMES)
             break;
     }
-    s.lp[0] = lp0;
-    s.lp[1] = lp1;
-    s.stage = stage;
-    s.dc_x = dc_x;
-    s.dc_y = dc_y;
+    s.blep.value = value;
+    chain.store(s);
     s.quiet = quiet;
     if (f < end)
         speaker_settle(s);
@@ -357,34 +429,109 @@ void mix_level_fine(int source, vfine when, int level)
 
 namespace {
 
+// A frame, unrounded, as 16-bit output.
+inline int16_t output_sample(double y)
+{
+    int32_t v = int32_t(round_even(y));
+    return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+}
+
+// The summed frames as 16-bit output: the card's coupling, the fade at
+// the end of a run, rounding and saturation, on local state.
+template <bool COUPLED> void output_frames(const int32_t *acc, int16_t *out, int n)
+{
+    AcCoupling c = coupling;
+    const bool fading = ending;
+    double fade = end_fade, y = last_output;
+    for (int i = 0; i < n; i++) {
+        y = COUPLED ? ac_couple_frame(c, acc[i]) : acc[i];
+        if (fading) {
+            fade *= DC_LEAK;
+            y *= fade;
+        }
+        out[i] = output_sample(y);
+    }
+    coupling = c;
+    end_fade = fade;
+    last_output = y;
+}
+
+// Whether a source adds nothing to the frames from f0 on, its changes up
+// to end taken.
+bool quiet_from(const Source &s, uint64_t f0)
+{
+    if (s.blep.busy_until > f0)
+        return false;
+    return s.kind == MIX_SPEAKER ? s.resting : !s.stage_busy && dac_frame(s.blep.value) == 0;
+}
+
+// The one source that sounds from f0 on, if it is a DAC through its
+// analogue stage and every other source is quiet; else -1.
+int dac_alone(uint64_t f0, uint64_t end)
+{
+    int alone = -1;
+    for (int k = 0; k < source_count; k++) {
+        Source &s = sources[k];
+        take_changes(s, end, f0);
+        if (quiet_from(s, f0))
+            continue;
+        if (alone >= 0 || s.kind != MIX_DAC || !s.stage_busy)
+            return -1;
+        alone = k;
+    }
+    return alone;
+}
+
+// Such a DAC's frames straight out through the card's coupling, in one
+// loop: the stage's chain and the coupling's overlap frame by frame. Until
+// the stage settles; returns the first frame not rendered.
+uint64_t dac_alone_frames(Source &s, uint64_t f0, uint64_t end, int16_t *out)
+{
+    AcCoupling c = coupling;
+    double y = last_output;
+    uint64_t f = render_dac_stage(s, f0, end, [&](uint64_t i, int32_t v) {
+        y = ac_couple_frame(c, v);
+        out[i] = output_sample(y);
+    });
+    coupling = c;
+    last_output = y;
+    return f;
+}
+
 void render_until(uint64_t target)
 {
     int32_t acc[CHUNK];
     int16_t out[CHUNK];
     while (frames_rendered < target) {
         int n = target - frames_rendered < CHUNK ? int(target - frames_rendered) : CHUNK;
-        for (int i = 0; i < n; i++)
-            acc[i] = 0;
-        for (int k = 0; k < source_count; k++) {
-            Source &s = sources[k];
-            if (s.kind == MIX_DAC)
-                render_dac(s, frames_rendered, n, acc);
-            else
-                render_speaker(s, frames_rendered, n, acc);
-            compact(s);
+        const uint64_t f0 = frames_rendered, end = f0 + uint64_t(n);
+        uint64_t f = f0;
+        if (ac_coupled && !ending) {
+            int alone = dac_alone(f0, end);
+            if (alone >= 0)
+                f = dac_alone_frames(sources[alone], f0, end, out);
         }
-        for (int i = 0; i < n; i++) {
-            double y = ac_coupled ? ac_couple(coupling, acc[i]) : acc[i];
-            if (ending) {
-                end_fade *= DC_LEAK;
-                y *= end_fade;
+        if (f < end) {
+            int rest = int(end - f);
+            for (int i = 0; i < rest; i++)
+                acc[i] = 0;
+            for (int k = 0; k < source_count; k++) {
+                Source &s = sources[k];
+                if (s.kind == MIX_DAC)
+                    render_dac(s, f, rest, acc);
+                else
+                    render_speaker(s, f, rest, acc);
             }
-            last_output = y;
-            int32_t v = int32_t(round_even(y));
-            out[i] = int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+            if (ac_coupled)
+                output_frames<true>(acc, out + (f - f0), rest);
+            else
+                output_frames<false>(acc, out + (f - f0), rest);
         }
+        ac_coupling_flush(coupling);
+        for (int k = 0; k < source_count; k++)
+            compact(sources[k]);
         audio_host_push(out, size_t(n));
-        frames_rendered += uint64_t(n);
+        frames_rendered = end;
     }
 }
 

@@ -84,10 +84,12 @@ bool wav_writer_append(WavWriter &w, const int16_t *frames, size_t n)
     uint8_t buf[4096];
     while (n > 0) {
         size_t k = n < sizeof buf / 2 ? n : sizeof buf / 2;
-        for (size_t i = 0; i < k; i++) {
+        uint16_t any = 0;
+        for (size_t i = 0; i < k; i++)
+            any |= uint16_t(frames[i]);
+        w.sounded |= any != 0;
+        for (size_t i = 0; i < k; i++)
             put_le16(buf + 2 * i, uint16_t(frames[i]));
-            w.sounded |= frames[i] != 0;
-        }
         if (fwrite(buf, 2, k, w.file) != k) {
             write_failed(w, w.out.target.c_str(), strerror(errno));
             return false;

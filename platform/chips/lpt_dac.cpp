@@ -41,8 +41,11 @@ void lpt_write(uint16_t port, uint8_t v)
     Lpt &l = lpts[lpt_of(port)];
     switch (port & 7) {
     case 0:
-        l.data = v;
-        mix_level(l.source, vtime_now(), v);
+        // The same byte again changes nothing the DAC puts out.
+        if (v != l.data) {
+            l.data = v;
+            mix_level(l.source, vtime_now(), v);
+        }
         break;
     case 2: l.control = v & 0x1F; break;
     default: break;

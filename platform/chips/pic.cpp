@@ -22,8 +22,6 @@ struct Pic {
 
 Pic master, slave;
 
-void refresh_unmasked() { pic_unmasked = uint8_t((master.irr & ~master.imr) | (slave.irr & ~slave.imr)); }
-
 // Highest-priority line of p that may be taken, or -1. Line 0 is highest.
 int takeable_line(const Pic &p, uint8_t requests)
 {
@@ -40,23 +38,36 @@ int takeable_line(const Pic &p, uint8_t requests)
 uint8_t master_requests()
 {
     uint8_t r = master.irr;
-    if (takeable_line(slave, slave.irr) >= 0)
+    if (slave.irr && takeable_line(slave, slave.irr) >= 0)
         r |= 0x04;
     return r;
 }
 
+// Every change of a request, mask or in-service bit works out anew which
+// vector the CPU would take, so that the CPU asks at every instruction
+// boundary without a call.
+void refresh()
+{
+    pic_ready = -1;
+    if (!((master.irr & ~master.imr) | (slave.irr & ~slave.imr)))
+        return;
+    int line = takeable_line(master, master_requests());
+    if (line < 0)
+        return;
+    if (line == 2 && !(master.irr & 0x04))
+        pic_ready = slave.vector_base + takeable_line(slave, slave.irr);
+    else
+        pic_ready = master.vector_base + line;
+}
+
 void end_of_interrupt(Pic &p, uint8_t command)
 {
-    if ((command & 0xE0) == 0x20) {  // non-specific: highest in service
-        for (int line = 0; line < 8; line++) {
-            if (p.isr & (1u << line)) {
-                p.isr &= uint8_t(~(1u << line));
-                return;
-            }
-        }
+    if ((command & 0xE0) == 0x20) {  // non-specific: highest in service, the lowest bit
+        p.isr &= uint8_t(p.isr - 1);
     } else if ((command & 0xE0) == 0x60) {  // specific
         p.isr &= uint8_t(~(1u << (command & 7)));
     }
+    refresh();
 }
 
 void command_write(Pic &p, uint8_t v)
@@ -68,7 +79,7 @@ void command_write(Pic &p, uint8_t v)
         p.want_icw2 = true;
         p.want_icw3 = !(v & 0x02);
         p.want_icw4 = v & 0x01;
-        refresh_unmasked();
+        refresh();
         return;
     }
     if (v & 0x08) {  // OCW3
@@ -90,8 +101,8 @@ void data_write(Pic &p, uint8_t v)
         p.want_icw4 = false;  // 8086 mode, normal end of interrupt
     } else {
         p.imr = v;  // OCW1
-        refresh_unmasked();
     }
+    refresh();  // a new vector base changes the answer too
 }
 
 uint8_t port_read(uint16_t port)
@@ -113,7 +124,7 @@ void port_write(uint16_t port, uint8_t v)
 
 }  // namespace
 
-uint8_t pic_unmasked;
+int pic_ready = -1;
 
 void pic_power_on()
 {
@@ -131,7 +142,7 @@ void pic_reset()
     // As an AT BIOS leaves them: timer, keyboard and the cascade enabled.
     master.imr = 0xB8;
     slave.imr = 0x9D;
-    refresh_unmasked();
+    refresh();
 }
 
 void pic_raise(int irq)
@@ -140,7 +151,7 @@ void pic_raise(int irq)
         master.irr |= uint8_t(1u << irq);
     else if (irq < 16)
         slave.irr |= uint8_t(1u << (irq - 8));
-    refresh_unmasked();
+    refresh();
 }
 
 void pic_lower(int irq)
@@ -149,20 +160,10 @@ void pic_lower(int irq)
         master.irr &= uint8_t(~(1u << irq));
     else if (irq < 16)
         slave.irr &= uint8_t(~(1u << (irq - 8)));
-    refresh_unmasked();
+    refresh();
 }
 
-int pic_pending_vector()
-{
-    if (!pic_unmasked)
-        return -1;
-    int line = takeable_line(master, master_requests());
-    if (line < 0)
-        return -1;
-    if (line == 2 && !(master.irr & 0x04))
-        return slave.vector_base + takeable_line(slave, slave.irr);
-    return master.vector_base + line;
-}
+int pic_pending_vector() { return pic_ready; }
 
 void pic_acknowledge(int vector)
 {
@@ -176,5 +177,5 @@ void pic_acknowledge(int vector)
         master.irr &= uint8_t(~bit);
         master.isr |= bit;
     }
-    refresh_unmasked();
+    refresh();
 }

@@ -13,7 +13,6 @@ void pic_lower(int irq);  // withdraw a request not yet taken
 int pic_pending_vector();
 // Acknowledges the request for that vector: it moves to in-service.
 void pic_acknowledge(int vector);
-// Nonzero while some request is unmasked, whether or not a line in service
-// holds it back: while it is 0 nothing can be taken, which the CPU checks
-// at every instruction boundary without a call.
-extern uint8_t pic_unmasked;
+// What pic_pending_vector answers, kept up to date by every change, so that
+// the CPU checks it at every instruction boundary without a call.
+extern int pic_ready;

@@ -149,6 +149,13 @@ void settle(Counter &c, vclock now)
 void schedule_irq(vclock now)
 {
     const Counter &c = ch[0];
+    if (c.running && periodic(c) && c.start == now && c.next_n == 0 && c.n >= 2) {
+        // A period begins now (each tick's case): the next rising edge
+        // begins the next one.
+        irq_due = now + c.n;
+        vtimer_set(irq_slot, irq_due);
+        return;
+    }
     irq_due = next_edge(c, now);
     if (irq_due != NEVER && !out_at(c, irq_due))
         irq_due = next_edge(c, irq_due);
@@ -161,7 +168,11 @@ void schedule_irq(vclock now)
 void irq_fire()
 {
     vclock t = irq_due;
-    settle(ch[0], t);
+    Counter &c = ch[0];
+    if (c.running && periodic(c) && c.next_n == 0 && t - c.start == c.n)
+        c.start = t;  // one whole period passed: settle's answer without the arithmetic
+    else
+        settle(c, t);
     pic_raise(0);
     schedule_irq(t);
 }

@@ -117,10 +117,12 @@ void irq_fire()
 void run_command(uint8_t c, uint8_t arg, vclock now)
 {
     switch (c) {
-    case 0x10:  // direct 8-bit output
-        dac_value = arg;
-        if (speaker_on)
-            update_output(now);
+    case 0x10:  // direct 8-bit output; the same byte again changes nothing
+        if (arg != dac_value) {
+            dac_value = arg;
+            if (speaker_on)
+                update_output(now);
+        }
         break;
     case 0x20:  // direct 8-bit input
         queue_answer(capture_sample_at(now), now + ANSWER_TIME);
@@ -314,7 +316,8 @@ void blaster_speaker(bool on)
 
 void blaster_dac_write(vfine when, uint8_t sample)
 {
-    if (!present)
+    // The same byte again changes nothing the DAC puts out.
+    if (!present || sample == dac_value)
         return;
     dac_value = sample;
     if (speaker_on)

@@ -34,21 +34,22 @@ Binding bindings[MAX_HANDLERS];
 int binding_count;
 int thunk_count;
 
-bool interrupt_flag = true;
 int depth;                  // handlers running
 uint64_t interrupts_taken;  // for HLT: has one been taken since?
 
 void run_handler(isr_fn fn, Regs &r)
 {
-    bool saved = interrupt_flag;
-    interrupt_flag = false;
+    bool saved = cpu_interrupt_flag;
+    cpu_interrupt_flag = false;
     depth++;
     fn(r);
     depth--;
-    interrupt_flag = saved;  // IRET restores the flags
+    cpu_interrupt_flag = saved;  // IRET restores the flags
 }
 
 }  // namespace
+
+bool cpu_interrupt_flag = true;
 
 void cpu_set_break_check(void (*check)()) { break_check = check; }
 
@@ -57,31 +58,27 @@ void cpu_reset()
     break_check = no_break_check;
     binding_count = 0;
     thunk_count = 0;
-    interrupt_flag = true;
+    cpu_interrupt_flag = true;
     depth = 0;
     *real_ptr(BIOS_IRET) = OP_IRET;
     for (int n = 0; n < 256; n++)
         setvect(n, BIOS_IRET);
 }
 
-void disable() { interrupt_flag = false; }
+void disable() { cpu_interrupt_flag = false; }
 
 void enable()
 {
-    interrupt_flag = true;
+    cpu_interrupt_flag = true;
     cpu_take_interrupts();
 }
 
-bool interrupts_enabled() { return interrupt_flag; }
-
-bool cpu_interrupt_ready() { return interrupt_flag && pic_unmasked && pic_pending_vector() >= 0; }
+bool interrupts_enabled() { return cpu_interrupt_flag; }
 
 void cpu_take_interrupts()
 {
-    while (interrupt_flag && pic_unmasked) {
-        int vector = pic_pending_vector();
-        if (vector < 0)
-            return;
+    while (cpu_interrupt_flag && pic_ready >= 0) {
+        int vector = pic_ready;
         pic_acknowledge(vector);
         interrupts_taken++;
         Regs r;
@@ -90,17 +87,12 @@ void cpu_take_interrupts()
     }
 }
 
-void cpu_bus_cycle()
-{
-    vtime_advance_to(vtime_now() + 1);
-    cpu_take_interrupts();
-}
-
 void cpu_loop_round()
 {
     // A loop round of a few instructions on an old PC: about 2 µs.
     vtime_advance_to(vtime_now() + 2);
-    cpu_take_interrupts();
+    if (cpu_interrupt_ready())
+        cpu_take_interrupts();
 }
 
 void cpu_halt()
@@ -108,14 +100,15 @@ void cpu_halt()
     if (depth == 0)
         break_check();
     uint64_t before = interrupts_taken;
-    if (!interrupt_flag) {
+    if (!cpu_interrupt_flag) {
         // Only an NMI would wake a real CPU here; let time reach the next event.
         vtime_advance_to(vtime_next_event());
         return;
     }
     vclock halted_at = vtime_now();
     for (;;) {
-        cpu_take_interrupts();
+        if (cpu_interrupt_ready())
+            cpu_take_interrupts();
         if (interrupts_taken != before)
             return;
         // Ctrl-Break comes through the keyboard's interrupt on a real PC, so

@@ -15,6 +15,7 @@
 #include <ctime>
 
 vclock vtime_clock;
+vclock vtime_calm_until;
 
 namespace {
 
@@ -26,11 +27,14 @@ constexpr int MAX_WAIT_MS = 16;  // a display frame: the window stays live
 struct Slot {
     vtimer_fn fire = nullptr;
     vclock when = 0;
-    bool active = false;
 };
 
 Slot slots[MAX_SLOTS];
 int slot_count;
+// Bit i: slot i is set. A tick's scans then visit only the one or two
+// slots that are set, not every device's.
+uint32_t slots_set;
+static_assert(MAX_SLOTS <= 32, "one bit per slot");
 vclock next_timer = FAR_AWAY;  // earliest active slot
 vclock next_render = RENDER_STEP;
 // The clock source's limit when last read. It never goes back while the
@@ -38,43 +42,62 @@ vclock next_render = RENDER_STEP;
 vclock allowed;
 timespec last_service;
 
+// Keeps vtime_calm_until the earliest of what moving time must stop at.
+void update_calm()
+{
+    vclock calm = next_timer < next_render ? next_timer : next_render;
+    vtime_calm_until = calm <= allowed ? calm : allowed + 1;
+}
+
+void set_next_timer(vclock when)
+{
+    next_timer = when;
+    update_calm();
+}
+
+bool is_set(int slot) { return slots_set & (1u << slot); }
+
 void recompute_next_timer()
 {
-    next_timer = FAR_AWAY;
-    for (int i = 0; i < slot_count; i++)
-        if (slots[i].active && slots[i].when < next_timer)
-            next_timer = slots[i].when;
+    vclock next = FAR_AWAY;
+    for (uint32_t m = slots_set; m; m &= m - 1) {
+        const Slot &s = slots[__builtin_ctz(m)];
+        if (s.when < next)
+            next = s.when;
+    }
+    set_next_timer(next);
 }
 
 // Whether the slot is the one the next timer stands for: only moving or
 // cancelling that one can make the next timer later.
-bool sets_next_timer(int slot) { return slots[slot].active && slots[slot].when == next_timer; }
+bool sets_next_timer(int slot) { return is_set(slot) && slots[slot].when == next_timer; }
 
 void fire_due_timers()
 {
-    // A fired timer may set itself or others again, so look anew each round.
-    // One pass finds the earliest slot (the lowest number among equals) and
-    // the earliest of the others, which is the next timer while it fires.
-    for (;;) {
+    // The next timer is always exact (every setting keeps it so), so only
+    // a due one needs a pass: it finds the earliest slot (the lowest number
+    // among equals) and the earliest of the others, which is the next timer
+    // while it fires. A fired timer may set itself or others again.
+    while (next_timer <= vtime_clock) {
         int first = -1;
-        vclock after = FAR_AWAY;
-        for (int i = 0; i < slot_count; i++) {
-            if (!slots[i].active)
-                continue;
-            if (first < 0 || slots[i].when < slots[first].when) {
-                if (first >= 0)
-                    after = slots[first].when;
+        vclock first_when = FAR_AWAY, after = FAR_AWAY;
+        for (uint32_t m = slots_set; m; m &= m - 1) {
+            int i = __builtin_ctz(m);
+            vclock when = slots[i].when;
+            if (first < 0 || when < first_when) {
+                after = first_when;
                 first = i;
-            } else if (slots[i].when < after) {
-                after = slots[i].when;
+                first_when = when;
+            } else if (when < after) {
+                after = when;
             }
         }
-        if (first < 0 || slots[first].when > vtime_clock) {
-            next_timer = first < 0 ? FAR_AWAY : slots[first].when;
+        if (first < 0 || first_when > vtime_clock) {
+            set_next_timer(first_when);
             return;
         }
-        slots[first].active = false;
-        next_timer = after;
+        slots_set &= ~(1u << first);
+        set_next_timer(after);
         slots[first].fire();
     }
 }
@@ -139,8 +162,10 @@ void advance(vclock t, bool halted)
             step = next_timer;
         if (next_render < step)
             step = next_render;
-        if (step > allowed)
+        if (step > allowed) {
             allowed = time_limit();
+            update_calm();
+        }
         if (step > allowed) {
             if (allowed <= vtime_clock) {
                 wait_for_host(step);
@@ -155,6 +180,7 @@ void advance(vclock t, bool halted)
             fire_due_timers();
         if (vtime_clock >= next_render) {
             next_render = vtime_clock + RENDER_STEP;
+            update_calm();
             mix_render_to(vtime_clock);
             service_host_if_due();
         }
@@ -172,7 +198,7 @@ int vtimer_new(vtimer_fn fire)
         std::abort();
     }
     slots[slot_count].fire = fire;
-    slots[slot_count].active = false;
+    slots_set &= ~(1u << slot_count);
     return slot_count++;
 }
 
@@ -182,9 +208,9 @@ void vtimer_set(int slot, vclock when)
         when = vtime_clock;
     bool was_next = sets_next_timer(slot);
     slots[slot].when = when;
-    slots[slot].active = true;
+    slots_set |= 1u << slot;
     if (when <= next_timer)
-        next_timer = when;
+        set_next_timer(when);
     else if (was_next)
         recompute_next_timer();
 }
@@ -192,12 +218,12 @@ void vtimer_set(int slot, vclock when)
 void vtimer_cancel(int slot)
 {
     bool was_next = sets_next_timer(slot);
-    slots[slot].active = false;
+    slots_set &= ~(1u << slot);
     if (was_next)
         recompute_next_timer();
 }
 
-bool vtimer_active(int slot) { return slots[slot].active; }
+bool vtimer_active(int slot) { return is_set(slot); }
 
 vclock vtime_next_event()
 {
@@ -207,15 +233,7 @@ vclock vtime_next_event()
     return next_timer < soon ? next_timer : soon;
 }
 
-void vtime_advance_to(vclock t)
-{
-    // A port access moves time by a clock: mostly nothing falls due.
-    if (t > vtime_clock && t < next_timer && t < next_render && t <= allowed) {
-        vtime_clock = t;
-        return;
-    }
-    advance(t, false);
-}
+void vtime_advance_beyond_calm(vclock t) { advance(t, false); }
 
 void vtime_advance_halted(vclock t) { advance(t, true); }
 
@@ -223,8 +241,10 @@ void vtime_reset()
 {
     vtime_clock = 0;
     slot_count = 0;
+    slots_set = 0;
     next_timer = FAR_AWAY;
     next_render = RENDER_STEP;
     allowed = 0;
+    update_calm();
     clock_gettime(CLOCK_MONOTONIC, &last_service);
 }

@@ -29,10 +29,22 @@ void vtimer_set(int slot, vclock when);  // replaces any earlier setting; a past
 void vtimer_cancel(int slot);
 bool vtimer_active(int slot);
 
+// Time before this needs nothing done on the way (no timer falls due, no
+// sound is rendered, the clock source allows it): a port access moves time
+// by a clock, and mostly that is all it does.
+extern vclock vtime_calm_until;
+void vtime_advance_beyond_calm(vclock t);
+
 // Moves time forward to t, firing due timers in order, rendering sound and
 // waiting for the clock source as needed. Interrupts that become pending
 // wait for the next instruction boundary (a port access, enable(), HLT).
-void vtime_advance_to(vclock t);
+inline void vtime_advance_to(vclock t)
+{
+    if (t >= vtime_calm_until)
+        vtime_advance_beyond_calm(t);
+    else if (t > vtime_clock)
+        vtime_clock = t;
+}
 // Time of the next scheduled event (or a far-off time when none).
 vclock vtime_next_event();
 

@@ -178,6 +178,30 @@ TEST_F(Interrupts, InitialisationWordsAreNotTakenForTheMask)
     }
 }
 
+void on_moved_irq4(Regs &)
+{
+    record(54);
+    outportb(PIC1_COMMAND, PIC_EOI);
+}
+
+// A request that comes while the controller is initialised again is taken
+// at the vector base the new ICW2 sets, not the old one.
+TEST_F(Interrupts, RequestDuringInitialisationTakesTheNewVectorBase)
+{
+    setvect(0x54, on_moved_irq4);
+    disable();
+    outportb(PIC1_COMMAND, 0x11);
+    pic_raise(4);
+    outportb(PIC1_MASK, 0x50);  // ICW2: IRQ 0 at 50h
+    outportb(PIC1_MASK, 0x04);
+    outportb(PIC1_MASK, 0x01);
+    outportb(PIC1_MASK, 0xEF);  // only line 4
+    enable();
+    inportb(0x80);
+    ASSERT_EQ(taken, 1);
+    EXPECT_EQ(order[0], 54);
+}
+
 TEST(VectorTable, EntriesLiveInLowMemoryAndEmptyOnesPointAtIret)
 {
     machine_power_on_for_test(MachineConfig{});
@@ -244,14 +268,20 @@ void fire_a()
 void fire_b() { fired.push_back({slot_b, vtime_now()}); }
 void fire_c() { fired.push_back({slot_c, vtime_now()}); }
 
-TEST(Timers, FireInTimeOrderAtTheirOwnClocksHoweverSetMovedOrCancelled)
+// A fresh machine with slots a, b and c, none set; returns the present.
+vclock three_slots()
 {
     machine_power_on_for_test(MachineConfig{});
     fired.clear();
     slot_a = vtimer_new(fire_a);
     slot_b = vtimer_new(fire_b);
     slot_c = vtimer_new(fire_c);
-    vclock t0 = vtime_now();
+    return vtime_now();
+}
+
+TEST(Timers, FireInTimeOrderAtTheirOwnClocksHoweverSetMovedOrCancelled)
+{
+    vclock t0 = three_slots();
     vtimer_set(slot_a, t0 + 300);
     vtimer_set(slot_b, t0 + 100);
     vtimer_set(slot_c, t0 + 200);
@@ -276,6 +306,40 @@ TEST(Timers, FireInTimeOrderAtTheirOwnClocksHoweverSetMovedOrCancelled)
     vtime_advance_to(vtime_now() + 1);
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(fired[0].when, t0 + 1000);
+}
+
+// Port accesses move time a clock each without looking at the slots while
+// nothing falls due; every setting, move and cancellation still stops them
+// at the right clock.
+TEST(Timers, PortAccessesClockByClockStopAtEachSetting)
+{
+    vclock t0 = three_slots();
+    vtimer_set(slot_c, t0 + 40);
+    vtimer_set(slot_c, t0 + 10);  // earlier
+    vtimer_set(slot_a, t0 + 30);  // sets b for 50 clocks on
+    vtimer_set(slot_b, t0 + 5);
+    vtimer_cancel(slot_b);
+    std::vector<size_t> seen;  // how many had fired after each access
+    disable();                 // no tick handler's cycles in between
+    for (int i = 0; i < 100; i++) {
+        inportb(0x2F7);  // nothing there: one bus cycle
+        seen.push_back(fired.size());
+    }
+    enable();
+    ASSERT_EQ(fired.size(), 3u);
+    EXPECT_EQ(fired[0].slot, slot_c);
+    EXPECT_EQ(fired[0].when, t0 + 10);
+    EXPECT_EQ(fired[1].slot, slot_a);
+    EXPECT_EQ(fired[1].when, t0 + 30);
+    EXPECT_EQ(fired[2].slot, slot_b);
+    EXPECT_EQ(fired[2].when, t0 + 80);
+    // Each fired within the access that reached its clock.
+    EXPECT_EQ(seen[8], 0u);
+    EXPECT_EQ(seen[9], 1u);
+    EXPECT_EQ(seen[28], 1u);
+    EXPECT_EQ(seen[29], 2u);
+    EXPECT_EQ(seen[78], 2u);
+    EXPECT_EQ(seen[79], 3u);
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include "platform/audio/mixer.h"
 #include "platform/audio/wav.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -360,6 +362,57 @@ TEST_F(MixerStage, EachDeviceFollowsItsAnalogueResponse)
         for (size_t k = 0; k < std::size(FREQS); k++) {
             double want = butterworth_db(FREQS[k], c.low_pass, 2, c.high_pass, c.high_order);
             EXPECT_NEAR(decibels(on[k] / off[k]), want, 0.5) << FREQS[k] << " Hz";
+        }
+    }
+}
+
+// A DAC through its stage, beside a quiet output, with and without the
+// card's coupling: while the stage works, every frame is exactly the steps'
+// sum through the stage's section and the coupling, rounded.
+TEST_F(MixerStage, DacFramesAreTheStepsThroughItsStageAndTheCouplingExactly)
+{
+    constexpr double unit = double(MIX_DAC_STEP) / double(int64_t(1) << BLEP_SHIFT);
+    for (bool coupled : {true, false}) {
+        SCOPED_TRACE(coupled ? "coupled" : "not coupled");
+        open_output(true, coupled);
+        int dac = mix_source_new(MIX_DAC, ANALOG_SB20);
+        mix_source_new(MIX_DAC, ANALOG_PRINTER_DAC);  // never changes
+        std::vector<HeldLevel> levels;
+        std::mt19937 rng(3);
+        vclock t = 1000;
+        for (int k = 0; k < 2000; k++, t += 83) {
+            int level = int(40 + rng() % 176);
+            mix_level(dac, t, level);
+            levels.push_back({t, level});
+            mix_render_to(t);
+        }
+        mix_finish(t);
+        std::vector<int16_t> out = output();
+        size_t busy = size_t(double(t) * MIX_RATE / PIT_HZ) - BLEP_TAPS;
+        ASSERT_GT(out.size(), busy);
+
+        auto b = std::make_unique<Blep>();
+        *b = Blep{};
+        AnalogStage stage;
+        analog_stage_init(stage, ANALOG_SB20);
+        StageLocals<1> section(stage);
+        AcCoupling coupling;
+        size_t k = 0;
+        int level = 128;
+        for (size_t f = 0; f < busy; f++) {
+            auto pos = [](uint64_t c) {
+                return uint64_t((static_cast<unsigned __int128>(c) * MIX_RATE * BLEP_UNITS + PIT_HZ / 2) /
+                                PIT_HZ);
+            };
+            while (k < levels.size() && blep_first_frame(pos(levels[k].clock)) <= int64_t(f)) {
+                blep_step(*b, pos(levels[k].clock), levels[k].level - level, f);
+                level = levels[k++].level;
+            }
+            double y = section.run(double(blep_take(*b, f)) * unit);
+            double frame = double(std::lrint(y));
+            long want = std::clamp<long>(std::lrint(coupled ? ac_couple_frame(coupling, frame) : frame),
+                                         -32768, 32767);
+            ASSERT_EQ(out[f], want) << "frame " << f;
         }
     }
 }
