@@ -1,0 +1,81 @@
+// Samples into a sink: stored ones read straight to their place, added ones
+// through a piece that stays in the processor's cache until it is added.
+#include <cstring>
+
+#include "platform/formats/sound_format.h"
+
+namespace {
+
+constexpr int32_t READ_PIECE = 1 << 20;  // straight into the destination
+constexpr int32_t ADD_PIECE = 1 << 18;   // into add_piece when adding
+
+uint8_t add_piece[ADD_PIECE];
+
+}  // namespace
+
+bool format_head(FormatFile &f, uint8_t *head, long n)
+{
+    return format_seek(f, 0) == 0 && format_read(f, head, n) == n;
+}
+
+// Eight bytes at a time.
+void flip_sign_bits(uint8_t *p, long n)
+{
+    long i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        w ^= 0x8080808080808080ull;
+        std::memcpy(p + i, &w, sizeof w);
+    }
+    for (; i < n; ++i)
+        p[i] ^= 0x80;
+}
+
+void sink_place(SampleSink &s, int32_t at, const uint8_t *samples, long n)
+{
+    if (s.add)
+        s.add(samples, n, s.dest + at);
+    else
+        std::memcpy(s.dest + at, samples, size_t(n));
+}
+
+void sink_bytes(FormatFile &f, SampleSink &s, int32_t at, int32_t count, bool is_signed)
+{
+    if (sink_passing(s)) {
+        format_skip(f, count);
+        return;
+    }
+    uint8_t *dest = s.dest + at;
+    if (!s.add) {
+        while (count > 0) {
+            int32_t piece = count < READ_PIECE ? count : READ_PIECE;
+            long got = format_read(f, dest, piece);
+            if (got <= 0)
+                break;
+            if (is_signed)
+                flip_sign_bits(dest, got);
+            dest += got;
+            count -= int32_t(got);
+            if (got < piece)  // a short read ends the samples quietly
+                break;
+        }
+        // What the file did not hold is silence, not whatever was there.
+        if (count > 0)
+            std::memset(dest, 128, size_t(count));
+        return;
+    }
+    while (count > 0) {
+        int32_t piece = count < ADD_PIECE ? count : ADD_PIECE;
+        long got = format_read(f, add_piece, piece);
+        if (got <= 0)
+            break;
+        if (is_signed)
+            flip_sign_bits(add_piece, got);
+        s.add(add_piece, got, dest);
+        dest += got;
+        count -= int32_t(got);
+        if (got < piece)
+            break;
+    }
+}
