@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/bytes/byte_order.h"
+#include "platform/formats/pcm_kernels.h"
 #include "platform/formats/wav_codec.h"
 
 namespace {
@@ -247,9 +248,13 @@ int32_t read_pcm_frames(FormatFile &f, const PcmLayout &layout, uint64_t frames,
 {
     uint32_t frame_bytes = layout.channels * layout.sample_bytes;
     uint32_t count = layout.channels * layout.group;  // samples in a group
+    // Single unsigned bytes are samples as they are.
+    if (count == 1 && layout.sample_bytes == 1)
+        return sink_bytes(f, sink, at, int32_t(frames), false);
     PcmSamples samples{layout, sink, at};
-    // Whole groups to a read where they fit, so that the narrow path serves
-    // every read but a short last one.
+    // Whole groups to a read where they fit, so that the fast paths serve
+    // every read but a short last one. A read of this size stays in the
+    // processor's cache until it is converted.
     uint64_t per_read = sizeof raw / frame_bytes;
     if (per_read >= layout.group)
         per_read -= per_read % layout.group;
@@ -260,13 +265,23 @@ int32_t read_pcm_frames(FormatFile &f, const PcmLayout &layout, uint64_t frames,
             break;
         uint64_t whole = uint64_t(got) / frame_bytes;
         size_t values = size_t(whole * layout.channels);
-        if (samples.have == 0 && values % count == 0 &&
-            narrow_to_u8(Mean(count), layout.sample_bytes, raw, values / count, out)) {
-            sink_place(sink, at + samples.placed, out, long(values / count));
-            samples.placed += int32_t(values / count);
-        } else {
-            add_pcm_frames(samples, raw, long(whole));
+        size_t done = 0;  // groups converted here
+        if (samples.have == 0 && values % count == 0) {
+            // Stored samples are converted straight to their place.
+            uint8_t *to = sink.add ? out : sink.dest + at + samples.placed;
+            size_t groups = values / count;
+            done = pcm_groups_fast(layout.sample_bytes, count, raw, size_t(got), groups, to);
+            size_t group_bytes = size_t(count) * layout.sample_bytes;
+            if (done < groups && narrow_to_u8(Mean(count), layout.sample_bytes, raw + done * group_bytes,
+                                              groups - done, to + done))
+                done = groups;
+            if (sink.add)
+                sink.add(out, long(done), sink.dest + at + samples.placed);
+            samples.placed += int32_t(done);
         }
+        uint64_t rest = whole - done * layout.group;
+        if (rest > 0)
+            add_pcm_frames(samples, raw + done * layout.group * frame_bytes, long(rest));
         frames -= whole;
         if (got < long(want * frame_bytes))  // a short read ends quietly
             break;

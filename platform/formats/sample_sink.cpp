@@ -40,11 +40,12 @@ void sink_place(SampleSink &s, int32_t at, const uint8_t *samples, long n)
         std::memcpy(s.dest + at, samples, size_t(n));
 }
 
-void sink_bytes(FormatFile &f, SampleSink &s, int32_t at, int32_t count, bool is_signed)
+int32_t sink_bytes(FormatFile &f, SampleSink &s, int32_t at, int32_t count, bool is_signed)
 {
+    int32_t asked = count;
     if (sink_passing(s)) {
         format_skip(f, count);
-        return;
+        return count;
     }
     uint8_t *dest = s.dest + at;
     if (!s.add) {
@@ -63,7 +64,7 @@ void sink_bytes(FormatFile &f, SampleSink &s, int32_t at, int32_t count, bool is
         // What the file did not hold is silence, not whatever was there.
         if (count > 0)
             std::memset(dest, 128, size_t(count));
-        return;
+        return asked - count;
     }
     while (count > 0) {
         int32_t piece = count < ADD_PIECE ? count : ADD_PIECE;
@@ -78,4 +79,5 @@ void sink_bytes(FormatFile &f, SampleSink &s, int32_t at, int32_t count, bool is
         if (got < piece)
             break;
     }
+    return asked - count;
 }

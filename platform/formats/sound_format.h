@@ -45,8 +45,9 @@ inline void sink_done(SampleSink &s, int32_t loaded, uint32_t rate)
 }
 // count bytes of 8-bit samples from the file's position to samples at..;
 // is_signed: each with its top bit inverted. Stored samples a short read
-// did not bring are silence (128); added ones end there.
-void sink_bytes(FormatFile &f, SampleSink &s, int32_t at, int32_t count, bool is_signed);
+// did not bring are silence (128); added ones end there. Returns the
+// samples the file held.
+int32_t sink_bytes(FormatFile &f, SampleSink &s, int32_t at, int32_t count, bool is_signed);
 // n samples to at.. of a sink that is not passing over.
 void sink_place(SampleSink &s, int32_t at, const uint8_t *samples, long n);
 
