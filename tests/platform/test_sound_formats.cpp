@@ -262,14 +262,17 @@ TEST(SoundFormats, FastConversionIsTheRoundedMean)
             ASSERT_LE(done, groups);
 #if defined(__x86_64__)
             // Single 8-bit samples need no converting.
-            if (__builtin_cpu_supports("avx2") && !(bytes == 1 && count == 1))
+            if (__builtin_cpu_supports("avx2") && !(bytes == 1 && count == 1)) {
                 EXPECT_GE(done, groups - 32);
+            }
 #endif
             int wrong = 0;
             for (size_t g = 0; g < done; ++g)
                 wrong += to[g] != rounded_mean(src.data() + g * count * bytes, bytes, count);
             EXPECT_EQ(wrong, 0);
-            EXPECT_EQ(to[done < groups ? done : groups - 1], done < groups ? 0x55 : to[groups - 1]);
+            if (done < groups) {
+                EXPECT_EQ(to[done], 0x55);  // the rest left alone
+            }
         }
 }
 
