@@ -13,6 +13,7 @@
 #include "platform/formats/pcm_kernels.h"
 #include "platform/formats/sndfile_format.h"
 #include "platform/formats/sound_format.h"
+#include "platform/formats/wav_codec.h"
 
 namespace {
 
@@ -200,6 +201,33 @@ TEST(SoundFormats, ReadRefusesWhatDoesNotFit)
         SampleSink store{2, buffer.data(), nullptr, record_end, &end};
         EXPECT_EQ(CASES[i].format->read(f, store), expected[i]) << CASES[i].format->name;
         EXPECT_EQ(buffer[2], 0x55) << CASES[i].format->name;
+    }
+}
+
+// Long PCM goes through the fast conversion, stored straight in place or
+// handed over to be added: both give the same samples.
+TEST(SoundFormats, ConvertedSamplesAreAddedAsTheyWouldBeStored)
+{
+    for (int bits : {16, 24}) {
+        SCOPED_TRACE(bits);
+        const uint32_t frames = 70000, frame_bytes = uint32_t(2 * bits / 8);
+        MemFile m{Bytes(WAV_HEADER_SIZE)};
+        wav_header(m.bytes.data(), 48000, 2, bits, frames * frame_bytes);
+        std::mt19937 random(5);
+        for (uint32_t i = 0; i < frames * frame_bytes; ++i)
+            m.bytes.push_back(uint8_t(random()));
+        FormatFile f = mem_file(m);
+        Ended end;
+        Bytes stored(frames, 0x55), added(frames, 0x55);
+        SampleSink store{int32_t(frames), stored.data(), nullptr, record_end, &end};
+        SampleSink add{int32_t(frames), added.data(), add_plus_one, record_end, &end};
+        ASSERT_EQ(WAV_FORMAT.read(f, store), 0);
+        ASSERT_EQ(WAV_FORMAT.read(f, add), 0);
+        EXPECT_EQ(end.loaded, int32_t(frames));
+        int wrong = 0;
+        for (uint32_t i = 0; i < frames; ++i)
+            wrong += added[i] != uint8_t(stored[i] + 1);
+        EXPECT_EQ(wrong, 0);
     }
 }
 
