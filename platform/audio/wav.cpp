@@ -171,7 +171,7 @@ bool wav_read(const char *path, WavAudio &out, std::string &error, size_t max_sa
         return fail("not a regular file");
 
     uint8_t riff[12];
-    if (fread(riff, 1, 12, f) != 12 || memcmp(riff, "RIFF", 4) != 0 || memcmp(riff + 8, "WAVE", 4) != 0)
+    if (fread(riff, 1, 12, f) != 12 || !wav_riff_header(riff))
         return fail("not a WAV file");
     WavChunks chunks;
     if (!wav_walk_chunks(file_read_at, f, uint64_t(file_size), chunks))

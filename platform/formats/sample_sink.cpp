@@ -48,36 +48,25 @@ int32_t sink_bytes(FormatFile &f, SampleSink &s, int32_t at, int32_t count, bool
         return count;
     }
     uint8_t *dest = s.dest + at;
-    if (!s.add) {
-        while (count > 0) {
-            int32_t piece = count < READ_PIECE ? count : READ_PIECE;
-            long got = format_read(f, dest, piece);
-            if (got <= 0)
-                break;
-            if (is_signed)
-                flip_sign_bits(dest, got);
-            dest += got;
-            count -= int32_t(got);
-            if (got < piece)  // a short read ends the samples quietly
-                break;
-        }
-        // What the file did not hold is silence, not whatever was there.
-        if (count > 0)
-            std::memset(dest, 128, size_t(count));
-        return asked - count;
-    }
+    // Stored samples are read straight to their place.
+    int32_t most = s.add ? ADD_PIECE : READ_PIECE;
     while (count > 0) {
-        int32_t piece = count < ADD_PIECE ? count : ADD_PIECE;
-        long got = format_read(f, add_piece, piece);
+        int32_t piece = count < most ? count : most;
+        uint8_t *to = s.add ? add_piece : dest;
+        long got = format_read(f, to, piece);
         if (got <= 0)
             break;
         if (is_signed)
-            flip_sign_bits(add_piece, got);
-        s.add(add_piece, got, dest);
+            flip_sign_bits(to, got);
+        if (s.add)
+            s.add(add_piece, got, dest);
         dest += got;
         count -= int32_t(got);
-        if (got < piece)
+        if (got < piece)  // a short read ends the samples quietly
             break;
     }
+    // What the file did not hold is silence, not whatever was there.
+    if (count > 0 && !s.add)
+        std::memset(dest, 128, size_t(count));
     return asked - count;
 }

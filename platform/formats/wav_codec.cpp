@@ -32,6 +32,11 @@ int32_t float_sample(const uint8_t *p)
 
 }  // namespace
 
+bool wav_riff_header(const uint8_t *head)
+{
+    return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+}
+
 void wav_header(uint8_t *h, int rate, int channels, int bits, uint32_t data_bytes)
 {
     uint32_t frame_bytes = uint32_t(channels * bits / 8);

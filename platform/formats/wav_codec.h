@@ -8,6 +8,8 @@
 #include <cstdint>
 
 constexpr size_t WAV_HEADER_SIZE = 44;
+// The first 12 bytes of a file are a RIFF WAVE header.
+bool wav_riff_header(const uint8_t *head);
 // The header of a PCM WAV file whose data chunk holds data_bytes bytes.
 void wav_header(uint8_t *h, int rate, int channels, int bits, uint32_t data_bytes);
 

@@ -1,8 +1,6 @@
 // WAV files: PCM of 8, 16, 24 or 32 bits and 32-bit float, any channel
 // count, read as unsigned 8-bit mono at no more than 65535 Hz; written as
 // 8-bit unsigned mono.
-#include <cstring>
-
 #include "platform/formats/pcm_frames.h"
 #include "platform/formats/sound_format.h"
 #include "platform/formats/wav_codec.h"
@@ -19,8 +17,7 @@ long read_at(void *file, uint64_t pos, uint8_t *buf, size_t n)
 bool wav_probe(FormatFile &f)
 {
     uint8_t head[12];
-    return format_head(f, head, sizeof head) && std::memcmp(head, "RIFF", 4) == 0 &&
-           std::memcmp(head + 8, "WAVE", 4) == 0;
+    return format_head(f, head, sizeof head) && wav_riff_header(head);
 }
 
 int wav_read(FormatFile &f, SampleSink &sink)
