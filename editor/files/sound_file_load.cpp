@@ -30,6 +30,9 @@ long handle_seek(void *file, long offset, int whence)
     return dos_lseek(*static_cast<int *>(file), offset, whence);
 }
 
+// An open DOS file as the formats read it.
+FormatFile dos_format_file(int &handle, long size) { return {&handle, handle_read, handle_seek, size}; }
+
 // A reader that got to its end: loaded_length (at least 1) and, for a rate
 // of 1000 Hz or more, file_rate.
 void finish_load(SampleSink &, int32_t loaded, uint32_t rate)
@@ -80,8 +83,6 @@ int read_formats(FormatFile &f, SampleSink &sink, const uint8_t *head)
 }
 
 }  // namespace
-
-FormatFile dos_format_file(int &handle, long size) { return {&handle, handle_read, handle_seek, size}; }
 
 int open_sound_file(const char *path, long &size)
 {

@@ -38,6 +38,3 @@ int is_device_name(const char *path);
 // 0 when the path may be used, 1 when it names the diskette drive letter a
 // one-drive machine does not currently stand for.
 int check_floppy_drive(const char *path);
-
-// An open DOS file as the formats read it.
-FormatFile dos_format_file(int &handle, long size);
