@@ -2,12 +2,16 @@
 // through a piece that stays in the processor's cache until it is added.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/formats/sound_format.h"
 
 namespace {
 
 constexpr int32_t READ_PIECE = 1 << 20;  // straight into the destination
-constexpr int32_t ADD_PIECE = 1 << 18;   // into add_piece when adding
+constexpr int32_t ADD_PIECE = 1 << 18;  // into add_piece when adding
 
 uint8_t add_piece[ADD_PIECE];
 
@@ -18,10 +22,18 @@ bool format_head(FormatFile &f, uint8_t *head, long n)
     return format_seek(f, 0) == 0 && format_read(f, head, n) == n;
 }
 
-// Eight bytes at a time.
+// Sixteen bytes at a time where the processor has SSE2 (every x86-64),
+// eight at a time elsewhere.
 void flip_sign_bits(uint8_t *p, long n)
 {
     long i = 0;
+#if defined(__SSE2__)
+    const __m128i top = _mm_set1_epi8(char(0x80));
+    for (; i + 16 <= n; i += 16) {
+        __m128i *at = reinterpret_cast<__m128i *>(p + i);
+        _mm_storeu_si128(at, _mm_xor_si128(_mm_loadu_si128(at), top));
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         uint64_t w;
         std::memcpy(&w, p + i, sizeof w);
