@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int32_t READ_PIECE = 1 << 20;  // straight into the destination
-constexpr int32_t ADD_PIECE = 1 << 18;  // into add_piece when adding
+constexpr int32_t ADD_PIECE = 1 << 18;   // into add_piece when adding
 
 uint8_t add_piece[ADD_PIECE];
 
