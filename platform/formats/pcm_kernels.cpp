@@ -23,14 +23,29 @@ AVX2 __m256i pair_sums(__m256i a, __m256i b)
     return _mm256_permute4x64_epi64(_mm256_hadd_epi32(a, b), 0xD8);
 }
 
-// 24-bit samples: eight from 24 bytes (reading 32), sign-extended.
-AVX2 __m256i s24(const uint8_t *p)
+// 24-bit samples, sign-extended: four from 12 bytes at lo in the low lane,
+// four from hi in the high one (each lane reading 16). Two loads into the
+// lanes spare the shuffle unit, which the byte shuffle needs.
+AVX2 __m256i s24(const uint8_t *lo, const uint8_t *hi)
 {
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
     const __m256i spread = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2,
                                             -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
-    __m256i v = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(load(p), lanes), spread);
-    return _mm256_srai_epi32(v, 8);
+    __m256i v = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(lo))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(hi)), 1);
+    return _mm256_srai_epi32(_mm256_shuffle_epi8(v, spread), 8);
+}
+
+// Pairs of 24-bit samples summed without the shuffle unit: each pair's sum
+// in the even lane of a and b, b's moved to the odd lanes. Loaded as below,
+// the eight groups come out as 0 2 1 3 | 4 6 5 7, which the last shuffle
+// of the bytes puts right.
+AVX2 __m256i s24_pairs(const uint8_t *p)
+{
+    __m256i a = s24(p, p + 24), b = s24(p + 12, p + 36);
+    a = _mm256_add_epi32(a, _mm256_srli_epi64(a, 32));
+    b = _mm256_add_epi32(b, _mm256_srli_epi64(b, 32));
+    return _mm256_blend_epi32(a, _mm256_slli_epi64(b, 32), 0xAA);
 }
 
 // Eight group sums X from the groups at p.
@@ -56,11 +71,11 @@ template <uint32_t BYTES, uint32_t COUNT> AVX2 __m256i sums(const uint8_t *p)
         return pair_sums(a, _mm256_madd_epi16(load(p + 32), ones));
     } else {
         if constexpr (COUNT == 1)
-            return s24(p);
-        __m256i a = pair_sums(s24(p), s24(p + 24));
+            return s24(p, p + 12);
         if constexpr (COUNT == 2)
-            return a;
-        return pair_sums(a, pair_sums(s24(p + 48), s24(p + 72)));
+            return s24_pairs(p);
+        return pair_sums(pair_sums(s24(p, p + 12), s24(p + 24, p + 36)),
+                         pair_sums(s24(p + 48, p + 60), s24(p + 72, p + 84)));
     }
 }
 
@@ -74,9 +89,12 @@ __attribute__((target("avx2"))) size_t groups_avx2(const uint8_t *src, size_t by
     constexpr int zero = BYTES == 1 ? 128 : 0;  // 8-bit samples are unsigned
     const __m256i bias = _mm256_set1_epi32(int(COUNT << (16 - a)) - 2 * zero * int(COUNT) + (128 << s));
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    // Bytes 1 and 2 of every four swapped, for the order s24_pairs leaves.
+    const __m256i unswap = _mm256_setr_epi8(0, 2, 1, 3, 4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15, 0, 2, 1, 3,
+                                            4, 6, 5, 7, 8, 10, 9, 11, 12, 14, 13, 15);
     constexpr size_t STEP = 8 * COUNT * BYTES;  // the bytes of eight groups
-    // A 24-bit load reads 8 bytes past its 24.
-    constexpr size_t OVER = BYTES == 3 ? 8 : 0;
+    // A 24-bit lane reads 4 bytes past its 12.
+    constexpr size_t OVER = BYTES == 3 ? 4 : 0;
     size_t g = 0;
     for (; g + 32 <= groups && (g + 32) * COUNT * BYTES + OVER <= bytes; g += 32) {
         const uint8_t *p = src + g * COUNT * BYTES;
@@ -86,6 +104,8 @@ __attribute__((target("avx2"))) size_t groups_avx2(const uint8_t *src, size_t by
             q[i] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(x, x), bias), s);
         }
         __m256i words = _mm256_packus_epi16(_mm256_packs_epi32(q[0], q[1]), _mm256_packs_epi32(q[2], q[3]));
+        if constexpr (BYTES == 3 && COUNT == 2)
+            words = _mm256_shuffle_epi8(words, unswap);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + g), _mm256_permutevar8x32_epi32(words, order));
     }
     return g;
