@@ -1,7 +1,7 @@
 // Loading a 1 MB sound against the floor of one read call of the same
 // bytes: raw, Creative Voice, 8SVX (sign conversion) and WAV (16-bit stereo
-// averaged; 24-bit at 96 kHz, halved) through load_sound_file, in read
-// pieces of up to 1 MB.
+// averaged; 24-bit at 96 kHz, halved; 8-bit mono as it is) through
+// load_sound_file. A WAV load should cost at most twice the read call.
 #include <unistd.h>
 
 #include <chrono>
@@ -23,7 +23,7 @@ namespace {
 constexpr int32_t SIZE = 1 << 20;
 
 struct Files {
-    std::string raw, voc, svx, wav16, wav24;
+    std::string raw, voc, svx, wav16, wav24, wav8;
     std::vector<uint8_t> buffer;
 };
 
@@ -44,6 +44,7 @@ void clean_up()
     std::remove(f.svx.c_str());
     std::remove(f.wav16.c_str());
     std::remove(f.wav24.c_str());
+    std::remove(f.wav8.c_str());
 }
 
 // A WAV file of 1 MB in all, its data the pattern below.
@@ -83,8 +84,10 @@ Files &files()
         f.svx = base + ".8svx";
         f.wav16 = base + "_16.wav";
         f.wav24 = base + "_24.wav";
+        f.wav8 = base + "_8.wav";
         write_bytes(f.wav16, wav_file(2, 16, 44100));
         write_bytes(f.wav24, wav_file(1, 24, 96000));
+        write_bytes(f.wav8, wav_file(1, 8, 22050));
         std::vector<uint8_t> samples(SIZE - 64);
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = uint8_t(i * 7);
@@ -146,6 +149,7 @@ int load_voc() { return load(files().voc); }
 int load_svx() { return load(files().svx); }
 int load_wav16() { return load(files().wav16); }
 int load_wav24() { return load(files().wav24); }
+int load_wav8() { return load(files().wav8); }
 
 }  // namespace
 
@@ -164,6 +168,7 @@ BENCHMARK(run<load_voc>)->Name("LoadVoice_1MB");
 BENCHMARK(run<load_svx>)->Name("LoadSvx_1MB");
 BENCHMARK(run<load_wav16>)->Name("LoadWav16Stereo_1MB");
 BENCHMARK(run<load_wav24>)->Name("LoadWav24At96k_1MB");
+BENCHMARK(run<load_wav8>)->Name("LoadWav8Mono_1MB");
 
 #else
 
@@ -174,7 +179,8 @@ int main()
         int (*fn)();
     } cases[] = {{"one read call", one_read},   {"raw", load_raw},
                  {"voice", load_voc},           {"8svx", load_svx},
-                 {"wav 16 stereo", load_wav16}, {"wav 24 96k", load_wav24}};
+                 {"wav 16 stereo", load_wav16}, {"wav 24 96k", load_wav24},
+                 {"wav 8 mono", load_wav8}};
     for (const Case &c : cases) {
         const int rounds = 200;
         auto start = std::chrono::steady_clock::now();

@@ -3,7 +3,7 @@
 #include "editor/block/block_work.h"
 #include "editor/editing_state.h"
 #include "editor/screen/prompts.h"
-#include "editor/files/sound_file_load.h"
+#include "platform/formats/sound_format.h"
 #include "editor/screen/waveform.h"
 #include "editor/undo.h"
 

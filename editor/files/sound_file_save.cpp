@@ -3,11 +3,9 @@
 #include <cstdio>
 
 #include "editor/editing_state.h"
-#include "editor/files/iff_file_save.h"
 #include "editor/files/sound_file_load.h"
-#include "editor/files/voice_file_save.h"
-#include "platform/audio/wav.h"
 #include "platform/dos/dos.h"
+#include "platform/formats/sound_format.h"
 
 namespace {
 
@@ -15,12 +13,13 @@ constexpr int32_t WRITE_PIECE = 60000;
 
 bool write_all(int handle, const void *data, long n) { return dos_write(handle, data, n) == n; }
 
-bool write_wav_header(int handle, int32_t count)
+bool write_to_handle(void *file, const uint8_t *bytes, long n)
 {
-    uint8_t header[WAV_HEADER_SIZE];
-    wav_header(header, sample_rate, 1, 8, uint32_t(count));
-    return write_all(handle, header, sizeof header);
+    return write_bytes(*static_cast<int *>(file), bytes, int32_t(n));
 }
+
+// The form each save writes, by SoundFileFormat.
+const SoundFormat *const SAVED_FORMATS[] = {&RAW_FORMAT, &VOICE_FORMAT, &WAV_FORMAT, &IFF_FORMAT};
 
 }  // namespace
 
@@ -47,17 +46,8 @@ int write_sound_file(const char *path, int32_t count, int32_t start, SoundFileFo
     if (handle < 0)
         return ERR_OPEN;
 
-    const uint8_t *p = sample_buffer + start;
-    bool whole = format == SAVE_VOICE  ? write_voice_file(handle, p, count, sample_rate)
-                 : format == SAVE_WAV  ? write_wav_header(handle, count) && write_bytes(handle, p, count)
-                 : format == SAVE_8SVX ? write_iff_file(handle, p, count, sample_rate)
-                                       : write_bytes(handle, p, count);
-    // A WAV chunk of odd size is followed by a pad byte.
-    if (whole && format == SAVE_WAV && (count & 1)) {
-        uint8_t pad = 0;
-        whole = write_all(handle, &pad, 1);
-    }
-    if (!whole) {
+    FormatWriter out{&handle, write_to_handle};
+    if (!SAVED_FORMATS[format]->write(out, sample_buffer + start, count, sample_rate)) {
         dos_replace_discard(handle);
         return ERR_WRITE;
     }

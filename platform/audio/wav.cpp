@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/audio/wav_codec.h"
 #include "platform/bytes/byte_order.h"
 #include "platform/file_replace/file_replace.h"
 
@@ -27,24 +26,6 @@ void write_failed(WavWriter &w, const char *path, const char *why)
 }
 
 }  // namespace
-
-void wav_header(uint8_t *h, int rate, int channels, int bits, uint32_t data_bytes)
-{
-    uint32_t frame_bytes = uint32_t(channels * bits / 8);
-    memcpy(h, "RIFF", 4);
-    // An odd data chunk is followed by a pad byte, which the RIFF size counts.
-    put_le32(h + 4, uint32_t(WAV_HEADER_SIZE - 8 + data_bytes + (data_bytes & 1)));
-    memcpy(h + 8, "WAVEfmt ", 8);
-    put_le32(h + 16, 16);
-    put_le16(h + 20, 1);  // PCM
-    put_le16(h + 22, uint32_t(channels));
-    put_le32(h + 24, uint32_t(rate));
-    put_le32(h + 28, uint32_t(rate) * frame_bytes);
-    put_le16(h + 32, frame_bytes);
-    put_le16(h + 34, uint32_t(bits));
-    memcpy(h + 36, "data", 4);
-    put_le32(h + 40, data_bytes);
-}
 
 bool wav_writer_open(WavWriter &w, const char *path, int rate)
 {
@@ -192,7 +173,7 @@ bool wav_read(const char *path, WavAudio &out, std::string &error, size_t max_sa
         return fail("not a regular file");
 
     uint8_t riff[12];
-    if (fread(riff, 1, 12, f) != 12 || memcmp(riff, "RIFF", 4) != 0 || memcmp(riff + 8, "WAVE", 4) != 0)
+    if (fread(riff, 1, 12, f) != 12 || !wav_riff_header(riff))
         return fail("not a WAV file");
     WavChunks chunks;
     if (!wav_walk_chunks(file_read_at, f, uint64_t(file_size), chunks))

@@ -9,10 +9,7 @@
 #include <vector>
 
 #include "platform/file_replace/file_replace.h"
-
-constexpr size_t WAV_HEADER_SIZE = 44;
-// The header of a PCM WAV file whose data chunk holds data_bytes bytes.
-void wav_header(uint8_t *h, int rate, int channels, int bits, uint32_t data_bytes);
+#include "platform/formats/wav_codec.h"
 
 // A 16-bit mono WAV being written. The sizes in the header are filled in by
 // wav_writer_close, so memory use does not grow with the length. The file

@@ -1,6 +1,6 @@
 // WAV chunks, formats and sample decoding. The decoding loops take one
 // format each, so that the compiler can vectorise them.
-#include "platform/audio/wav_codec.h"
+#include "platform/formats/wav_codec.h"
 
 #include <bit>
 #include <cstring>
@@ -31,6 +31,29 @@ int32_t float_sample(const uint8_t *p)
 }
 
 }  // namespace
+
+bool wav_riff_header(const uint8_t *head)
+{
+    return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+}
+
+void wav_header(uint8_t *h, int rate, int channels, int bits, uint32_t data_bytes)
+{
+    uint32_t frame_bytes = uint32_t(channels * bits / 8);
+    std::memcpy(h, "RIFF", 4);
+    // An odd data chunk is followed by a pad byte, which the RIFF size counts.
+    put_le32(h + 4, uint32_t(WAV_HEADER_SIZE - 8 + data_bytes + (data_bytes & 1)));
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    put_le32(h + 16, 16);
+    put_le16(h + 20, 1);  // PCM
+    put_le16(h + 22, uint32_t(channels));
+    put_le32(h + 24, uint32_t(rate));
+    put_le32(h + 28, uint32_t(rate) * frame_bytes);
+    put_le16(h + 32, frame_bytes);
+    put_le16(h + 34, uint32_t(bits));
+    std::memcpy(h + 36, "data", 4);
+    put_le32(h + 40, data_bytes);
+}
 
 bool wav_walk_chunks(WavReadAt read_at, void *file, uint64_t size, WavChunks &c)
 {

@@ -1,10 +1,17 @@
-// The WAV codec shared by the editor's loader and the recording source:
-// the RIFF chunk walk, the format chunk (PCM of 8, 16, 24 or 32 bits,
-// 32-bit float, and their extensible forms, any channel count) and the
-// decoding of interleaved samples to one 24-bit scale.
+// The WAV codec shared by the WAV format, the machine's WAV files and the
+// recording source: the RIFF chunk walk, the format chunk (PCM of 8, 16,
+// 24 or 32 bits, 32-bit float, and their extensible forms, any channel
+// count), the decoding of interleaved samples to one 24-bit scale, and the
+// header of a PCM file written.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+constexpr size_t WAV_HEADER_SIZE = 44;
+// The first 12 bytes of a file are a RIFF WAVE header.
+bool wav_riff_header(const uint8_t *head);
+// The header of a PCM WAV file whose data chunk holds data_bytes bytes.
+void wav_header(uint8_t *h, int rate, int channels, int bits, uint32_t data_bytes);
 
 constexpr size_t WAV_FMT_MAX = 40;  // the longest format chunk that is read
 

@@ -1,17 +1,15 @@
-#include "editor/files/pcm_frames.h"
+#include "platform/formats/pcm_frames.h"
 
 #include <bit>
 #include <cstring>
 
-#include "editor/editing_state.h"
-#include "editor/files/sound_file_load.h"
-#include "platform/audio/wav_codec.h"
 #include "platform/bytes/byte_order.h"
-#include "platform/dos/dos.h"
+#include "platform/formats/pcm_kernels.h"
+#include "platform/formats/wav_codec.h"
 
 namespace {
 
-constexpr uint32_t MAX_RATE = 65535;  // file_rate is a word
+constexpr uint32_t MAX_RATE = 65535;  // a rate is a word
 
 // A frame of a WAV file is at most 65535 bytes (the block alignment is a
 // word), one of a voice file 255 channels of 4 bytes: one always fits.
@@ -211,14 +209,6 @@ size_t groups_to_u8(Mean &m, const int32_t *s, size_t n, uint8_t *to)
     return made;
 }
 
-void place(const uint8_t *src, long n, uint8_t *dest)
-{
-    if (mix_mode)
-        mix_samples(src, n, dest);
-    else
-        std::memcpy(dest, src, size_t(n));
-}
-
 }  // namespace
 
 uint32_t pcm_rate_group(uint32_t &rate)
@@ -245,7 +235,7 @@ void add_pcm_frames(PcmSamples &s, const uint8_t *frames, long count)
         wav_decode_samples(frames + i * layout.sample_bytes, n, layout.sample_bytes, layout.is_float,
                            decoded);
         size_t made = groups_to_u8(mean, decoded, n, out);
-        place(out, long(made), s.dest + s.placed);
+        sink_place(s.sink, s.at + s.placed, out, long(made));
         s.placed += int32_t(made);
     }
     s.sum = mean.sum;
@@ -254,30 +244,44 @@ void add_pcm_frames(PcmSamples &s, const uint8_t *frames, long count)
 
 int32_t end_pcm_frames(PcmSamples &s) { return s.placed; }
 
-int32_t read_pcm_frames(int handle, const PcmLayout &layout, uint64_t frames, uint8_t *dest)
+int32_t read_pcm_frames(FormatFile &f, const PcmLayout &layout, uint64_t frames, SampleSink &sink, int32_t at)
 {
     uint32_t frame_bytes = layout.channels * layout.sample_bytes;
     uint32_t count = layout.channels * layout.group;  // samples in a group
-    PcmSamples samples{layout, dest};
-    // Whole groups to a read where they fit, so that the narrow path serves
-    // every read but a short last one.
+    // Single unsigned bytes are samples as they are.
+    if (count == 1 && layout.sample_bytes == 1)
+        return sink_bytes(f, sink, at, int32_t(frames), false);
+    PcmSamples samples{layout, sink, at};
+    // Whole groups to a read where they fit, so that the fast paths serve
+    // every read but a short last one. A read of this size stays in the
+    // processor's cache until it is converted.
     uint64_t per_read = sizeof raw / frame_bytes;
     if (per_read >= layout.group)
         per_read -= per_read % layout.group;
     while (frames > 0) {
         uint64_t want = per_read < frames ? per_read : frames;
-        long got = dos_read(handle, raw, long(want * frame_bytes));
+        long got = format_read(f, raw, long(want * frame_bytes));
         if (got <= 0)
             break;
         uint64_t whole = uint64_t(got) / frame_bytes;
         size_t values = size_t(whole * layout.channels);
-        if (samples.have == 0 && values % count == 0 &&
-            narrow_to_u8(Mean(count), layout.sample_bytes, raw, values / count, out)) {
-            place(out, long(values / count), dest + samples.placed);
-            samples.placed += int32_t(values / count);
-        } else {
-            add_pcm_frames(samples, raw, long(whole));
+        size_t done = 0;  // groups converted here
+        if (samples.have == 0 && values % count == 0) {
+            // Stored samples are converted straight to their place.
+            uint8_t *to = sink.add ? out : sink.dest + at + samples.placed;
+            size_t groups = values / count;
+            done = pcm_groups_fast(layout.sample_bytes, count, raw, size_t(got), groups, to);
+            size_t group_bytes = size_t(count) * layout.sample_bytes;
+            if (done < groups && narrow_to_u8(Mean(count), layout.sample_bytes, raw + done * group_bytes,
+                                              groups - done, to + done))
+                done = groups;
+            if (sink.add)
+                sink.add(out, long(done), sink.dest + at + samples.placed);
+            samples.placed += int32_t(done);
         }
+        uint64_t rest = whole - done * layout.group;
+        if (rest > 0)
+            add_pcm_frames(samples, raw + done * layout.group * frame_bytes, long(rest));
         frames -= whole;
         if (got < long(want * frame_bytes))  // a short read ends quietly
             break;
