@@ -4,6 +4,8 @@ a download of exactly the bytes the native editor writes for the same
 keys."""
 
 import os
+import struct
+import subprocess
 import unittest
 
 from web_fixture import ENTER, WebTest, native_screen, run_native, voice_file
@@ -52,6 +54,29 @@ class Files(WebTest):
         offered = self.page.evaluate("window.sonivex.downloads")
         self.assertEqual([(d["name"], d["size"]) for d in offered],
                          [(name, os.path.getsize(os.path.join(native, name))) for _, name in saves])
+
+    def test_a_format_the_page_cannot_read_is_refused_not_opened_raw(self):
+        # The browser has no libsndfile: a FLAC file gets the format message a
+        # damaged WAV file of the same name gets, not a waveform of its bytes.
+        flac = os.path.join(self.dir, "tone.flac")
+        subprocess.run(["sox", "-n", "-r", "11025", "-b", "16", flac, "synth", "0.3", "sine", "440"], check=True)
+        first = self.page.canvas()
+        before = self.page.frames_painted()
+        self.page.choose_file(flac)
+        self.page.wait_painted(before, settle=0.5)
+        refused = self.page.canvas()
+        self.assertNotEqual(refused.rgb, first.rgb, "the page says something about the file")
+
+        self.page.navigate()  # a fresh page: the same state as the first time
+        self.page.wait_ready()
+        with open(flac, "wb") as f:
+            # A WAV file of a coding nobody here reads (0x55): the format message.
+            f.write(b"RIFF" + struct.pack("<I", 40) + b"WAVEfmt " +
+                    struct.pack("<IHHIIHH", 16, 0x55, 1, 11025, 11025, 1, 8) + b"data" + struct.pack("<I", 4) + bytes(4))
+        before = self.page.frames_painted()
+        self.page.choose_file(flac)
+        self.page.wait_painted(before, settle=0.5)
+        self.assertSameScreen(refused, self.page.canvas(), "the format message")
 
 
 if __name__ == "__main__":
