@@ -170,7 +170,8 @@ void pic_acknowledge(int vector)
     // The vector the controllers offer was the highest-priority request
     // not blocked; once in service it blocks every request below it, and
     // none above it was takeable: nothing is, until something changes.
-    bool offered = vector == pic_ready;
+    // (Both controllers on one vector base leave it unclear which offered.)
+    bool offered = vector == pic_ready && master.vector_base != slave.vector_base;
     if (vector >= slave.vector_base && vector < slave.vector_base + 8) {
         uint8_t bit = uint8_t(1u << (vector - slave.vector_base));
         slave.irr &= uint8_t(~bit);
