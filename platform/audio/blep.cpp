@@ -110,25 +110,26 @@ void add_taps_plain(int64_t *dst, const int32_t *r0, const int32_t *r1, int32_t 
 
 #if defined(__x86_64__)
 // The same eight frames at a time, the mix as r0 * BLEP_BETWEEN + (r1 - r0)
-// * w1 (the same integers, one multiply); a step of one up or down, all
-// the speaker makes, needs no multiply by its height.
-__attribute__((target("avx2"))) void add_taps_avx2(int64_t *dst, const int32_t *r0, const int32_t *r1,
-                                                   int32_t w0, int32_t w1, int32_t d, int n)
+// * w1 (the same integers, one multiply); a step of one up or down
+// (UNIT 1 or -1), all the speaker makes, needs no multiply by its height.
+// Which of the three is settled before the loop, not in it.
+template <int UNIT>
+__attribute__((target("avx2"))) void add_taps_avx2_unit(int64_t *dst, const int32_t *r0, const int32_t *r1,
+                                                        int32_t w0, int32_t w1, int32_t d, int n)
 {
     const __m256i u1 = _mm256_set1_epi32(w1);
     const __m256i h = _mm256_set1_epi64x(d);
-    const bool unit = d == 1 || d == -1;
     int j = 0;
     for (; j + 8 <= n; j += 8) {
         __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r0 + j));
         __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(r1 + j));
         __m256i m = _mm256_add_epi32(_mm256_slli_epi32(a, BLEP_SHIFT - ROW_SHIFT),
                                      _mm256_mullo_epi32(_mm256_sub_epi32(b, a), u1));
-        if (d == -1)
+        if constexpr (UNIT == -1)
             m = _mm256_sub_epi32(_mm256_setzero_si256(), m);
         __m256i lo = _mm256_cvtepi32_epi64(_mm256_castsi256_si128(m));
         __m256i hi = _mm256_cvtepi32_epi64(_mm256_extracti128_si256(m, 1));
-        if (!unit) {
+        if constexpr (UNIT == 0) {
             lo = _mm256_mul_epi32(lo, h);
             hi = _mm256_mul_epi32(hi, h);
         }
@@ -136,7 +137,19 @@ __attribute__((target("avx2"))) void add_taps_avx2(int64_t *dst, const int32_t *
         _mm256_storeu_si256(at, _mm256_add_epi64(_mm256_loadu_si256(at), lo));
         _mm256_storeu_si256(at + 1, _mm256_add_epi64(_mm256_loadu_si256(at + 1), hi));
     }
-    add_taps_plain(dst + j, r0 + j, r1 + j, w0, w1, d, n - j);
+    if (j < n)
+        add_taps_plain(dst + j, r0 + j, r1 + j, w0, w1, d, n - j);
+}
+
+__attribute__((target("avx2"))) void add_taps_avx2(int64_t *dst, const int32_t *r0, const int32_t *r1,
+                                                   int32_t w0, int32_t w1, int32_t d, int n)
+{
+    if (d == 1)
+        add_taps_avx2_unit<1>(dst, r0, r1, w0, w1, d, n);
+    else if (d == -1)
+        add_taps_avx2_unit<-1>(dst, r0, r1, w0, w1, d, n);
+    else
+        add_taps_avx2_unit<0>(dst, r0, r1, w0, w1, d, n);
 }
 
 void add_taps(int64_t *dst, const int32_t *r0, const int32_t *r1, int32_t w0, int32_t w1, int32_t d, int n)
@@ -152,8 +165,6 @@ void add_taps(int64_t *dst, const int32_t *r0, const int32_t *r1, int32_t w0, in
 #endif
 
 }  // namespace
-
-int64_t blep_first_frame(uint64_t pos) { return int64_t((pos + BLEP_UNITS / 2) / BLEP_UNITS) - BLEP_AHEAD; }
 
 void blep_step(Blep &b, uint64_t pos, int32_t d, uint64_t next)
 {

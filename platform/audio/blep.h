@@ -23,8 +23,11 @@ struct Blep {
 };
 
 // Positions are in 1 / BLEP_UNITS frames. The first frame a step at pos
-// reaches.
-int64_t blep_first_frame(uint64_t pos);
+// reaches (asked of every change before it is taken).
+inline int64_t blep_first_frame(uint64_t pos)
+{
+    return int64_t((pos + BLEP_UNITS / 2) / BLEP_UNITS) - BLEP_AHEAD;
+}
 // Adds a step of height d at pos. Frames before next (the first not yet
 // taken) are gone: their share of the step lands on next, so the level
 // still ends up exactly d higher.

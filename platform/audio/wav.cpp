@@ -2,6 +2,7 @@
 // no size in the file beyond what the file really holds.
 #include "platform/audio/wav.h"
 
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -65,13 +66,17 @@ bool wav_writer_append(WavWriter &w, const int16_t *frames, size_t n)
     uint8_t buf[4096];
     while (n > 0) {
         size_t k = n < sizeof buf / 2 ? n : sizeof buf / 2;
-        uint16_t any = 0;
-        for (size_t i = 0; i < k; i++)
-            any |= uint16_t(frames[i]);
-        w.sounded |= any != 0;
-        for (size_t i = 0; i < k; i++)
-            put_le16(buf + 2 * i, uint16_t(frames[i]));
-        if (fwrite(buf, 2, k, w.file) != k) {
+        // Once anything has sounded, the frames need no more looking at.
+        for (size_t i = 0; i < k && !w.sounded; i++)
+            w.sounded = frames[i] != 0;
+        // A little-endian host's frames are the file's bytes already.
+        const void *bytes = frames;
+        if constexpr (std::endian::native != std::endian::little) {
+            for (size_t i = 0; i < k; i++)
+                put_le16(buf + 2 * i, uint16_t(frames[i]));
+            bytes = buf;
+        }
+        if (fwrite(bytes, 2, k, w.file) != k) {
             write_failed(w, w.out.target.c_str(), strerror(errno));
             return false;
         }

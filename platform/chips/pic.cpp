@@ -167,6 +167,11 @@ int pic_pending_vector() { return pic_ready; }
 
 void pic_acknowledge(int vector)
 {
+    // The vector the controllers offer was the highest-priority request
+    // not blocked; once in service it blocks every request below it, and
+    // none above it was takeable: nothing is, until something changes.
+    // (Both controllers on one vector base leave it unclear which offered.)
+    bool offered = vector == pic_ready && master.vector_base != slave.vector_base;
     if (vector >= slave.vector_base && vector < slave.vector_base + 8) {
         uint8_t bit = uint8_t(1u << (vector - slave.vector_base));
         slave.irr &= uint8_t(~bit);
@@ -177,5 +182,8 @@ void pic_acknowledge(int vector)
         master.irr &= uint8_t(~bit);
         master.isr |= bit;
     }
-    refresh();
+    if (offered)
+        pic_ready = -1;
+    else
+        refresh();
 }

@@ -169,10 +169,16 @@ void irq_fire()
 {
     vclock t = irq_due;
     Counter &c = ch[0];
-    if (c.running && periodic(c) && c.next_n == 0 && t - c.start == c.n)
-        c.start = t;  // one whole period passed: settle's answer without the arithmetic
-    else
-        settle(c, t);
+    if (c.running && periodic(c) && c.next_n == 0 && t - c.start == c.n && c.n >= 2) {
+        // One whole period passed (each tick's case): settle's answer and
+        // the next rising edge without the arithmetic.
+        c.start = t;
+        pic_raise(0);
+        irq_due = t + c.n;
+        vtimer_set(irq_slot, irq_due);
+        return;
+    }
+    settle(c, t);
     pic_raise(0);
     schedule_irq(t);
 }

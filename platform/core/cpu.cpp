@@ -36,6 +36,9 @@ int thunk_count;
 
 int depth;                  // handlers running
 uint64_t interrupts_taken;  // for HLT: has one been taken since?
+// The vector table at 0000:0000: real memory keeps its address for good,
+// so every interrupt taken reads it without a call.
+const uint8_t *vector_table;
 
 void run_handler(isr_fn fn, Regs &r)
 {
@@ -60,6 +63,7 @@ void cpu_reset()
     thunk_count = 0;
     cpu_interrupt_flag = true;
     depth = 0;
+    vector_table = real_ptr(0, 0);
     *real_ptr(BIOS_IRET) = OP_IRET;
     for (int n = 0; n < 256; n++)
         setvect(n, BIOS_IRET);
@@ -119,7 +123,7 @@ void cpu_halt()
         }
         // A test machine has no host to wake it: a halt nothing ends is a
         // fault in the test, better reported than spun on for ever.
-        if (!machine_has_host_io() && vtime_now() - halted_at > 600ull * PIT_HZ) {
+        if (vtime_now() - halted_at > 600ull * PIT_HZ && !machine_has_host_io()) {
             std::fprintf(stderr, "cpu_halt: nothing woke the CPU in 600 s of virtual time\n");
             std::abort();
         }
@@ -175,7 +179,7 @@ isr_fn isr_at(far_ptr p)
 far_ptr getvect(int n)
 {
     // The table is plain memory, read at every interrupt taken.
-    const uint8_t *v = real_ptr(0, uint16_t(n * 4));
+    const uint8_t *v = vector_table + (n & 0xFF) * 4;
     return make_far(le16(v + 2), le16(v));
 }
 

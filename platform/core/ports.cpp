@@ -1,41 +1,23 @@
 // The I/O port bus: a table of read and write functions per port.
 #include "platform/core/ports.h"
-#include "platform/core/core_internal.h"
-#include "platform/core/vtime.h"
 
-namespace {
-port_read_fn readers[0x10000];
-port_write_fn writers[0x10000];
-}  // namespace
+port_read_fn port_readers[0x10000];
+port_write_fn port_writers[0x10000];
 
 void port_claim(uint16_t first, uint16_t count, port_read_fn rd, port_write_fn wr)
 {
     for (uint32_t p = first; p < uint32_t(first) + count && p < 0x10000; p++) {
-        readers[p] = rd;
-        writers[p] = wr;
+        port_readers[p] = rd;
+        port_writers[p] = wr;
     }
 }
 
 void port_release_all()
 {
     for (uint32_t p = 0; p < 0x10000; p++) {
-        readers[p] = nullptr;
-        writers[p] = nullptr;
+        port_readers[p] = nullptr;
+        port_writers[p] = nullptr;
     }
-}
-
-uint8_t inportb(uint16_t port)
-{
-    uint8_t v = readers[port] ? readers[port](port) : 0xFF;
-    cpu_bus_cycle();
-    return v;
-}
-
-void outportb(uint16_t port, uint8_t value)
-{
-    if (writers[port])
-        writers[port](port, value);
-    cpu_bus_cycle();
 }
 
 uint16_t inport(uint16_t port)

@@ -72,33 +72,47 @@ void recompute_next_timer()
 // cancelling that one can make the next timer later.
 bool sets_next_timer(int slot) { return is_set(slot) && slots[slot].when == next_timer; }
 
-void fire_due_timers()
+// The earliest due timer among several set (the lowest number among
+// equals) fires; the earliest of the others is the next timer while it
+// fires. A fired timer may set itself or others again.
+void fire_first_of_several()
 {
-    // The next timer is always exact (every setting keeps it so), so only
-    // a due one needs a pass: it finds the earliest slot (the lowest number
-    // among equals) and the earliest of the others, which is the next timer
-    // while it fires. A fired timer may set itself or others again.
+    int first = -1;
+    vclock first_when = FAR_AWAY, after = FAR_AWAY;
+    for (uint32_t m = slots_set; m; m &= m - 1) {
+        int i = __builtin_ctz(m);
+        vclock when = slots[i].when;
+        if (first < 0 || when < first_when) {
+            after = first_when;
+            first = i;
+            first_when = when;
+        } else if (when < after) {
+            after = when;
+        }
+    }
+    if (first < 0 || first_when > vtime_clock) {
+        set_next_timer(first_when);
+        return;
+    }
+    slots_set &= ~(1u << first);
+    set_next_timer(after);
+    slots[first].fire();
+}
+
+// The next timer is always exact (every setting keeps it so), so only a
+// due one needs a pass. With one slot set (a playback's tick alone), that
+// slot is the due one.
+inline void fire_due_timers()
+{
     while (next_timer <= vtime_clock) {
-        int first = -1;
-        vclock first_when = FAR_AWAY, after = FAR_AWAY;
-        for (uint32_t m = slots_set; m; m &= m - 1) {
-            int i = __builtin_ctz(m);
-            vclock when = slots[i].when;
-            if (first < 0 || when < first_when) {
-                after = first_when;
-                first = i;
-                first_when = when;
-            } else if (when < after) {
-                after = when;
-            }
+        if (slots_set && !(slots_set & (slots_set - 1))) {
+            int only = __builtin_ctz(slots_set);
+            slots_set = 0;
+            set_next_timer(FAR_AWAY);
+            slots[only].fire();
+        } else {
+            fire_first_of_several();
         }
-        if (first < 0 || first_when > vtime_clock) {
-            set_next_timer(first_when);
-            return;
-        }
-        slots_set &= ~(1u << first);
-        set_next_timer(after);
-        slots[first].fire();
     }
 }
 

@@ -17,6 +17,8 @@
 #include "platform/core/vtime.h"
 #include "platform/chips/io_ports.h"
 
+#include <numeric>
+
 namespace {
 
 constexpr uint16_t FAIL = 0xFFFF;
@@ -59,11 +61,18 @@ void set_status(uint16_t v)
         *status = v;
 }
 
-// Sample i's exact time, and the clock its event runs at.
+// Sample i's exact time, and the clock its event runs at: i * span
+// microseconds in fine clocks, to the nearest. The ratio in lowest terms is
+// applied as whole periods of its denominator plus the remainder, so every
+// product fits in 64 bits and the divisions are by constants (no library
+// division at every sample).
 vfine sample_fine(uint32_t i)
 {
-    unsigned __int128 t = (unsigned __int128)(uint64_t(i) * seg_span) * vfine_of(PIT_HZ);
-    return seg_t0 + vfine((t + 500000) / 1000000);
+    constexpr uint64_t g = std::gcd(vfine_of(PIT_HZ), uint64_t(1000000)), num = vfine_of(PIT_HZ) / g,
+                       den = 1000000 / g;
+    static_assert(den % 2 == 1 && (den - 1) * num < uint64_t(1) << 63, "the remainder's product fits");
+    uint64_t us = uint64_t(i) * seg_span;
+    return seg_t0 + us / den * num + (us % den * num + den / 2) / den;
 }
 
 vclock sample_time(uint32_t i) { return sample_fine(i) >> VFINE_SHIFT; }
